@@ -1,0 +1,19 @@
+#include "Error.h"
+
+#include <cstring>
+
+Error::Error(QString domain, qint64 code, QString description)
+    : errorDomain(std::move(domain))
+    , errorCode(code)
+    , errorDescription(std::move(description))
+    , utf8Description(errorDescription.toUtf8())
+{
+}
+
+Error Error::posix(int errorNumber, const QString& action)
+{
+    QString description = QString::fromLocal8Bit(std::strerror(errorNumber));
+    if (!action.isEmpty())
+        description = action + QStringLiteral(": ") + description;
+    return Error(QStringLiteral("POSIX"), errorNumber, description);
+}

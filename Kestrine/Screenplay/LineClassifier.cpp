@@ -1,0 +1,224 @@
+#include "Screenplay/LineClassifier.h"
+
+#include "Screenplay/ScriptPatterns.h"
+#include "Screenplay/ScriptText.h"
+
+#include <QHash>
+
+namespace Screenplay {
+
+namespace {
+
+const QHash<QString, LineRole>& roleKeywords()
+{
+    static const QHash<QString, LineRole> keywords = {
+        {QStringLiteral(u"场景"), LineRole::scene},
+        {QStringLiteral(u"场"), LineRole::scene},
+        {QStringLiteral(u"scene"), LineRole::scene},
+        {QStringLiteral(u"镜头"), LineRole::scene},
+        {QStringLiteral(u"shot"), LineRole::scene},
+        {QStringLiteral(u"动作"), LineRole::action},
+        {QStringLiteral(u"action"), LineRole::action},
+        {QStringLiteral(u"角色"), LineRole::character},
+        {QStringLiteral(u"character"), LineRole::character},
+        {QStringLiteral(u"台词"), LineRole::dialogue},
+        {QStringLiteral(u"dialogue"), LineRole::dialogue},
+        {QStringLiteral(u"指示"), LineRole::paren},
+        {QStringLiteral(u"台词描述"), LineRole::paren},
+        {QStringLiteral(u"parenthetical"), LineRole::paren},
+        {QStringLiteral(u"转场"), LineRole::transition},
+        {QStringLiteral(u"transition"), LineRole::transition},
+        {QStringLiteral(u"字幕"), LineRole::subtitle},
+        {QStringLiteral(u"subtitle"), LineRole::subtitle},
+        {QStringLiteral(u"单集"), LineRole::episode},
+        {QStringLiteral(u"episode"), LineRole::episode},
+        {QStringLiteral(u"ep"), LineRole::episode},
+        {QStringLiteral(u"分页"), LineRole::pagebreak},
+        {QStringLiteral(u"pagebreak"), LineRole::pagebreak},
+        {QStringLiteral(u"备注"), LineRole::note},
+        {QStringLiteral(u"note"), LineRole::note},
+    };
+    return keywords;
+}
+
+constexpr bool isAsciiLetter(char16_t unit)
+{
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+constexpr bool isIdeograph(char16_t unit)
+{
+    return unit >= 0x4E00 && unit <= 0x9FFF;
+}
+
+// The leading run of ASCII letters or of CJK ideographs: the word the role-keyword pattern captures.
+QStringView leadingWord(QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    const bool letters = isAsciiLetter(text[0].unicode());
+    qsizetype end = 0;
+    while (end < text.size()
+           && (letters ? isAsciiLetter(text[end].unicode()) : isIdeograph(text[end].unicode())))
+        ++end;
+    return text.first(end);
+}
+
+QString restOrPlaceholder(QStringView rest, const char16_t* placeholder)
+{
+    return rest.isEmpty() ? QString::fromUtf16(placeholder) : rest.toString();
+}
+
+std::optional<MarkedLine> parseEpisodeHeading(QStringView line)
+{
+    const QRegularExpressionMatch match = Patterns::episodeHeading().match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString code;
+    for (QChar unit : match.capturedView(1)) {
+        if (!isWhiteSpace(unit.unicode()))
+            code.append(unit);
+    }
+    code = code.toUpper();
+    const QStringView title = trimmed(match.capturedView(2));
+    if (title.isEmpty())
+        return MarkedLine{LineRole::episode, code};
+    return MarkedLine{LineRole::episode, code + u' ' + title.toString()};
+}
+
+std::optional<MarkedLine> parseTransition(QStringView line, char16_t closing)
+{
+    if (!hasCharacterSuffix(line, QStringView(&closing, 1)) || line.size() < 3)
+        return std::nullopt;
+    const QStringView inner = line.sliced(1, line.size() - 2);
+    if (inner.contains(QChar(closing)))
+        return std::nullopt;
+    return MarkedLine{LineRole::transition, line.toString()};
+}
+
+MarkedLine parseAtLine(QStringView line)
+{
+    const QStringView rest = trimmed(line.sliced(1));
+    // The pattern's first group is always the whole leading word, so only a keyword needs the pattern.
+    if (roleForKeyword(leadingWord(rest))) {
+        const QRegularExpressionMatch match = Patterns::roleKeyword().match(rest);
+        if (match.hasMatch()) {
+            if (const auto role = roleForKeyword(match.capturedView(1)))
+                return MarkedLine{*role, trimmed(match.capturedView(2)).toString()};
+        }
+    }
+    return MarkedLine{LineRole::character, rest.toString()};
+}
+
+}
+
+std::optional<MarkedLine> parseMarkedLine(QStringView line)
+{
+    if (line.isEmpty() || !isCharacterBoundary(line, 1))
+        return std::nullopt;
+    const QStringView rest = trimmed(line.sliced(1));
+    switch (line[0].unicode()) {
+    case u'E':
+    case u'e':
+        return parseEpisodeHeading(line);
+    case u'内':
+    case u'外':
+        if (hasInteriorExteriorToken(line))
+            return MarkedLine{LineRole::scene, line.toString()};
+        return std::nullopt;
+    case u'/':
+        if (hasCharacterPrefix(line, u"//"))
+            return MarkedLine{LineRole::note, restOrPlaceholder(trimmed(line.sliced(2)), u"备注")};
+        return std::nullopt;
+    case u'!':
+    case u'！':
+        return MarkedLine{LineRole::scene, restOrPlaceholder(rest, u"内 地点 - 时间")};
+    case u'+':
+    case u'＋':
+        return MarkedLine{LineRole::action, restOrPlaceholder(rest, u"动作描写。")};
+    case u'#':
+        if (hasCharacterPrefix(line, u"## "))
+            return MarkedLine{LineRole::scene, trimmed(line.sliced(3)).toString()};
+        return MarkedLine{LineRole::dialogue, restOrPlaceholder(rest, u"台词。")};
+    case u'¥':
+    case u'￥':
+        return MarkedLine{LineRole::paren, wrapParenthetical(rest)};
+    case u'%':
+    case u'％':
+        return MarkedLine{LineRole::subtitle, restOrPlaceholder(rest, u"字幕内容")};
+    case u'【':
+        return parseTransition(line, u'】');
+    case u'[':
+        return parseTransition(line, u']');
+    case u'@':
+        return parseAtLine(line);
+    default:
+        return std::nullopt;
+    }
+}
+
+LineRole implicitRole(QStringView line, bool isDialogueContext)
+{
+    if (line.isEmpty())
+        return LineRole::blank;
+    if (!isDialogueContext)
+        return LineRole::action;
+    if (hasCharacterPrefix(line, u"（") || hasCharacterPrefix(line, u"("))
+        return LineRole::paren;
+    return LineRole::dialogue;
+}
+
+bool hasInteriorExteriorToken(QStringView line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && !isWhiteSpace(line[end].unicode()))
+        ++end;
+    const QStringView token = line.first(end);
+    return token == u"内" || token == u"外" || token == u"内外" || token == u"内/外";
+}
+
+QString wrapParenthetical(QStringView text)
+{
+    QString wrapped = text.isEmpty() ? QStringLiteral(u"轻声") : text.toString();
+    if (!hasCharacterPrefix(wrapped, u"（") && !hasCharacterPrefix(wrapped, u"("))
+        wrapped.prepend(u'（');
+    if (!hasCharacterSuffix(wrapped, u"）") && !hasCharacterSuffix(wrapped, u")"))
+        wrapped.append(u'）');
+    return wrapped;
+}
+
+std::optional<LineRole> roleForKeyword(QStringView word)
+{
+    // Most words after "@" are names: a keyword starts with one of few characters, so test that first.
+    constexpr qsizetype longestKeyword = 13;
+    constexpr QStringView keywordInitials = u"场镜动角台指转字单分备sacdptenSACDPTEN";
+    if (word.isEmpty() || word.size() > longestKeyword || !keywordInitials.contains(word[0]))
+        return std::nullopt;
+    const auto& keywords = roleKeywords();
+    const auto found = keywords.constFind(word.toString().toLower());
+    if (found == keywords.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QStringList mentionedCharacters(QStringView content)
+{
+    if (!content.contains(u'@'))
+        return {};
+    QStringList names;
+    auto matches = Patterns::mention().globalMatch(content);
+    while (matches.hasNext())
+        names.append(trimmed(matches.next().capturedView(1)).toString());
+    return names;
+}
+
+QString cueName(QStringView content)
+{
+    if (!content.contains(u'(') && !content.contains(u'（'))
+        return trimmed(content).toString();
+    QString name = content.toString();
+    name.remove(Patterns::parentheticalGroup());
+    return trimmed(name).toString();
+}
+
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRegularExpression>
+
+// The fixed regular expressions of the markup, each compiled once on first use and then shared by every
+// thread (the index is built on a background thread while the main thread edits).
+namespace Screenplay::Patterns {
+
+// "EP" + number + optional separator + title (case-insensitive). Groups: 1 the code, 2 the title.
+const QRegularExpression& episodeHeading();
+// A role keyword after "@". Groups: 1 the word, 2 what follows it.
+const QRegularExpression& roleKeyword();
+// One parenthetical group, full-width or ASCII parentheses (mixed kinds allowed).
+const QRegularExpression& parentheticalGroup();
+// "@" + name inside an action line, not inside an e-mail address. Group 1: the name.
+const QRegularExpression& mention();
+// "**bold**" on one line. Group 1: the text between the markers.
+const QRegularExpression& boldSpan();
+
+}
