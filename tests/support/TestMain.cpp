@@ -1,6 +1,12 @@
 #include "TestEnvironment.h"
 
+#ifdef NORVELIA_GUI_TESTS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <QDir>
 
 #include <gmock/gmock.h>
@@ -8,7 +14,7 @@
 int main(int argc, char** argv)
 {
     TestEnvironment::isolateHome();
-    QCoreApplication application(argc, argv);
+    TestApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Norvelia"));
     QCoreApplication::setApplicationName(QStringLiteral("Norvelia"));
     testing::InitGoogleMock(&argc, argv);

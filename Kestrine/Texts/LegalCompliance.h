@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QUrl>
+
+// The makers' announcement and feedback channel, and the full legal, privacy and licence notice that the
+// application shows. The notice names the open-source components of the edition it is shown for and
+// carries the running program's version and build.
+namespace LegalCompliance {
+
+inline constexpr QLatin1StringView officialChannelURLString("https://github.com/velmora/norvelia-releases/discussions");
+
+// Made once, on first use, from officialChannelURLString.
+const QUrl& officialChannelURL();
+
+// Five blocks joined by an empty line: the header with version and build, ownership and privacy, fonts
+// and icons, the components of the edition, the MIT licence. A platform containing "linux" (any case)
+// gets the Linux components, one containing "mac" the macOS components, anything else the iOS / iPadOS
+// statement. The version is QCoreApplication::applicationVersion(), "0.8.1" when that is empty; the build
+// is ApplicationInfo::build(), "-" when that is empty.
+QString fullNotice(const QString& platform);
+
+}

@@ -1,0 +1,535 @@
+#include "Editing/ScriptEditing.h"
+#include "Screenplay/FrontMatter.h"
+#include "Screenplay/ScriptText.h"
+
+#include "KestrinePrinters.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <limits>
+
+inline void PrintTo(const TextEdit& edit, std::ostream* out)
+{
+    *out << "replace ";
+    PrintTo(edit.range, out);
+    *out << " with ";
+    PrintTo(edit.replacement, out);
+    *out << " select ";
+    PrintTo(edit.selection, out);
+}
+
+namespace {
+
+// Cases write the selection into the text: "‸" is a caret, "«" and "»" enclose a selection.
+constexpr char16_t caretMark = u'‸';
+constexpr char16_t selectionOpen = u'«';
+constexpr char16_t selectionClose = u'»';
+
+struct MarkedText {
+    QString text;
+    TextRange selection;
+};
+
+MarkedText unmark(const QString& marked)
+{
+    MarkedText result{marked, {}};
+    if (const qsizetype caret = marked.indexOf(QChar(caretMark)); caret >= 0) {
+        result.text.remove(caret, 1);
+        result.selection = TextRange{caret, 0};
+        return result;
+    }
+    const qsizetype open = marked.indexOf(QChar(selectionOpen));
+    const qsizetype close = marked.indexOf(QChar(selectionClose));
+    if (open < 0 || close < open) {
+        ADD_FAILURE() << "case without a selection: " << marked.toStdString();
+        return result;
+    }
+    result.text.remove(close, 1);
+    result.text.remove(open, 1);
+    result.selection = TextRange{open, close - open - 1};
+    return result;
+}
+
+QString mark(QString text, TextRange selection)
+{
+    if (selection.length == 0)
+        return text.insert(selection.location, QChar(caretMark));
+    text.insert(selection.end(), QChar(selectionClose));
+    return text.insert(selection.location, QChar(selectionOpen));
+}
+
+bool splitsUnitPair(const QString& text, qsizetype position)
+{
+    if (position <= 0 || position >= text.size())
+        return false;
+    return (text[position - 1].isHighSurrogate() && text[position].isLowSurrogate())
+        || (text[position - 1] == u'\r' && text[position] == u'\n');
+}
+
+bool isSoundRange(const QString& text, TextRange range)
+{
+    return range.location >= 0 && range.length >= 0 && range.end() <= text.size()
+        && !splitsUnitPair(text, range.location) && !splitsUnitPair(text, range.end());
+}
+
+// Applies the edit and gives the new text with its selection marked; checks on the way that neither the
+// replaced range nor the new selection splits a surrogate pair or a CR LF pair.
+std::optional<QString> outcome(const QString& text, const std::optional<TextEdit>& edit)
+{
+    if (!edit)
+        return std::nullopt;
+    EXPECT_TRUE(isSoundRange(text, edit->range)) << testing::PrintToString(*edit);
+    if (!isSoundRange(text, edit->range))
+        return std::nullopt;
+    const QString result = QString(text).replace(edit->range.location, edit->range.length, edit->replacement);
+    EXPECT_TRUE(isSoundRange(result, edit->selection)) << testing::PrintToString(*edit);
+    if (!isSoundRange(result, edit->selection))
+        return std::nullopt;
+    return mark(result, edit->selection);
+}
+
+struct EditCase {
+    QString before;
+    std::optional<QString> after;
+};
+
+using Transform = std::function<std::optional<TextEdit>(const QString&, TextRange)>;
+
+void expectEdits(const std::vector<EditCase>& cases, const Transform& transform)
+{
+    for (const EditCase& testCase : cases) {
+        SCOPED_TRACE(testCase.before.toStdString());
+        const MarkedText input = unmark(testCase.before);
+        EXPECT_EQ(outcome(input.text, transform(input.text, input.selection)), testCase.after);
+    }
+}
+
+Transform quickMarkerOf(const QString& typed)
+{
+    return [typed](const QString& text, TextRange selection) {
+        return ScriptEditing::quickMarker(typed, text, selection);
+    };
+}
+
+Transform enterWith(const QString& newline = u"\n"_qs, std::optional<ScriptLine> indexedLine = std::nullopt)
+{
+    return [newline, indexedLine](const QString& text, TextRange selection) {
+        return ScriptEditing::enter(text, selection, newline, indexedLine);
+    };
+}
+
+Transform cycleBy(bool reverse)
+{
+    return [reverse](const QString& text, TextRange selection) {
+        return ScriptEditing::cycle(text, selection, reverse);
+    };
+}
+
+Transform formatAs(LineRole role)
+{
+    return [role](const QString& text, TextRange selection) { return ScriptEditing::format(role, text, selection); };
+}
+
+const Transform toggleNote = [](const QString& text, TextRange selection) {
+    return ScriptEditing::toggleNote(text, selection);
+};
+
+const Transform bold = [](const QString& text, TextRange selection) {
+    return ScriptEditing::bold(text, selection);
+};
+
+}
+
+TEST(QuickMarker, KeysAreTheElevenMarkers)
+{
+    for (const QString& typed : {u"!"_qs, u"！"_qs, u"+"_qs, u"＋"_qs, u"@"_qs, u"#"_qs, u"¥"_qs, u"￥"_qs,
+                                 u"%"_qs, u"％"_qs, u"/"_qs})
+        EXPECT_TRUE(ScriptEditing::supportsQuickMarker(typed)) << typed.toStdString();
+    for (const QString& typed : {QString(), u"＃"_qs, u"＠"_qs, u"／"_qs, u"//"_qs, u"##"_qs, u"a"_qs, u"! "_qs})
+        EXPECT_FALSE(ScriptEditing::supportsQuickMarker(typed)) << typed.toStdString();
+}
+
+TEST(QuickMarker, WritesTheCanonicalPrefixOnAnEmptyLine)
+{
+    expectEdits({
+                    {u"‸"_qs, u"# ‸"_qs},
+                    {u"   ‸"_qs, u"# ‸"_qs},
+                    {u" ‸  "_qs, u"# ‸"_qs},
+                    {u"‸ \t"_qs, u"# ‸"_qs},
+                    {u"@张三\n‸\n下一行"_qs, u"@张三\n# ‸\n下一行"_qs},
+                    // A marker already typed is swapped; white space after the caret stays.
+                    {u"!‸"_qs, u"# ‸"_qs},
+                    {u"  ！‸"_qs, u"# ‸"_qs},
+                    {u"//‸"_qs, u"# ‸"_qs},
+                    {u"!‸  "_qs, u"# ‸  "_qs},
+                    // Text after the caret, text before it, or a selection: typed as is.
+                    {u"‸你好"_qs, std::nullopt},
+                    {u"你好‸"_qs, std::nullopt},
+                    {u"!!‸"_qs, std::nullopt},
+                    {u"«  »"_qs, std::nullopt},
+                    {u"«!»"_qs, std::nullopt},
+                },
+                quickMarkerOf(u"#"_qs));
+    expectEdits({{u"‸"_qs, u"// ‸"_qs}, {u"//‸"_qs, u"// ‸"_qs}, {u"/‸"_qs, std::nullopt}}, quickMarkerOf(u"/"_qs));
+    expectEdits({{u"+‸"_qs, u"! ‸"_qs}, {u"‸"_qs, u"! ‸"_qs}}, quickMarkerOf(u"！"_qs));
+    expectEdits({{u"‸"_qs, u"¥ ‸"_qs}}, quickMarkerOf(u"￥"_qs));
+    expectEdits({{u"‸"_qs, u"@ ‸"_qs}, {u"邮件 a‸"_qs, std::nullopt}}, quickMarkerOf(u"@"_qs));
+    expectEdits({{u"‸"_qs, std::nullopt}}, quickMarkerOf(u"x"_qs));
+}
+
+TEST(QuickMarker, WorksOnEveryLineBreakAndNeverInTheFrontMatter)
+{
+    expectEdits({
+                    {u"@张三\r\n‸\r\n"_qs, u"@张三\r\n# ‸\r\n"_qs},
+                    {u"@张三\r\n!‸\r\n"_qs, u"@张三\r\n# ‸\r\n"_qs},
+                    {u"甲\r‸"_qs, u"甲\r# ‸"_qs},
+                    {u"甲\u2028‸"_qs, u"甲\u2028# ‸"_qs},
+                    // Between CR and LF is no caret position.
+                    {u"甲\r‸\n"_qs, std::nullopt},
+                    {u"---\n‸\n---\n"_qs, std::nullopt},
+                    {u"---\ntitle: 甲\n‸---\n"_qs, std::nullopt},
+                    {u"---\ntitle: 甲\n---\n‸"_qs, u"---\ntitle: 甲\n---\n# ‸"_qs},
+                    // An unclosed block is no front matter.
+                    {u"---\n‸"_qs, u"---\n# ‸"_qs},
+                },
+                quickMarkerOf(u"#"_qs));
+}
+
+TEST(Enter, StartsTheNextLineWithTheMarkerOfTheRole)
+{
+    expectEdits({
+                    {u"@张三‸"_qs, u"@张三\n# ‸"_qs},
+                    {u"@张三\n你好‸"_qs, u"@张三\n# 你好\n+ ‸"_qs},
+                    {u"内 客厅 日‸"_qs, u"! 内 客厅 日\n+ ‸"_qs},
+                    {u"// 想法‸"_qs, u"// 想法\n// ‸"_qs},
+                    {u"+ 走进来‸"_qs, u"+ 走进来\n+ ‸"_qs},
+                    {u"¥（笑）‸"_qs, u"¥（笑）\n# ‸"_qs},
+                    {u"@张三\n(笑)‸"_qs, u"@张三\n¥ (笑)\n# ‸"_qs},
+                    {u"走进来‸"_qs, u"+ 走进来\n+ ‸"_qs},
+                    {u"! 客厅‸"_qs, u"! 客厅\n+ ‸"_qs},
+                    {u"EP01 归来‸"_qs, u"EP01 归来\n+ ‸"_qs},
+                    {u"【切至】‸"_qs, u"【切至】\n+ ‸"_qs},
+                    {u"% 三年后‸"_qs, u"% 三年后\n+ ‸"_qs},
+                    {u"# 你好‸"_qs, u"# 你好\n+ ‸"_qs},
+                    {u"@场景 内 客厅‸"_qs, u"@场景 内 客厅\n+ ‸"_qs},
+                    // Trailing white space after the caret is replaced; before it, it stays.
+                    {u"@张三‸  "_qs, u"@张三\n# ‸"_qs},
+                    {u"@张三  ‸"_qs, u"@张三  \n# ‸"_qs},
+                    // The line is rewritten from its start, leading white space included.
+                    {u"@张三\n  你好‸"_qs, u"@张三\n#   你好\n+ ‸"_qs},
+                    {u"@张三\n你好‸\n下一行"_qs, u"@张三\n# 你好\n+ ‸\n下一行"_qs},
+                },
+                enterWith());
+}
+
+TEST(Enter, IsOrdinaryWhereItDoesNotApply)
+{
+    expectEdits({
+                    {u"«@张三»"_qs, std::nullopt},
+                    {u"你‸好"_qs, std::nullopt},
+                    {u"‸@张三"_qs, std::nullopt},
+                    {u"‸"_qs, std::nullopt},
+                    {u"   ‸"_qs, std::nullopt},
+                    {u"@张三\n‸"_qs, std::nullopt},
+                    {u"@分页‸"_qs, std::nullopt},
+                    {u"---\ntitle: 甲‸\n---\n正文"_qs, std::nullopt},
+                    {u"---‸\ntitle: 甲\n---\n"_qs, std::nullopt},
+                    {u"甲\r‸\n"_qs, std::nullopt},
+                },
+                enterWith());
+}
+
+TEST(Enter, TakesTheDialogueContextFromTheLinesAbove)
+{
+    expectEdits({
+                    {u"@张三\n你好\n再见‸"_qs, u"@张三\n你好\n# 再见\n+ ‸"_qs},
+                    {u"@张三\n\n再见‸"_qs, u"@张三\n\n+ 再见\n+ ‸"_qs},
+                    {u"@张三\n   \n再见‸"_qs, u"@张三\n   \n+ 再见\n+ ‸"_qs},
+                    {u"@张三\n# 你好\n再见‸"_qs, u"@张三\n# 你好\n+ 再见\n+ ‸"_qs},
+                    {u"¥ 笑\n再见‸"_qs, u"¥ 笑\n# 再见\n+ ‸"_qs},
+                    {u"@张三\n// 注\n再见‸"_qs, u"@张三\n// 注\n+ 再见\n+ ‸"_qs},
+                    {u"@张三\r\n你好\r\n再见‸\r\n"_qs, u"@张三\r\n你好\r\n# 再见\n+ ‸\r\n"_qs},
+                    {u"@张三\r你好‸"_qs, u"@张三\r# 你好\n+ ‸"_qs},
+                    {u"@张三\u2029你好‸"_qs, u"@张三\u2029# 你好\n+ ‸"_qs},
+                },
+                enterWith());
+}
+
+TEST(Enter, InsertsTheGivenLineBreak)
+{
+    expectEdits({
+                    {u"@张三\r\n你好‸\r\n"_qs, u"@张三\r\n# 你好\r\n+ ‸\r\n"_qs},
+                    {u"@张三‸"_qs, u"@张三\r\n# ‸"_qs},
+                },
+                enterWith(u"\r\n"_qs));
+    const std::optional<TextEdit> edit = ScriptEditing::enter(u"@张三"_qs, {3, 0}, u"\r"_qs, std::nullopt);
+    EXPECT_EQ(edit, (TextEdit{{3, 0}, u"\r# "_qs, {6, 0}}));
+}
+
+TEST(Enter, TrustsOnlyAnIndexedLineWithTheSameBody)
+{
+    const ScriptLine current{LineRole::dialogue, u"你好"_qs, {0, 2}, {0, 2}};
+    expectEdits({{u"你好‸"_qs, u"# 你好\n+ ‸"_qs}}, enterWith(u"\n"_qs, current));
+    // A stale line (another body range) is ignored: without a cue above, the line is action.
+    const ScriptLine stale{LineRole::dialogue, u"你"_qs, {0, 1}, {0, 1}};
+    expectEdits({{u"你好‸"_qs, u"+ 你好\n+ ‸"_qs}}, enterWith(u"\n"_qs, stale));
+    // The marker of the line wins over the index's role.
+    const ScriptLine cue{LineRole::dialogue, u"张三"_qs, {0, 3}, {0, 3}};
+    expectEdits({{u"@张三‸"_qs, u"@张三\n# ‸"_qs}}, enterWith(u"\n"_qs, cue));
+    // A front-matter line of the index is ordinary; a stale index falls back on the text's own front matter.
+    const ScriptLine meta{LineRole::meta, u"title: 甲"_qs, {0, 9}, {0, 8}};
+    expectEdits({{u"title: 甲‸\n"_qs, std::nullopt}}, enterWith(u"\n"_qs, meta));
+    expectEdits({{u"---\ntitle: 甲‸\n---\n"_qs, std::nullopt}}, enterWith(u"\n"_qs, stale));
+}
+
+TEST(Cycle, WalksTheCycleOrderFromTheFirstLine)
+{
+    expectEdits({
+                    {u"‸"_qs, u"@«人物名»"_qs},
+                    {u"% 字幕‸"_qs, u"«! 内 字幕 - 时间»"_qs},
+                    {u"// 注‸"_qs, u"«! 内 注 - 时间»"_qs},
+                    {u"EP01 归来‸"_qs, u"«! 内 EP01 归来 - 时间»"_qs},
+                    {u"! 客厅‸"_qs, u"«+ 客厅»"_qs},
+                    {u"+ 走进来‸"_qs, u"«@走进来»"_qs},
+                    {u"@张三‸"_qs, u"«# 张三»"_qs},
+                    {u"# 你好‸"_qs, u"«¥ （你好）»"_qs},
+                    {u"¥ （小声）‸"_qs, u"«【小声】»"_qs},
+                    {u"【切至】‸"_qs, u"«% 切至»"_qs},
+                    // Unmarked lines and page breaks count as action.
+                    {u"@张三\n你好‸"_qs, u"@张三\n«@你好»"_qs},
+                    {u"@分页‸"_qs, u"«@人物名»"_qs},
+                    // Every selected line takes the role of the first line's successor.
+                    {u"«+ 甲\n# 乙»"_qs, u"«@甲\n@乙»"_qs},
+                    {u"«+ 甲\r\n\r\n# 乙»\r\n"_qs, u"«@甲\r\n\r\n@乙»\r\n"_qs},
+                    {u"😀«»"_qs, u"«@😀»"_qs},
+                },
+                cycleBy(false));
+    expectEdits({
+                    {u"! 内 客厅‸"_qs, u"«% 内 客厅»"_qs},
+                    {u"// 注‸"_qs, u"«% 注»"_qs},
+                    {u"+ 走进来‸"_qs, u"«! 内 走进来 - 时间»"_qs},
+                    {u"‸"_qs, u"! 内 «地点» - 时间"_qs},
+                },
+                cycleBy(true));
+}
+
+TEST(Format, GivesAnEmptyLineThePlaceholderOfTheRole)
+{
+    const std::vector<std::pair<LineRole, QString>> cases = {
+        {LineRole::episode, u"EP01 «单集标题»"_qs}, {LineRole::scene, u"! 内 «地点» - 时间"_qs},
+        {LineRole::action, u"+ «动作描写。»"_qs},    {LineRole::character, u"@«人物名»"_qs},
+        {LineRole::dialogue, u"# «台词。»"_qs},      {LineRole::paren, u"¥ （«轻声»）"_qs},
+        {LineRole::transition, u"【«转场»】"_qs},    {LineRole::subtitle, u"% «字幕内容»"_qs},
+        {LineRole::note, u"// «备注»"_qs},           {LineRole::pagebreak, u"«@分页»"_qs},
+    };
+    for (const auto& [role, expected] : cases) {
+        SCOPED_TRACE(rawValue(role).toStdString());
+        expectEdits({{u"‸"_qs, expected}, {u"  ‸ "_qs, expected}}, formatAs(role));
+    }
+    // A bare marker counts as empty.
+    expectEdits({{u"#‸"_qs, u"! 内 «地点» - 时间"_qs}, {u"甲\n‸//\n乙"_qs, u"甲\n! 内 «地点» - 时间\n乙"_qs}},
+                formatAs(LineRole::scene));
+    expectEdits({{u"＋‸"_qs, u"«@分页»"_qs}}, formatAs(LineRole::pagebreak));
+}
+
+TEST(Format, RewritesOneLineInTheRole)
+{
+    const struct {
+        LineRole role;
+        QString line;
+        std::optional<QString> expected;
+    } cases[] = {
+        {LineRole::scene, u"! 客厅"_qs, u"! 内 客厅 - 时间"_qs},
+        {LineRole::scene, u"## 客厅"_qs, u"! 内 客厅 - 时间"_qs},
+        {LineRole::scene, u"内 客厅 日"_qs, u"! 内 客厅 日"_qs},
+        {LineRole::scene, u"+ 外　街道"_qs, u"! 外　街道"_qs},
+        {LineRole::scene, u"@场景"_qs, u"! 内 地点 - 时间"_qs},
+        {LineRole::action, u"¥ （小声）"_qs, u"+ 小声"_qs},
+        {LineRole::action, u"¥ (笑"_qs, u"+ 笑"_qs},
+        {LineRole::action, u"【切至】"_qs, u"+ 切至"_qs},
+        {LineRole::action, u"[CUT TO]"_qs, u"+ CUT TO"_qs},
+        {LineRole::action, u"@指示 （小声）"_qs, u"+ 小声"_qs},
+        {LineRole::action, u"@分页"_qs, u"+ 动作描写。"_qs},
+        {LineRole::action, u"  你好\t"_qs, u"+ 你好"_qs},
+        {LineRole::action, u"// 想法"_qs, u"+ 想法"_qs},
+        {LineRole::character, u"张三"_qs, u"@张三"_qs},
+        {LineRole::character, u"# 张三（画外）"_qs, u"@张三（画外）"_qs},
+        {LineRole::dialogue, u"@张三"_qs, u"# 张三"_qs},
+        {LineRole::dialogue, u"(笑)"_qs, u"# (笑)"_qs},
+        {LineRole::paren, u"小声"_qs, u"¥ （小声）"_qs},
+        {LineRole::paren, u"¥ (笑"_qs, u"¥ (笑）"_qs},
+        {LineRole::paren, u"【切至】"_qs, u"¥ （切至）"_qs},
+        {LineRole::paren, u"@指示 小声"_qs, u"¥ （小声）"_qs},
+        {LineRole::transition, u"切至"_qs, u"【切至】"_qs},
+        {LineRole::transition, u"¥ （小声）"_qs, u"【小声】"_qs},
+        {LineRole::transition, u"@转场 切至"_qs, u"【切至】"_qs},
+        {LineRole::subtitle, u"+ 三年后"_qs, u"% 三年后"_qs},
+        {LineRole::note, u"你好"_qs, u"// 你好"_qs},
+        {LineRole::episode, u"ep 3：归来"_qs, u"EP3 归来"_qs},
+        {LineRole::episode, u"归来"_qs, u"EP01 归来"_qs},
+        {LineRole::episode, u"@单集 第一集"_qs, u"EP01 第一集"_qs},
+        {LineRole::episode, u"@ep"_qs, u"EP01 单集标题"_qs},
+        // Lines that already read that way: nothing changes.
+        {LineRole::scene, u"! 内 客厅 - 时间"_qs, std::nullopt},
+        {LineRole::action, u"+ 甲"_qs, std::nullopt},
+        {LineRole::episode, u"EP01 归来"_qs, std::nullopt},
+        {LineRole::transition, u"[CUT TO]"_qs, std::nullopt},
+        {LineRole::character, u"@张三（画外）"_qs, std::nullopt},
+        {LineRole::paren, u"¥ （小声）"_qs, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(rawValue(testCase.role).toStdString() + " " + testCase.line.toStdString());
+        const std::optional<QString> expected =
+            testCase.expected ? std::optional(u"«"_qs + *testCase.expected + u"»\n下一行"_qs) : std::nullopt;
+        expectEdits({{testCase.line + u"‸\n下一行"_qs, expected}}, formatAs(testCase.role));
+    }
+}
+
+TEST(Format, RewritesEverySelectedLineAndKeepsTheirLineBreaks)
+{
+    expectEdits({
+                    {u"«甲\n\n乙»"_qs, u"«// 甲\n\n// 乙»"_qs},
+                    {u"«甲\n  \n乙»"_qs, u"«// 甲\n  \n// 乙»"_qs},
+                    {u"«甲\r\n乙»\r\n丙"_qs, u"«// 甲\r\n// 乙»\r\n丙"_qs},
+                    {u"前\n甲«\r乙\u2028丙»后"_qs, u"前\n«// 甲\r// 乙\u2028// 丙后»"_qs},
+                    // The last selected line is the one that holds the selection's last unit.
+                    {u"«甲\n»乙"_qs, u"«// 甲»\n乙"_qs},
+                    {u"«甲\r\n»乙"_qs, u"«// 甲»\r\n乙"_qs},
+                    // Several lines are never a placeholder case: a bare marker keeps its content.
+                    {u"«+\n甲»"_qs, u"«// 动作描写。\n// 甲»"_qs},
+                },
+                formatAs(LineRole::note));
+    expectEdits({{u"«// 甲\n// 乙»"_qs, std::nullopt}}, formatAs(LineRole::note));
+}
+
+TEST(Format, InsertsAPageBreakBeforeALineWithText)
+{
+    expectEdits({
+                    {u"你好‸"_qs, u"@分页\n‸你好"_qs},
+                    {u"你‸好\n乙"_qs, u"@分页\n‸你好\n乙"_qs},
+                    {u"你好‸\r\n乙"_qs, u"@分页\r\n‸你好\r\n乙"_qs},
+                    {u"甲\r\n乙‸"_qs, u"甲\r\n@分页\r\n‸乙"_qs},
+                    {u"甲\r乙‸"_qs, u"甲\r@分页\r‸乙"_qs},
+                    {u"«甲\n乙»\n丙"_qs, u"@分页\n‸甲\n乙\n丙"_qs},
+                    {u"@分页‸"_qs, u"@分页\n‸@分页"_qs},
+                },
+                formatAs(LineRole::pagebreak));
+}
+
+TEST(Format, RefusesMetaBlankAndTheFrontMatter)
+{
+    expectEdits({{u"你好‸"_qs, std::nullopt}, {u"‸"_qs, std::nullopt}}, formatAs(LineRole::meta));
+    expectEdits({{u"你好‸"_qs, std::nullopt}, {u"‸"_qs, std::nullopt}}, formatAs(LineRole::blank));
+    expectEdits({
+                    {u"---\ntitle: 甲‸\n---\n正文"_qs, std::nullopt},
+                    {u"---\ntitle: 甲\n«---\n正»文"_qs, std::nullopt},
+                    {u"\n«\n---»\ntitle: 甲\n---\n"_qs, std::nullopt},
+                    {u"\n‸\n---\ntitle: 甲\n---\n"_qs, u"\n+ «动作描写。»\n---\ntitle: 甲\n---\n"_qs},
+                    {u"---\ntitle: 甲\n---\n正‸文"_qs, u"---\ntitle: 甲\n---\n«+ 正文»"_qs},
+                },
+                formatAs(LineRole::action));
+}
+
+TEST(ToggleNote, AddsOrRemovesTheNotePrefix)
+{
+    expectEdits({
+                    {u"‸"_qs, u"«// 备注»"_qs},
+                    {u"«//备注\n// 备注»"_qs, u"«备注\n备注»"_qs},
+                    {u"«// 想法\n你好»"_qs, u"«// 想法\n// 你好»"_qs},
+                    {u"  // 想法‸"_qs, u"«  想法»"_qs},
+                    {u"  你好‸"_qs, u"«//   你好»"_qs},
+                    {u"«// 甲\n\n// 乙»"_qs, u"«甲\n\n乙»"_qs},
+                    {u"«\n\n»"_qs, u"«// 备注\n// 备注»\n"_qs},
+                    {u"«你好\n  »"_qs, u"«// 你好\n// 备注»"_qs},
+                    // Only one white-space character after "//" goes with it.
+                    {u"//\t甲‸"_qs, u"«甲»"_qs},
+                    {u"//\u3000甲‸"_qs, u"«甲»"_qs},
+                    {u"//  甲‸"_qs, u"« 甲»"_qs},
+                    {u"// 甲 // 乙‸"_qs, u"«甲 // 乙»"_qs},
+                    {u"«// 甲\r\n// 乙»\r\n"_qs, u"«甲\r\n乙»\r\n"_qs},
+                    {u"«甲\r\n乙»\r\n"_qs, u"«// 甲\r\n// 乙»\r\n"_qs},
+                    {u"---\n‸\n---\n"_qs, std::nullopt},
+                },
+                toggleNote);
+}
+
+TEST(Bold, AddsOrRemovesTheMarkers)
+{
+    expectEdits({
+                    {u"‸"_qs, u"**«重点»**"_qs},
+                    {u"说‸话"_qs, u"说**«重点»**话"_qs},
+                    {u"**«重点»**"_qs, u"«重点»"_qs},
+                    {u"«**重点**»"_qs, u"«重点»"_qs},
+                    {u"«*重点*»"_qs, u"**«*重点*»**"_qs},
+                    {u"*«重点»*"_qs, u"***«重点»***"_qs},
+                    {u"«重点»"_qs, u"**«重点»**"_qs},
+                    {u"a«b»c"_qs, u"a**«b»**c"_qs},
+                    {u"«****»"_qs, u"‸"_qs},
+                    {u"«😀»"_qs, u"**«😀»**"_qs},
+                    {u"😀‸"_qs, u"😀**«重点»**"_qs},
+                    {u"«甲\r\n乙»"_qs, u"**«甲\r\n乙»**"_qs},
+                },
+                bold);
+    EXPECT_EQ(ScriptEditing::bold(u"**重点**"_qs, {2, 2}), (TextEdit{{0, 6}, u"重点"_qs, {0, 2}}));
+}
+
+TEST(ScriptEditing, NoEditSplitsASurrogatePairOrACrLfPairOrLeavesTheText)
+{
+    const std::vector<Transform> transforms = {
+        quickMarkerOf(u"#"_qs), enterWith(), cycleBy(false), formatAs(LineRole::action),
+        formatAs(LineRole::pagebreak), toggleNote, bold,
+    };
+    const QString emoji = u"甲😀乙"_qs;
+    const QString crlf = u"甲\r\n乙"_qs;
+    const qsizetype huge = std::numeric_limits<qsizetype>::max();
+    const std::vector<std::pair<QString, TextRange>> cases = {
+        {emoji, {2, 0}}, {emoji, {0, 2}}, {emoji, {2, 2}}, {crlf, {2, 0}}, {crlf, {0, 2}}, {crlf, {2, 1}},
+        {u"😀"_qs, {1, 0}}, {crlf, {-1, 0}}, {crlf, {0, -1}}, {crlf, {5, 0}}, {crlf, {3, 3}}, {crlf, {1, huge}},
+    };
+    for (const auto& [text, selection] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text) + " " + testing::PrintToString(selection));
+        for (const Transform& transform : transforms)
+            EXPECT_EQ(transform(text, selection), std::nullopt);
+    }
+}
+
+TEST(ScriptEditing, FrontMatterAgreesWithTheClassifier)
+{
+    const QStringList texts = {
+        u"---\ntitle: 甲\n---\n正文"_qs,
+        u"\n\n---\ntitle: 甲\n---\n正文\n"_qs,
+        u"---\n甲\n乙"_qs,
+        u"甲\n---\nb\n---\n"_qs,
+        u"--- \r\nx\r\n ---\r\n甲"_qs,
+        u"---\n----\n- - -\nx---\n---\n甲"_qs,
+        u"\uFEFF---\na\n---\nb"_qs,
+        u"---\r---\r"_qs,
+        u"---"_qs,
+        u"---\n---"_qs,
+        u"title: X\n---\na\n---\n"_qs,
+        u"\n"_qs,
+        QString(),
+    };
+    for (const QString& text : texts) {
+        const std::optional<TextRange> block = Screenplay::frontMatterRange(text);
+        Screenplay::forEachLine(text, [&](const LineBounds& line) {
+            SCOPED_TRACE(testing::PrintToString(text) + " line at " + std::to_string(line.full.location));
+            const bool isInBlock = block && block->contains(line.full.location);
+            EXPECT_EQ(ScriptEditing::toggleNote(text, {line.full.location, 0}).has_value(), !isInBlock);
+            EXPECT_EQ(ScriptEditing::toggleNote(text, line.body).has_value(), !isInBlock);
+        });
+    }
+}
+
+TEST(ScriptEditing, EditsReplaceOnlyWhatTheyChange)
+{
+    EXPECT_EQ(ScriptEditing::quickMarker(u"#", u"!  "_qs, {1, 0}), (TextEdit{{0, 1}, u"# "_qs, {2, 0}}));
+    EXPECT_EQ(ScriptEditing::enter(u"@张三  "_qs, {3, 0}, u"\n"_qs, std::nullopt),
+              (TextEdit{{3, 2}, u"\n# "_qs, {6, 0}}));
+    EXPECT_EQ(ScriptEditing::enter(u"你好\n"_qs, {2, 0}, u"\n"_qs, std::nullopt),
+              (TextEdit{{0, 2}, u"+ 你好\n+ "_qs, {7, 0}}));
+    EXPECT_EQ(ScriptEditing::format(LineRole::pagebreak, u"甲\n乙"_qs, {2, 0}),
+              (TextEdit{{2, 0}, u"@分页\n"_qs, {6, 0}}));
+    EXPECT_EQ(ScriptEditing::toggleNote(u"甲\r\n乙"_qs, {1, 0}), (TextEdit{{0, 1}, u"// 甲"_qs, {0, 4}}));
+}
