@@ -1,5 +1,6 @@
 #include "Editing/ScriptEditingLines.h"
 
+#include "Screenplay/FrontMatter.h"
 #include "Screenplay/ScriptText.h"
 
 #include <algorithm>
@@ -25,37 +26,6 @@ bool splitsUnitPair(QStringView text, qsizetype position)
     return (before.isHighSurrogate() && after.isLowSurrogate()) || (before == u'\r' && after == u'\n');
 }
 
-// The front-matter block when its opening line starts at or before `limit`, else none. Reads only the
-// leading blank lines and then searches for the closing "---" line, so a line far below the top costs no
-// walk over the lines between. Agrees with Screenplay::frontMatterRange wherever the block matters.
-std::optional<TextRange> frontMatterReaching(QStringView text, qsizetype limit)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    LineBounds opening;
-    for (qsizetype start = 0;; start = opening.full.end()) {
-        if (start > limit)
-            return std::nullopt;
-        opening = lineBounds(text, start);
-        const QStringView line = trimmed(bodyText(text, opening));
-        if (line == u"---")
-            break;
-        if (!line.isEmpty() || opening.full.end() == opening.body.end())
-            return std::nullopt;
-    }
-    for (qsizetype from = opening.full.end();;) {
-        const qsizetype found = text.indexOf(u"---", from);
-        if (found < 0)
-            return std::nullopt;
-        const LineBounds candidate = lineBounds(text, found);
-        if (trimmed(bodyText(text, candidate)) == u"---")
-            return TextRange{opening.full.location, candidate.full.end() - opening.full.location};
-        if (candidate.full.end() == candidate.body.end())
-            return std::nullopt;
-        from = candidate.full.end();
-    }
-}
-
 }
 
 bool isEditableRange(qsizetype location, qsizetype length, QStringView text)
@@ -67,7 +37,7 @@ bool isEditableRange(qsizetype location, qsizetype length, QStringView text)
 
 bool startsInFrontMatter(QStringView text, qsizetype lineStart)
 {
-    const std::optional<TextRange> block = frontMatterReaching(text, lineStart);
+    const std::optional<TextRange> block = frontMatterRange(text);
     return block && block->contains(lineStart);
 }
 
@@ -88,7 +58,7 @@ std::optional<SelectedLines> selectedLineBounds(TextRange selection, QStringView
     const qsizetype start = selected.lines.constFirst().full.location;
     selected.span = TextRange{start, last.body.end() - start};
 
-    if (const std::optional<TextRange> block = frontMatterReaching(text, selected.span.end())) {
+    if (const std::optional<TextRange> block = frontMatterRange(text)) {
         const bool overlaps = start < block->end() && block->location < selected.span.end();
         if (block->contains(start) || overlaps)
             return std::nullopt;

@@ -6,27 +6,33 @@ namespace Screenplay {
 
 std::optional<TextRange> frontMatterRange(QStringView text)
 {
-    if (text.isEmpty())
-        return std::nullopt;
+    const auto trimmedBody = [text](const LineBounds& line) {
+        return trimmed(text.sliced(line.body.location, line.body.length));
+    };
+    const auto isLastLine = [](const LineBounds& line) { return line.full.end() == line.body.end(); };
 
-    std::optional<qsizetype> blockStart;
-    std::optional<TextRange> range;
-    forEachLine(text, [&](const LineBounds& bounds) {
-        const QStringView line = trimmed(text.sliced(bounds.body.location, bounds.body.length));
-        if (!blockStart) {
-            if (line.isEmpty())
-                return true;
-            if (line != u"---")
-                return false;
-            blockStart = bounds.full.location;
-            return true;
-        }
-        if (line != u"---")
-            return true;
-        range = TextRange{*blockStart, bounds.full.end() - *blockStart};
-        return false;
-    });
-    return range;
+    LineBounds opening;
+    for (qsizetype start = 0;; start = opening.full.end()) {
+        opening = lineBounds(text, start);
+        const QStringView line = trimmedBody(opening);
+        if (line == u"---")
+            break;
+        if (!line.isEmpty() || isLastLine(opening))
+            return std::nullopt;
+    }
+    // The closing line is found by searching for "---" rather than walking every line of the block, so
+    // an unclosed block costs one search over the text.
+    for (qsizetype from = opening.full.end();;) {
+        const qsizetype found = text.indexOf(u"---", from);
+        if (found < 0)
+            return std::nullopt;
+        const LineBounds candidate = lineBounds(text, found);
+        if (trimmedBody(candidate) == u"---")
+            return TextRange{opening.full.location, candidate.full.end() - opening.full.location};
+        if (isLastLine(candidate))
+            return std::nullopt;
+        from = candidate.full.end();
+    }
 }
 
 std::optional<std::pair<QString, QString>> frontMatterEntry(QStringView line)

@@ -4,8 +4,6 @@
 
 #include <QStringView>
 
-#include <type_traits>
-
 // Text primitives shared by the classifier, the index and the editing transforms: the trim set, the
 // platform's line-range rule and tests on the first and last user-perceived character of a line.
 namespace Screenplay {
@@ -44,18 +42,11 @@ inline qsizetype terminatorEnd(QStringView text, qsizetype position)
     return position + 1;
 }
 
-// Calls `visit(LineBounds)` for every line of the text in order; a visitor that returns bool stops the
-// walk by returning false. A text that ends with a terminator has a final empty line at its end; the
-// empty text has one empty line.
+// Calls `visit(LineBounds)` for every line of the text in order. A text that ends with a terminator has
+// a final empty line at its end; the empty text has one empty line.
 template <typename Visit>
 void forEachLine(QStringView text, Visit&& visit)
 {
-    const auto proceed = [&visit](const LineBounds& bounds) {
-        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, const LineBounds&>, bool>)
-            return visit(bounds);
-        else
-            return (visit(bounds), true);
-    };
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
     qsizetype start = 0;
@@ -65,12 +56,11 @@ void forEachLine(QStringView text, Visit&& visit)
             ++position;
         if (position == length) {
             const TextRange whole{start, length - start};
-            proceed(LineBounds{whole, whole});
+            visit(LineBounds{whole, whole});
             return;
         }
         const qsizetype end = terminatorEnd(text, position);
-        if (!proceed(LineBounds{TextRange{start, end - start}, TextRange{start, position - start}}))
-            return;
+        visit(LineBounds{TextRange{start, end - start}, TextRange{start, position - start}});
         start = end;
     }
 }
