@@ -1,0 +1,120 @@
+#include "Drafts/DraftRecord.h"
+
+#include "Drafts/DraftDecodingError.h"
+#include "Drafts/UuidText.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace {
+
+// 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch: the zero of the stored times.
+constexpr qint64 referenceDateMSecs = 978307200000;
+
+// Stored times beyond this many seconds cannot be held as milliseconds in 64 bits.
+constexpr double largestStoredSeconds = 9.0e15;
+
+constexpr QLatin1String idKey("id");
+constexpr QLatin1String nameKey("name");
+constexpr QLatin1String textKey("text");
+constexpr QLatin1String encodingKey("encoding");
+constexpr QLatin1String updatedAtKey("updatedAt");
+constexpr QLatin1String revisionKey("revision");
+
+using Case = DraftDecodingError::Case;
+
+QJsonValue member(const QJsonObject& object, QLatin1String key)
+{
+    const auto found = object.constFind(key);
+    if (found == object.constEnd())
+        throw DraftDecodingError(Case::keyNotFound, key);
+    if (found->isNull())
+        throw DraftDecodingError(Case::valueNotFound, key);
+    return *found;
+}
+
+QString stringMember(const QJsonObject& object, QLatin1String key)
+{
+    const QJsonValue value = member(object, key);
+    if (!value.isString())
+        throw DraftDecodingError(Case::typeMismatch, key);
+    return value.toString();
+}
+
+QUuid uuidMember(const QJsonObject& object, QLatin1String key)
+{
+    const std::optional<QUuid> uuid = UuidText::parse(stringMember(object, key));
+    if (!uuid)
+        throw DraftDecodingError(Case::dataCorrupted, key);
+    return *uuid;
+}
+
+DocumentFile::Encoding encodingMember(const QJsonObject& object)
+{
+    const std::optional<DocumentFile::Encoding> encoding
+        = DocumentFile::encodingFromRawValue(stringMember(object, encodingKey));
+    if (!encoding)
+        throw DraftDecodingError(Case::dataCorrupted, encodingKey);
+    return *encoding;
+}
+
+QDateTime dateMember(const QJsonObject& object)
+{
+    const QJsonValue value = member(object, updatedAtKey);
+    if (!value.isDouble())
+        throw DraftDecodingError(Case::typeMismatch, updatedAtKey);
+    const double seconds = value.toDouble();
+    if (!std::isfinite(seconds) || std::fabs(seconds) > largestStoredSeconds)
+        throw DraftDecodingError(Case::dataCorrupted, updatedAtKey);
+    return QDateTime::fromMSecsSinceEpoch(referenceDateMSecs + std::llround(seconds * 1000.0), Qt::UTC);
+}
+
+}
+
+DraftRecord::DraftRecord(const QUuid& id, QString name, QString text, DocumentFile::Encoding encoding,
+    const QDateTime& updatedAt)
+    : DraftRecord(id, std::move(name), std::move(text), encoding, updatedAt, QUuid::createUuid())
+{
+}
+
+DraftRecord::DraftRecord(const QUuid& id, QString name, QString text, DocumentFile::Encoding encoding,
+    const QDateTime& updatedAt, const QUuid& revision)
+    : recordId(id)
+    , recordName(std::move(name))
+    , recordText(std::move(text))
+    , recordEncoding(encoding)
+    , updateTime(updatedAt.toUTC())
+    , recordRevision(revision)
+{
+}
+
+DraftRecord DraftRecord::fromJson(QByteArrayView json)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw DraftDecodingError(Case::dataCorrupted, QString());
+    if (!document.isObject())
+        throw DraftDecodingError(Case::typeMismatch, QString());
+    const QJsonObject object = document.object();
+    return DraftRecord(uuidMember(object, idKey), stringMember(object, nameKey), stringMember(object, textKey),
+        encodingMember(object), dateMember(object), uuidMember(object, revisionKey));
+}
+
+QByteArray DraftRecord::toJson() const
+{
+    const double seconds = static_cast<double>(updateTime.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
+    const QJsonObject object {
+        {idKey, UuidText::upperCase(recordId)},
+        {nameKey, recordName},
+        {textKey, recordText},
+        {encodingKey, DocumentFile::rawValue(recordEncoding)},
+        {updatedAtKey, seconds},
+        {revisionKey, UuidText::upperCase(recordRevision)},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Drafts/DraftCatalog.h"
+#include "Drafts/DraftRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+// The folder of recovery drafts: one JSON file per draft, named by the record's id as an upper-case UUID
+// with ".json". A copy is written to a private temporary file, synchronised and renamed into place, so a
+// reader sees either the previous or the new whole copy, and the folder is synchronised afterwards so a copy
+// survives a power cut once save returns. The folder is owner-only (0700) and so are its files (0600).
+//
+// The store keeps no state: any thread may call it. Every change to the draft files (the rename of a save,
+// a removal, the compare-and-remove) happens under an exclusive flock on the folder's ".access.lock", which
+// serialises the documents' writers within this process and other processes alike; listing takes no lock.
+// Every failure is thrown: Error::posix carrying errno for the file calls, DraftDecodingError for a stored
+// copy that cannot be decoded.
+class DraftStore {
+public:
+    explicit DraftStore(QString directory);
+
+    // The store of the application, in the user's data folder under "Norvelia/Recovery". Computed on every
+    // call; creates nothing.
+    static DraftStore local();
+
+    const QString& directory() const { return folder; }
+
+    // The file that holds the draft of an id.
+    QString draftPath(const QUuid& id) const;
+
+    // Writes the record as the file of its id, replacing an older copy of that id in one step. After a
+    // failure no temporary file is left and the previous copy is untouched (unless only the final folder
+    // synchronisation failed, after the new copy had already replaced it).
+    void save(const DraftRecord& record) const;
+
+    // Every readable draft, newest first (equal times keep the folder's listing order), and the count of
+    // draft files that could not be read or decoded or carry another id. A folder that does not exist gives
+    // an empty catalog; throws only when the folder exists and cannot be listed.
+    DraftCatalog catalog() const;
+    QList<DraftRecord> records() const;
+
+    // Deletes the draft of the id; a missing file or folder is no error.
+    void remove(const QUuid& id) const;
+
+    // Deletes the draft of the record's id only while the stored copy still carries the record's revision,
+    // so a newer copy saved since stays. A missing file or folder is no error; a stored copy that cannot be
+    // decoded is thrown and stays.
+    void removeIfUnchanged(const DraftRecord& record) const;
+
+private:
+    QByteArray encodedPath(const QString& name) const;
+
+    QString folder;
+};

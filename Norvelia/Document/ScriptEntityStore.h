@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Document/ScriptEntity.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The names the author tagged as characters, props or scenes, per document key ("file:" + standardised
+// path, or "doc:" + display name), kept across launches. Each document's list holds a name at most once,
+// in tagging order, the most recently tagged last; a document without tags has no entry.
+//
+// The settings hold the whole cache as one value under `defaultsKey`: the compact JSON bytes of an object
+// whose members are document keys and whose values are arrays of {"name", "kind"} objects. Unreadable
+// stored data starts an empty store and stays untouched until the next save replaces it.
+// Main thread only.
+class ScriptEntityStore : public QObject {
+    Q_OBJECT
+
+public:
+    using SettingsProvider = std::function<std::unique_ptr<QSettings>()>;
+    using Cache = QMap<QString, QList<ScriptEntity>>;
+
+    static inline const QString defaultsKey = QStringLiteral("Norvelia.EntityTags.v1");
+
+    // The process-wide store on the standard settings (organisation and application "Norvelia").
+    static ScriptEntityStore& shared();
+
+    // Reads the stored tags from the settings that settingsProvider makes (it is asked again for each save).
+    explicit ScriptEntityStore(SettingsProvider settingsProvider, QObject* parent = nullptr);
+
+    // Every document's tags; an absent key means no tagged entity.
+    const Cache& cache() const { return tags; }
+
+    // Tags the name, trimmed of white space and line breaks, as `kind` in the document, replacing an earlier
+    // tag of the same name and moving it last, then saves. A blank name changes nothing.
+    void tag(const QString& name, ScriptEntityKind kind, const QString& key);
+
+    // Removes the tag of the trimmed name from the document (the entry goes with its last tag) and saves
+    // only when something was removed.
+    void untag(const QString& name, const QString& key);
+
+signals:
+    // After every save.
+    void didChange();
+
+private:
+    void save();
+
+    const SettingsProvider settingsProvider;
+    Cache tags;
+};

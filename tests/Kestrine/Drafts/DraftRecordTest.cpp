@@ -1,0 +1,182 @@
+#include "Drafts/DraftDecodingError.h"
+#include "Drafts/DraftRecord.h"
+#include "Drafts/UuidText.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+const QString firstId = QStringLiteral("11111111-AAAA-4BBB-8CCC-DDDDDDDDDDDD");
+const QString firstRevision = QStringLiteral("F0F0F0F0-0000-4000-8000-0000000000EE");
+
+QDateTime utc(const char* isoTime)
+{
+    return QDateTime::fromString(QString::fromLatin1(isoTime), Qt::ISODateWithMs).toUTC();
+}
+
+QJsonObject validObject()
+{
+    return QJsonObject {
+        {QStringLiteral("id"), firstId},
+        {QStringLiteral("name"), QStringLiteral("第一集.md")},
+        {QStringLiteral("text"), QStringLiteral("## 第一场\n林晓：你好。\n")},
+        {QStringLiteral("encoding"), QStringLiteral("utf8BOM")},
+        {QStringLiteral("updatedAt"), 1.25},
+        {QStringLiteral("revision"), firstRevision},
+    };
+}
+
+QByteArray jsonOf(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+TEST(DraftRecordTest, RoundTripsThroughJsonForEveryEncoding)
+{
+    // CJK, a full-width space, an emoji, mixed line breaks, and a lone surrogate, which a QString can hold and
+    // which must come back as it was rather than make the whole copy unreadable.
+    const QString text = QStringLiteral("## 第一场\u3000客厅\r\n林晓：😀\r\t") + QChar(0xD800) + QStringLiteral("尾");
+    const QList<DocumentFile::Encoding> encodings {DocumentFile::Encoding::utf8,
+        DocumentFile::Encoding::utf8BOM, DocumentFile::Encoding::utf16LittleEndian,
+        DocumentFile::Encoding::utf16BigEndian};
+    for (const DocumentFile::Encoding encoding : encodings) {
+        SCOPED_TRACE(DocumentFile::rawValue(encoding).toStdString());
+        const DraftRecord record(QUuid::createUuid(), QStringLiteral("第二集 \"草稿\".txt"), text, encoding,
+            utc("2024-05-06T07:08:09.123Z"));
+        const DraftRecord decoded = DraftRecord::fromJson(record.toJson());
+        EXPECT_EQ(decoded, record);
+        EXPECT_EQ(decoded.text(), text);
+        EXPECT_EQ(decoded.encoding(), encoding);
+        EXPECT_EQ(decoded.updatedAt(), utc("2024-05-06T07:08:09.123Z"));
+    }
+}
+
+TEST(DraftRecordTest, WritesTheSixMembersInTheirStoredForms)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"));
+    const DraftRecord record(id, QStringLiteral("剧本"), QStringLiteral("正文"),
+        DocumentFile::Encoding::utf16LittleEndian, utc("2001-01-01T00:00:01.250Z"));
+
+    const QJsonObject object = QJsonDocument::fromJson(record.toJson()).object();
+    EXPECT_EQ(object.keys(),
+        (QStringList {"encoding", "id", "name", "revision", "text", "updatedAt"}));
+    EXPECT_EQ(object.value("id").toString(), QStringLiteral("AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"));
+    const QString revision = object.value("revision").toString();
+    EXPECT_EQ(revision, revision.toUpper());
+    EXPECT_EQ(revision.size(), 36);
+    EXPECT_EQ(QUuid::fromString(revision), record.revision());
+    EXPECT_EQ(object.value("name").toString(), QStringLiteral("剧本"));
+    EXPECT_EQ(object.value("text").toString(), QStringLiteral("正文"));
+    EXPECT_EQ(object.value("encoding").toString(), QStringLiteral("utf16LittleEndian"));
+    EXPECT_TRUE(object.value("updatedAt").isDouble());
+    EXPECT_DOUBLE_EQ(object.value("updatedAt").toDouble(), 1.25);
+    EXPECT_FALSE(record.toJson().contains('\n'));
+}
+
+TEST(DraftRecordTest, TimesCountSecondsFromTheStartOf2001)
+{
+    const struct {
+        const char* time;
+        double seconds;
+    } cases[] = {
+        {"2001-01-01T00:00:00.000Z", 0.0},
+        {"1970-01-01T00:00:00.000Z", -978307200.0},
+        {"2024-02-29T12:00:00.500Z", 730900800.5},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.time);
+        const DraftRecord record(QUuid::createUuid(), {}, {}, DocumentFile::Encoding::utf8, utc(entry.time));
+        EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(record.toJson()).object().value("updatedAt").toDouble(),
+            entry.seconds);
+
+        QJsonObject stored = validObject();
+        stored.insert(QStringLiteral("updatedAt"), entry.seconds);
+        EXPECT_EQ(DraftRecord::fromJson(jsonOf(stored)).updatedAt(), utc(entry.time));
+    }
+}
+
+TEST(DraftRecordTest, ReadsLowerCaseUuidsWholeNumbersAndIgnoresFurtherMembers)
+{
+    QJsonObject stored = validObject();
+    stored.insert(QStringLiteral("id"), firstId.toLower());
+    stored.insert(QStringLiteral("revision"), firstRevision.toLower());
+    stored.insert(QStringLiteral("updatedAt"), 3);
+    stored.insert(QStringLiteral("cursor"), 12);
+
+    const DraftRecord record = DraftRecord::fromJson(jsonOf(stored));
+    EXPECT_EQ(record.id(), QUuid::fromString(firstId));
+    EXPECT_EQ(record.revision(), QUuid::fromString(firstRevision));
+    EXPECT_EQ(record.name(), QStringLiteral("第一集.md"));
+    EXPECT_EQ(record.text(), QStringLiteral("## 第一场\n林晓：你好。\n"));
+    EXPECT_EQ(record.encoding(), DocumentFile::Encoding::utf8BOM);
+    EXPECT_EQ(record.updatedAt(), utc("2001-01-01T00:00:03.000Z"));
+    EXPECT_EQ(UuidText::upperCase(record.id()), firstId);
+}
+
+TEST(DraftRecordTest, EveryNewRecordDrawsItsOwnRevision)
+{
+    const QUuid id = QUuid::createUuid();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const DraftRecord first(id, QStringLiteral("a"), QStringLiteral("b"), DocumentFile::Encoding::utf8, now);
+    const DraftRecord second(id, QStringLiteral("a"), QStringLiteral("b"), DocumentFile::Encoding::utf8, now);
+    EXPECT_FALSE(first.revision().isNull());
+    EXPECT_NE(first.revision(), second.revision());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(DraftRecord::fromJson(first.toJson()).revision(), first.revision());
+}
+
+TEST(DraftRecordTest, RefusesContentThatIsNotAWholeRecord)
+{
+    using Case = DraftDecodingError::Case;
+    struct Broken {
+        const char* label;
+        QByteArray json;
+        Case expectedCase;
+        QString expectedKey;
+    };
+    const auto with = [](const char* key, const QJsonValue& value) {
+        QJsonObject object = validObject();
+        object.insert(QString::fromLatin1(key), value);
+        return jsonOf(object);
+    };
+    std::vector<Broken> cases {
+        {"not JSON", "{\"id\":", Case::dataCorrupted, {}},
+        {"empty file", "", Case::dataCorrupted, {}},
+        {"an array", "[]", Case::typeMismatch, {}},
+        {"null name", with("name", QJsonValue::Null), Case::valueNotFound, "name"},
+        {"numeric text", with("text", 5), Case::typeMismatch, "text"},
+        {"time as text", with("updatedAt", "0"), Case::typeMismatch, "updatedAt"},
+        {"time out of range", with("updatedAt", 1e300), Case::dataCorrupted, "updatedAt"},
+        {"id without dashes", with("id", "11111111AAAA4BBB8CCCDDDDDDDDDDDD"), Case::dataCorrupted, "id"},
+        {"id in braces", with("id", "{" + firstId + "}"), Case::dataCorrupted, "id"},
+        {"id not hexadecimal", with("id", "G1111111-AAAA-4BBB-8CCC-DDDDDDDDDDDD"), Case::dataCorrupted, "id"},
+        {"short revision", with("revision", firstRevision.chopped(1)), Case::dataCorrupted, "revision"},
+        {"numeric revision", with("revision", 7), Case::typeMismatch, "revision"},
+        {"encoding in capitals", with("encoding", "UTF8"), Case::dataCorrupted, "encoding"},
+        {"unknown encoding", with("encoding", "gb18030"), Case::dataCorrupted, "encoding"},
+    };
+    for (const char* key : {"id", "name", "text", "encoding", "updatedAt", "revision"}) {
+        QJsonObject object = validObject();
+        object.remove(QString::fromLatin1(key));
+        cases.push_back({key, jsonOf(object), Case::keyNotFound, QString::fromLatin1(key)});
+    }
+
+    for (const Broken& entry : cases) {
+        SCOPED_TRACE(entry.label);
+        try {
+            DraftRecord::fromJson(entry.json);
+            ADD_FAILURE() << "decoded";
+        } catch (const DraftDecodingError& error) {
+            EXPECT_EQ(error.errorCase(), entry.expectedCase);
+            EXPECT_EQ(error.key(), entry.expectedKey);
+            EXPECT_EQ(error.domain(), QStringLiteral("DraftDecodingError"));
+            EXPECT_EQ(error.code(), static_cast<qint64>(entry.expectedCase));
+            EXPECT_FALSE(error.description().isEmpty());
+        }
+    }
+}
+
+}

@@ -1,0 +1,166 @@
+#include "Drafts/DraftStore.h"
+#include "Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+DraftRecord makeRecord(const QUuid& id, const QString& text)
+{
+    return DraftRecord(id, QStringLiteral("第一集.md"), text, DocumentFile::Encoding::utf8,
+        QDateTime::currentDateTimeUtc());
+}
+
+QStringList temporariesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+std::optional<DraftRecord> storedRecord(const DraftStore& store, const QUuid& id)
+{
+    QFile file(store.draftPath(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DraftRecord::fromJson(file.readAll());
+}
+
+// The errno of the POSIX error that the call throws, or -1 when it throws nothing or something else.
+int posixErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.domain() == QStringLiteral("POSIX") ? int(error.code()) : -1;
+    }
+    return -1;
+}
+
+// Runs the body in a forked child, so process-wide limits stay out of this test process; answers the
+// child's exit status.
+int statusOfChild(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int status = 100;
+        try {
+            status = body();
+        } catch (...) {
+            status = 101;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(DraftStoreFailureTest, AFailedWriteLeavesNoTemporaryAndThePreviousCopy)
+{
+    for (const bool hasPreviousCopy : {true, false}) {
+        SCOPED_TRACE(hasPreviousCopy ? "with a previous copy" : "first copy");
+        QTemporaryDir scratch;
+        const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+        const QUuid id = QUuid::createUuid();
+        const DraftRecord previous = makeRecord(id, QStringLiteral("上一份副本"));
+        if (hasPreviousCopy)
+            store.save(previous);
+        else
+            store.save(makeRecord(QUuid::createUuid(), QStringLiteral("另一份文稿")));
+
+        // A file-size limit makes the write fail part-way with EFBIG (root ignores permission bits).
+        const int status = statusOfChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit {256, 256};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            const int error = posixErrorOf([&] { store.save(makeRecord(id, QString(4000, u'新'))); });
+            return error == EFBIG ? 0 : 3;
+        });
+
+        EXPECT_EQ(status, 0);
+        EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
+        if (hasPreviousCopy)
+            EXPECT_EQ(storedRecord(store, id), previous);
+        else
+            EXPECT_FALSE(QFileInfo::exists(store.draftPath(id)));
+    }
+}
+
+TEST(DraftStoreFailureTest, AFailedCommitLeavesNoTemporaryAndThePreviousCopy)
+{
+    struct Obstacle {
+        const char* label;
+        std::function<void(const DraftStore&, const QUuid&)> setUp;
+        int expectedError;
+    };
+    const std::vector<Obstacle> obstacles {
+        {"the lock file is a symbolic link",
+            [](const DraftStore& store, const QUuid&) {
+                const QString lockPath = store.directory() + QStringLiteral("/.access.lock");
+                QFile::remove(lockPath);
+                QFile::link(store.directory() + QStringLiteral("/elsewhere"), lockPath);
+            },
+            ELOOP},
+        {"a folder holds the draft's name",
+            [](const DraftStore& store, const QUuid& id) {
+                QFile::remove(store.draftPath(id));
+                QDir().mkpath(store.draftPath(id) + QStringLiteral("/inside"));
+            },
+            EISDIR},
+    };
+    for (const Obstacle& obstacle : obstacles) {
+        SCOPED_TRACE(obstacle.label);
+        QTemporaryDir scratch;
+        const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+        const QUuid id = QUuid::createUuid();
+        const DraftRecord previous = makeRecord(id, QStringLiteral("上一份副本"));
+        store.save(previous);
+        obstacle.setUp(store, id);
+
+        EXPECT_EQ(posixErrorOf([&] { store.save(makeRecord(id, QStringLiteral("新副本"))); }),
+            obstacle.expectedError);
+        EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
+        if (QFileInfo(store.draftPath(id)).isFile())
+            EXPECT_EQ(storedRecord(store, id), previous);
+    }
+}
+
+TEST(DraftStoreFailureTest, AFolderThatCannotBeMadeIsThrownBeforeAnythingIsWritten)
+{
+    QTemporaryDir scratch;
+    QFile blocker(scratch.filePath(QStringLiteral("Norvelia")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const DraftStore store(blocker.fileName() + QStringLiteral("/Recovery"));
+
+    EXPECT_EQ(posixErrorOf([&] { store.save(makeRecord(QUuid::createUuid(), QStringLiteral("正文"))); }), ENOTDIR);
+    EXPECT_THAT(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        testing::ElementsAre("Norvelia"));
+}
+
+TEST(DraftStoreFailureTest, RemovalsThatCannotDeleteAreThrown)
+{
+    QTemporaryDir scratch;
+    const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+    const DraftRecord record = makeRecord(QUuid::createUuid(), QStringLiteral("正文"));
+    ASSERT_TRUE(QDir().mkpath(store.draftPath(record.id()) + QStringLiteral("/inside")));
+
+    EXPECT_EQ(posixErrorOf([&] { store.remove(record.id()); }), EISDIR);
+    EXPECT_EQ(posixErrorOf([&] { store.removeIfUnchanged(record); }), EISDIR);
+    EXPECT_TRUE(QFileInfo(store.draftPath(record.id())).isDir());
+}
+
+}

@@ -1,0 +1,161 @@
+#include "Drafts/DraftStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+DraftRecord makeRecord(const QUuid& id, const QString& text)
+{
+    return DraftRecord(id, QStringLiteral("第一集.md"), text, DocumentFile::Encoding::utf8,
+        QDateTime::currentDateTimeUtc());
+}
+
+QStringList temporariesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// True once the kernel lists someone blocked in flock on the file with this inode.
+bool someoneWaitsForLock(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string inodeSuffix = ":" + std::to_string(inode);
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string token; words >> token;)
+            tokens.push_back(token);
+        if (tokens.size() < 3 || tokens[1] != "->" || tokens[2] != "FLOCK")
+            continue;
+        for (const std::string& token : tokens) {
+            if (token.size() > inodeSuffix.size() && token.ends_with(inodeSuffix))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Waits for a condition that another thread or process brings about; gives up after a generous bound so a
+// broken store fails the test instead of hanging it.
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+struct Operation {
+    const char* label;
+    bool isDraftThereBefore;
+    bool isDraftThereAfter;
+    bool writesTemporary;
+    std::function<void(const DraftStore&, const DraftRecord&)> run;
+};
+
+struct Runner {
+    const char* label;
+    bool inChildProcess;
+};
+
+// Holds the folder's lock the way another document's writer or another process would, starts the operation
+// in a second thread or a forked child, sees it blocked in flock without having committed anything, then
+// releases the lock and sees it complete.
+TEST(DraftStoreLockTest, CommitsAndRemovalsWaitForTheFolderLock)
+{
+    const std::vector<Operation> operations {
+        {"save", false, true, true, [](const DraftStore& store, const DraftRecord& record) { store.save(record); }},
+        {"remove", true, false, false,
+            [](const DraftStore& store, const DraftRecord& record) { store.remove(record.id()); }},
+        {"removeIfUnchanged", true, false, false,
+            [](const DraftStore& store, const DraftRecord& record) { store.removeIfUnchanged(record); }},
+    };
+    const std::vector<Runner> runners {{"another thread", false}, {"another process", true}};
+
+    for (const Operation& operation : operations) {
+        for (const Runner& runner : runners) {
+            SCOPED_TRACE(std::string(operation.label) + " from " + runner.label);
+            QTemporaryDir scratch;
+            const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+            const DraftRecord record = makeRecord(QUuid::createUuid(), QString(3000, u'字'));
+            if (operation.isDraftThereBefore)
+                store.save(record);
+            else
+                store.save(makeRecord(QUuid::createUuid(), QStringLiteral("别的文稿")));
+
+            const QByteArray lockPath = QFile::encodeName(store.directory() + QStringLiteral("/.access.lock"));
+            const int lock = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(lock, 0);
+            ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+            struct stat info;
+            ASSERT_EQ(::fstat(lock, &info), 0);
+
+            bool succeeded = false;
+            std::thread worker;
+            pid_t child = -1;
+            if (runner.inChildProcess) {
+                child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    // The inherited descriptor shares this test's lock; the child must not hold it.
+                    ::close(lock);
+                    int status = 1;
+                    try {
+                        operation.run(store, record);
+                        status = 0;
+                    } catch (...) {
+                    }
+                    ::_exit(status);
+                }
+            } else {
+                worker = std::thread([&] {
+                    try {
+                        operation.run(store, record);
+                        succeeded = true;
+                    } catch (...) {
+                    }
+                });
+            }
+
+            const bool isBlocked = eventually([&] { return someoneWaitsForLock(info.st_ino); });
+            EXPECT_TRUE(isBlocked);
+            EXPECT_EQ(QFileInfo::exists(store.draftPath(record.id())), operation.isDraftThereBefore);
+            // A save has written and synchronised its temporary file before it waits for the lock.
+            EXPECT_EQ(temporariesIn(store.directory()).size(), operation.writesTemporary ? 1 : 0);
+
+            ::close(lock);
+            if (runner.inChildProcess) {
+                int status = -1;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            } else {
+                worker.join();
+            }
+
+            EXPECT_TRUE(succeeded);
+            EXPECT_EQ(QFileInfo::exists(store.draftPath(record.id())), operation.isDraftThereAfter);
+            EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
+        }
+    }
+}
+
+}

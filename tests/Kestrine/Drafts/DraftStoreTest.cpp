@@ -1,0 +1,261 @@
+#include "Drafts/DraftDecodingError.h"
+#include "Drafts/DraftStore.h"
+#include "Drafts/UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+DraftRecord makeRecord(const QUuid& id, const QString& text, int secondsAfter2020 = 0)
+{
+    return DraftRecord(id, QStringLiteral("第一集.md"), text, DocumentFile::Encoding::utf8,
+        QDateTime::fromSecsSinceEpoch(1577836800 + secondsAfter2020, Qt::UTC));
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// Every entry of the folder, hidden ones included.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDir::Name);
+}
+
+QStringList temporariesIn(const QString& folder)
+{
+    QStringList temporaries;
+    for (const QString& name : entriesOf(folder)) {
+        if (name.startsWith(QStringLiteral(".part-")))
+            temporaries.append(name);
+    }
+    return temporaries;
+}
+
+std::optional<DraftRecord> storedRecord(const DraftStore& store, const QUuid& id)
+{
+    QFile file(store.draftPath(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DraftRecord::fromJson(file.readAll());
+}
+
+class DraftStoreTest : public testing::Test {
+protected:
+    QTemporaryDir scratch;
+    // Two missing levels, as in the data folder of a fresh account.
+    DraftStore store {scratch.path() + QStringLiteral("/Norvelia/Recovery")};
+};
+
+TEST_F(DraftStoreTest, TheLocalStoreLivesInTheDataFolderAndCreatesNothing)
+{
+    const QString expected
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvelia/Recovery");
+    EXPECT_EQ(DraftStore::local().directory(), expected);
+    EXPECT_FALSE(QFileInfo::exists(expected));
+    EXPECT_TRUE(DraftStore::local().catalog().records.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(expected));
+}
+
+TEST_F(DraftStoreTest, SaveWritesOneUpperCaseNamedFileAndLeavesNoTemporary)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("abcdef01-2345-4678-89ab-cdef01234567"));
+    const DraftRecord record = makeRecord(id, QStringLiteral("## 第一场\n"));
+
+    store.save(record);
+
+    EXPECT_THAT(entriesOf(store.directory()),
+        testing::ElementsAre(".access.lock", "ABCDEF01-2345-4678-89AB-CDEF01234567.json"));
+    EXPECT_EQ(store.draftPath(id), store.directory() + QStringLiteral("/ABCDEF01-2345-4678-89AB-CDEF01234567.json"));
+    EXPECT_EQ(storedRecord(store, id), record);
+    EXPECT_EQ(store.records(), QList<DraftRecord> {record});
+}
+
+TEST_F(DraftStoreTest, TheFolderIsOwnerOnlyAndSoAreItsFilesWhateverTheUmask)
+{
+    for (const mode_t umask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(umask);
+        QTemporaryDir folder;
+        const DraftStore privateStore(folder.path() + QStringLiteral("/Norvelia/Recovery"));
+        const mode_t previousUmask = ::umask(umask);
+        const QUuid id = QUuid::createUuid();
+        privateStore.save(makeRecord(id, QStringLiteral("正文")));
+        privateStore.save(makeRecord(id, QStringLiteral("正文二")));
+        ::umask(previousUmask);
+
+        EXPECT_EQ(modeOf(privateStore.directory()), 0700u);
+        EXPECT_EQ(modeOf(folder.path() + QStringLiteral("/Norvelia")), 0700u);
+        EXPECT_EQ(modeOf(privateStore.draftPath(id)), 0600u);
+        EXPECT_EQ(modeOf(privateStore.directory() + QStringLiteral("/.access.lock")), 0600u);
+    }
+}
+
+TEST_F(DraftStoreTest, AnExistingFolderKeepsItsMode)
+{
+    ASSERT_TRUE(QDir().mkpath(store.directory()));
+    ASSERT_EQ(::chmod(QFile::encodeName(store.directory()).constData(), 0750), 0);
+
+    store.save(makeRecord(QUuid::createUuid(), QStringLiteral("正文")));
+
+    EXPECT_EQ(modeOf(store.directory()), 0750u);
+}
+
+TEST_F(DraftStoreTest, ASecondSaveOfAnIdReplacesTheFirst)
+{
+    const QUuid id = QUuid::createUuid();
+    const DraftRecord first = makeRecord(id, QStringLiteral("第一稿，较长的一段正文。"), 1);
+    const DraftRecord second = makeRecord(id, QStringLiteral("二稿"), 2);
+
+    store.save(first);
+    store.save(second);
+
+    EXPECT_THAT(entriesOf(store.directory()), testing::ElementsAre(".access.lock", UuidText::upperCase(id) + ".json"));
+    EXPECT_EQ(storedRecord(store, id), second);
+}
+
+TEST_F(DraftStoreTest, RemoveDeletesOnlyTheDraftOfItsId)
+{
+    const QUuid kept = QUuid::createUuid();
+    const QUuid removed = QUuid::createUuid();
+    store.save(makeRecord(kept, QStringLiteral("留下")));
+    store.save(makeRecord(removed, QStringLiteral("删除")));
+
+    store.remove(removed);
+    EXPECT_FALSE(QFileInfo::exists(store.draftPath(removed)));
+    EXPECT_TRUE(QFileInfo::exists(store.draftPath(kept)));
+
+    // Removing again, or an id that never had a copy, is no error and changes nothing.
+    const QStringList before = entriesOf(store.directory());
+    store.remove(removed);
+    store.remove(QUuid::createUuid());
+    EXPECT_EQ(entriesOf(store.directory()), before);
+}
+
+TEST_F(DraftStoreTest, RemovingFromAFolderThatWasNeverMadeCreatesNothing)
+{
+    const DraftRecord record = makeRecord(QUuid::createUuid(), QStringLiteral("正文"));
+
+    store.remove(record.id());
+    store.removeIfUnchanged(record);
+
+    EXPECT_FALSE(QFileInfo::exists(scratch.path() + QStringLiteral("/Norvelia")));
+}
+
+TEST_F(DraftStoreTest, RemovalsMakeTheLockFileInAFolderThatHasNone)
+{
+    ASSERT_TRUE(QDir().mkpath(store.directory()));
+
+    store.remove(QUuid::createUuid());
+
+    EXPECT_THAT(entriesOf(store.directory()), testing::ElementsAre(".access.lock"));
+    EXPECT_EQ(modeOf(store.directory() + QStringLiteral("/.access.lock")), 0600u);
+}
+
+TEST_F(DraftStoreTest, RemoveIfUnchangedDeletesOnlyTheCopyOfTheSameRevision)
+{
+    const QUuid id = QUuid::createUuid();
+    const DraftRecord older = makeRecord(id, QStringLiteral("旧"), 1);
+    const DraftRecord newer = makeRecord(id, QStringLiteral("新"), 2);
+    store.save(older);
+    store.save(newer);
+
+    // A newer copy was saved after the caller's: it stays, and that is no error.
+    store.removeIfUnchanged(older);
+    EXPECT_EQ(storedRecord(store, id), newer);
+
+    // Same text and time but another write: the revision alone decides.
+    store.removeIfUnchanged(makeRecord(id, QStringLiteral("新"), 2));
+    EXPECT_EQ(storedRecord(store, id), newer);
+
+    store.removeIfUnchanged(newer);
+    EXPECT_FALSE(QFileInfo::exists(store.draftPath(id)));
+
+    // Nothing left to compare with.
+    store.removeIfUnchanged(newer);
+}
+
+TEST_F(DraftStoreTest, RemoveIfUnchangedThrowsForACopyItCannotDecodeAndKeepsIt)
+{
+    const QUuid id = QUuid::createUuid();
+    const DraftRecord record = makeRecord(id, QStringLiteral("正文"));
+    store.save(record);
+    QFile file(store.draftPath(id));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\"id\":");
+    file.close();
+
+    EXPECT_THROW(store.removeIfUnchanged(record), DraftDecodingError);
+    EXPECT_TRUE(QFileInfo::exists(store.draftPath(id)));
+}
+
+TEST_F(DraftStoreTest, ConcurrentWritersAndAReaderNeverSeeAPartialCopy)
+{
+    // Several documents' writers share the folder while the recover command lists it. Each writer also
+    // withdraws its previous copy conditionally, which must never take the newer copy with it.
+    constexpr int writerCount = 6;
+    constexpr int savesPerWriter = 12;
+    std::vector<QUuid> ids(writerCount);
+    for (QUuid& id : ids)
+        id = QUuid::createUuid();
+    std::vector<std::optional<DraftRecord>> lastSaved(writerCount);
+    store.save(makeRecord(QUuid::createUuid(), QStringLiteral("起点")));
+
+    std::atomic<int> writersLeft = writerCount;
+    std::atomic<qsizetype> unreadableSeen = 0;
+    std::atomic<int> failures = 0;
+    std::thread reader([&] {
+        while (writersLeft > 0) {
+            try {
+                unreadableSeen += store.catalog().unreadableCount;
+            } catch (...) {
+                ++failures;
+            }
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < writerCount; ++writer) {
+        writers.emplace_back([&, writer] {
+            for (int save = 0; save < savesPerWriter; ++save) {
+                const DraftRecord record = makeRecord(ids[writer], QString(200 * (save + 1), u'字'), save);
+                try {
+                    store.save(record);
+                    if (lastSaved[writer])
+                        store.removeIfUnchanged(*lastSaved[writer]);
+                    lastSaved[writer] = record;
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            --writersLeft;
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    reader.join();
+
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(unreadableSeen, 0);
+    EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
+    const DraftCatalog catalog = store.catalog();
+    EXPECT_EQ(catalog.unreadableCount, 0);
+    ASSERT_EQ(catalog.records.size(), writerCount + 1);
+    for (const std::optional<DraftRecord>& record : lastSaved)
+        EXPECT_EQ(storedRecord(store, record->id()), *record);
+}
+
+}
