@@ -1,0 +1,11 @@
+#include "ManuscriptExport/ManuscriptExport.h"
+
+#include "ManuscriptExport/PrintModel.h"
+#include "ManuscriptExport/WordDocument.h"
+
+// The Word entry point of the export namespace: the same print model as the PDF, written as a package.
+QByteArray ManuscriptExport::docx(const QString& text)
+{
+    const PrintModel model = buildPrintParagraphs(text);
+    return WordDocument::wordDocumentData(model.header, model.cover, model.body);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QHashFunctions>
+
+// Why an export produced no file: the manuscript does not fit in one Word package, or no PDF could be
+// written. The description is shown to the author unchanged.
+class ManuscriptExportError : public Error {
+public:
+    enum class Case { tooLarge, cannotCreatePDF };
+
+    explicit ManuscriptExportError(Case errorCase);
+
+    Case errorCase() const { return exportErrorCase; }
+
+    bool operator==(const ManuscriptExportError& other) const { return exportErrorCase == other.exportErrorCase; }
+    friend size_t qHash(const ManuscriptExportError& error, size_t seed = 0) noexcept
+    {
+        return ::qHash(static_cast<int>(error.exportErrorCase), seed);
+    }
+
+private:
+    Case exportErrorCase;
+};
