@@ -14,6 +14,9 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv)
 {
     TestEnvironment::isolateHome();
+    // Views are tested without a display, also when the test list is read at build time.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Norvelia"));
     QCoreApplication::setApplicationName(QStringLiteral("Norvelia"));

@@ -133,8 +133,9 @@ TEST(DraftStoreFailureTest, AFailedCommitLeavesNoTemporaryAndThePreviousCopy)
         EXPECT_EQ(posixErrorOf([&] { store.save(makeRecord(id, QStringLiteral("新副本"))); }),
             obstacle.expectedError);
         EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
-        if (QFileInfo(store.draftPath(id)).isFile())
+        if (QFileInfo(store.draftPath(id)).isFile()) {
             EXPECT_EQ(storedRecord(store, id), previous);
+        }
     }
 }
 
