@@ -203,7 +203,7 @@ void appendCurrentException(CrashText& text)
             text.append("-");
         text.appendDecimal(error.code() < 0 ? 0ULL - (unsigned long long)error.code() : (unsigned long long)error.code());
         text.append("] ");
-        text.append(error.what());
+        text.append(*error.what() ? error.what() : "no reason");
     } catch (const std::exception& exception) {
         const char* reason = exception.what();
         text.append(reason && *reason ? reason : "no reason");

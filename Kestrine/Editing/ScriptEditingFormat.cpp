@@ -74,6 +74,24 @@ QString roleLineBody(LineRole role, QStringView line, const std::optional<Marked
     return withoutOuterPair(marked->content).toString();
 }
 
+// The line as it stands when it already is an episode heading or a transition written out with its
+// marker ("EP…", "【…】"). The "@" keyword forms hold only their text as content, which would lose the
+// marker, so they count only when that text is itself written out ("@转场 【切至】").
+std::optional<QString> writtenOutContent(LineRole role, QStringView line, const std::optional<MarkedLine>& marked)
+{
+    if (!marked || marked->role != role)
+        return std::nullopt;
+    if (!line.startsWith(u'@'))
+        return marked->content;
+    const QStringView keywordText = marked->content;
+    if (keywordText.startsWith(u'@'))
+        return std::nullopt;
+    const std::optional<MarkedLine> inner = parseMarkedLine(keywordText);
+    if (inner && inner->role == role)
+        return marked->content;
+    return std::nullopt;
+}
+
 QString orPlaceholder(const QString& body, LineRole role)
 {
     return body.isEmpty() ? rolePlaceholder(role).toString() : body;
@@ -85,13 +103,11 @@ QString buildRoleLine(LineRole role, QStringView lineText)
     const QStringView line = trimmed(lineText);
     const std::optional<MarkedLine> marked = parseMarkedLine(line);
     const QString body = roleLineBody(role, line, marked);
-    // An episode heading or a transition written with "@" and a keyword holds only its title as content;
-    // kept as it is, it would lose its marker. Only the written-out forms stay.
-    const bool isWrittenOut = marked && marked->role == role && !line.startsWith(u'@');
+    const std::optional<QString> writtenOut = writtenOutContent(role, line, marked);
     switch (role) {
     case LineRole::episode:
-        if (isWrittenOut)
-            return marked->content;
+        if (writtenOut)
+            return *writtenOut;
         return joined({u"EP01 ", orPlaceholder(body, role)});
     case LineRole::scene:
         if (body.isEmpty())
@@ -108,8 +124,8 @@ QString buildRoleLine(LineRole role, QStringView lineText)
     case LineRole::paren:
         return joined({u"¥ ", wrapParenthetical(body)});
     case LineRole::transition:
-        if (isWrittenOut)
-            return marked->content;
+        if (writtenOut)
+            return *writtenOut;
         return joined({u"【", orPlaceholder(body, role), u"】"});
     case LineRole::subtitle:
         return joined({u"% ", orPlaceholder(body, role)});

@@ -144,6 +144,9 @@ const CrashCase crashCases[] = {
             runWithoutHandler([] { throw Error(QStringLiteral("Norvelia.Export"), 1, QStringLiteral("无法导出")); });
         },
         SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: Error — [Norvelia.Export code=1] 无法导出")},
+    {"UncaughtErrorWithoutDescription",
+        [](RunDiagnostics&) { runWithoutHandler([] { throw Error(QStringLiteral("Norvelia.Export"), 1, QString()); }); },
+        SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: Error — [Norvelia.Export code=1] no reason")},
     {"UncaughtExceptionWithoutReason",
         [](RunDiagnostics&) { runWithoutHandler([] { throw std::runtime_error(""); }); },
         SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: std::runtime_error — no reason")},

@@ -364,12 +364,17 @@ TEST(Format, RewritesOneLineInTheRole)
         {LineRole::transition, u"切至"_qs, u"【切至】"_qs},
         {LineRole::transition, u"¥ （小声）"_qs, u"【小声】"_qs},
         {LineRole::transition, u"@转场 切至"_qs, u"【切至】"_qs},
+        // A keyword form whose text already is written out keeps that text, and with it the role.
+        {LineRole::transition, u"@转场 【切至】"_qs, u"【切至】"_qs},
+        {LineRole::transition, u"@transition [CUT TO]"_qs, u"[CUT TO]"_qs},
+        {LineRole::transition, u"@转场 @转场 切至"_qs, u"【@转场 切至】"_qs},
         {LineRole::subtitle, u"+ 三年后"_qs, u"% 三年后"_qs},
         {LineRole::note, u"你好"_qs, u"// 你好"_qs},
         {LineRole::episode, u"ep 3：归来"_qs, u"EP3 归来"_qs},
         {LineRole::episode, u"归来"_qs, u"EP01 归来"_qs},
         {LineRole::episode, u"@单集 第一集"_qs, u"EP01 第一集"_qs},
         {LineRole::episode, u"@ep"_qs, u"EP01 单集标题"_qs},
+        {LineRole::episode, u"@单集 EP02 归来"_qs, u"EP02 归来"_qs},
         // Lines that already read that way: nothing changes.
         {LineRole::scene, u"! 内 客厅 - 时间"_qs, std::nullopt},
         {LineRole::action, u"+ 甲"_qs, std::nullopt},

@@ -357,25 +357,56 @@ TEST(WordDocumentTest, StylesAreOnePerPrintStyleInOrderWithTheirMetricsInTwips)
                                   u"</w:style><w:style w:type=\"paragraph\" w:styleId=\"episode\">"_s));
     EXPECT_TRUE(styles.endsWith(u"</w:style></w:styles>"_s));
 
-    const QString action = u"<w:style w:type=\"paragraph\" w:styleId=\"action\"><w:name w:val=\"action\"/>"
-                           u"<w:basedOn w:val=\"Normal\"/><w:pPr><w:widowControl/>"
-                           u"<w:spacing w:before=\"105\" w:after=\"105\" w:line=\"288\" w:lineRule=\"auto\"/>"
-                           u"<w:ind w:left=\"280\" w:right=\"440\"/><w:jc w:val=\"both\"/></w:pPr><w:rPr>"_s
-        + fonts + u"<w:sz w:val=\"24\"/></w:rPr></w:style>"_s;
-    const QString scene = u"<w:style w:type=\"paragraph\" w:styleId=\"scene\"><w:name w:val=\"scene\"/>"
-                          u"<w:basedOn w:val=\"Normal\"/><w:pPr><w:keepNext/><w:widowControl/>"
-                          u"<w:tabs><w:tab w:val=\"left\" w:pos=\"620\"/><w:tab w:val=\"right\" w:pos=\"9746\"/>"
-                          u"</w:tabs><w:spacing w:before=\"390\" w:after=\"105\" w:line=\"288\" w:lineRule=\"auto\"/>"
-                          u"<w:ind w:left=\"620\" w:hanging=\"620\"/><w:jc w:val=\"left\"/></w:pPr><w:rPr>"_s
-        + fonts + u"<w:b/><w:bCs/><w:sz w:val=\"24\"/></w:rPr></w:style>"_s;
-    const QString contact = u"<w:style w:type=\"paragraph\" w:styleId=\"contact\"><w:name w:val=\"contact\"/>"
-                            u"<w:basedOn w:val=\"Normal\"/><w:pPr><w:widowControl/>"
-                            u"<w:spacing w:before=\"20\" w:after=\"20\" w:line=\"288\" w:lineRule=\"auto\"/>"
-                            u"<w:ind w:left=\"0\" w:right=\"0\"/><w:jc w:val=\"right\"/></w:pPr><w:rPr>"_s
-        + fonts + u"<w:sz w:val=\"18\"/></w:rPr></w:style>"_s;
-    EXPECT_TRUE(styles.contains(action)) << styles.toStdString();
-    EXPECT_TRUE(styles.contains(scene));
-    EXPECT_TRUE(styles.contains(contact));
+    // Every style in full, its metrics worked out by hand in twips and half-points. The scene heading
+    // hangs by its left indent instead of having a right one.
+    const struct {
+        const char* id;
+        bool keepNext;
+        int before;
+        int after;
+        int left;
+        int right;
+        const char* jc;
+        bool bold;
+        int halfPoints;
+    } rows[] = {
+        {"episode", true, 0, 105, 0, 0, "center", true, 32},
+        {"scene", true, 390, 105, 620, 0, "left", true, 24},
+        {"action", false, 105, 105, 280, 440, "both", false, 24},
+        {"character", true, 105, 0, 3640, 0, "left", true, 24},
+        {"dialogue", false, 0, 105, 2060, 2060, "both", false, 24},
+        {"paren", true, 0, 0, 2980, 0, "left", true, 18},
+        {"transition", false, 105, 105, 5360, 0, "left", true, 24},
+        {"subtitle", false, 105, 105, 540, 880, "both", false, 24},
+        {"brand", false, 1920, 900, 0, 0, "center", true, 32},
+        {"title", false, 960, 480, 0, 0, "center", true, 64},
+        {"subtitleOnCover", false, 200, 360, 0, 0, "center", true, 34},
+        {"draft", false, 960, 640, 0, 0, "center", false, 22},
+        {"contact", false, 20, 20, 0, 0, "right", false, 18},
+    };
+    QString allStyles;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        const QString id = QString::fromLatin1(row.id);
+        const bool isScene = id == u"scene"_s;
+        const QString left = QString::number(row.left);
+        const QString style = u"<w:style w:type=\"paragraph\" w:styleId=\""_s + id + u"\"><w:name w:val=\""_s + id
+            + u"\"/><w:basedOn w:val=\"Normal\"/><w:pPr>"_s + (row.keepNext ? u"<w:keepNext/>"_s : QString())
+            + u"<w:widowControl/>"_s
+            + (isScene ? u"<w:tabs><w:tab w:val=\"left\" w:pos=\""_s + left
+                             + u"\"/><w:tab w:val=\"right\" w:pos=\"9746\"/></w:tabs>"_s
+                       : QString())
+            + u"<w:spacing w:before=\"%1\" w:after=\"%2\" w:line=\"288\" w:lineRule=\"auto\"/>"_s.arg(row.before)
+                  .arg(row.after)
+            + u"<w:ind w:left=\""_s + left
+            + (isScene ? u"\" w:hanging=\""_s + left : u"\" w:right=\""_s + QString::number(row.right))
+            + u"\"/><w:jc w:val=\""_s + QString::fromLatin1(row.jc) + u"\"/></w:pPr><w:rPr>"_s + fonts
+            + (row.bold ? u"<w:b/><w:bCs/>"_s : QString())
+            + u"<w:sz w:val=\"%1\"/></w:rPr></w:style>"_s.arg(row.halfPoints);
+        EXPECT_TRUE(styles.contains(style)) << style.toStdString();
+        allStyles += style;
+    }
+    EXPECT_TRUE(styles.endsWith(u"</w:style>"_s + allStyles + u"</w:styles>"_s));
     EXPECT_EQ(styles.count(u"<w:tabs>"_s), 1);
     EXPECT_EQ(styles.count(u"w:hanging"_s), 1);
     EXPECT_EQ(styles.count(u"<w:keepNext/>"_s), 4);

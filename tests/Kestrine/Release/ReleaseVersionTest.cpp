@@ -37,6 +37,11 @@ TEST(ReleaseVersionTest, ExtractVersion)
         {QStringLiteral("vvv"), QString()},
         // Full-width digits are decimal digits to the pattern, as they are to ICU.
         {QStringLiteral("版本 １.２"), QStringLiteral("１.２")},
+        // A lone surrogate anywhere in the text does not hide the version from the search.
+        {QChar(0xD800) + QStringLiteral("v1.4.0"), QStringLiteral("1.4.0")},
+        {QStringLiteral("Release 1.2") + QChar(0xDC00), QStringLiteral("1.2")},
+        {QStringLiteral("1.2") + QChar(0xDBFF) + QStringLiteral("3.4"), QStringLiteral("1.2")},
+        {QStringLiteral("v") + QChar(0xD800) + QStringLiteral("v"), QString(QChar(0xD800))},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.text.toStdString());
@@ -116,6 +121,7 @@ TEST(ReleaseVersionTest, IsNewerWithNumericBuilds)
         {QString(), {}, QStringLiteral("1.0"), {}, false},
         {QStringLiteral("1.2."), {}, QStringLiteral("1.1"), {}, true},
         {QStringLiteral("１.２"), {}, QStringLiteral("1.0"), {}, false},
+        {QChar(0xDC00) + QStringLiteral("v2.0"), {}, QStringLiteral("1.9"), {}, true},
         // Components beyond the signed 64-bit range make the version unreadable.
         {QStringLiteral("1.9223372036854775807"), {}, QStringLiteral("1.9223372036854775806"), {}, true},
         {QStringLiteral("1.9223372036854775808"), {}, QStringLiteral("1.0"), {}, false},
