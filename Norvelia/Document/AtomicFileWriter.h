@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Document/DocumentFileWriter.h"
+
+// The writer of the program: the bytes go to a temporary file beside the target, which then replaces the
+// target in one rename, so a failed or interrupted save never leaves half a manuscript behind.
+class AtomicFileWriter final : public DocumentFileWriter {
+public:
+    void write(const QString& path, const QByteArray& bytes) override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Document/DocumentPrompter.h"
+
+// The program's answers to the document layer's questions: a save dialog where a document needs a location,
+// the unsaved-changes alert before a document closes, and the alert for a failed save. Each is shown over
+// the document's first window, or on its own when the document has none.
+class DocumentDialogs final : public DocumentPrompter {
+public:
+    std::optional<QString> chooseSaveLocation(ManuscriptDocument& document) override;
+    ReviewChoice reviewUnsavedChanges(ManuscriptDocument& document) override;
+    void presentSaveError(ManuscriptDocument& document, const Error& error) override;
+};

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "Document/DocumentBuffer.h"
+#include "Document/DocumentMode.h"
+#include "Document/SaveOutcome.h"
+#include "Drafts/DraftRecord.h"
+#include "Drafts/DraftStore.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DocumentFileWriter;
+class DocumentWindowHost;
+class LibraryFolderAccess;
+
+// The document of one open manuscript. It owns the text (a lock-guarded buffer that a save may copy on a
+// worker while the author types), reads and writes the file through DocumentFile, and counts text revisions
+// so it always knows whether the text in memory is the text in the file (`diskRevision`) and in the recovery
+// copy (`draftRevision`). While the text is not in its file it keeps a recovery copy in the recovery folder
+// (at most one write in flight, about one per recovery delay while the author types), and it publishes a
+// one-line storage status for the footer of its windows. It reports through signals and never shows a
+// dialog: the document controller and the windows do that.
+//
+// Everything but the buffer, read() and dataForSaving() belongs to the main thread. Saves run on the
+// document's own worker, one at a time; recovery-folder calls on another worker of its own, in order; their
+// results come back to the main thread and are dropped once the document is gone.
+class ManuscriptDocument : public QObject {
+    Q_OBJECT
+
+public:
+    // Save, save as and autosave in place are primary: they change what the document believes about its
+    // file. Save-to writes a copy elsewhere and changes nothing.
+    enum class SaveOperation { save, saveAs, saveTo, autosaveInPlace };
+    // How a change reaches the change count: an edit, an undo, a redo, or the text back at the saved text.
+    enum class Change { done, undone, redone, cleared };
+    using SaveCompletion = std::function<void(const SaveOutcome&)>;
+
+    // A writer of none writes through AtomicFileWriter.
+    explicit ManuscriptDocument(std::shared_ptr<DocumentFileWriter> fileWriter = {}, QObject* parent = nullptr);
+    ~ManuscriptDocument() override;
+
+    // The file of the document; empty while it is untitled.
+    const QString& filePath() const { return path; }
+    void setFilePath(const QString& filePath);
+
+    // The file's name; for an untitled document the name given to it, else "未命名".
+    QString displayName() const;
+    void setDisplayName(const QString& name);
+
+    DocumentBuffer& buffer() { return textBuffer; }
+    const DocumentBuffer& buffer() const { return textBuffer; }
+
+    // The opened library folder that contains the file; held while the document lives, released when it
+    // closes. The document reads nothing of it.
+    const std::shared_ptr<LibraryFolderAccess>& libraryFolderAccess() const { return folderAccess; }
+    void setLibraryFolderAccess(std::shared_ptr<LibraryFolderAccess> access);
+
+    // The change count: the document is edited while it is not 0.
+    bool isEdited() const { return changeCount != 0; }
+    void updateChangeCount(Change change);
+    // Answers true while an undo group is open or an undo or redo runs; the change count is then left to
+    // the undo system. None means no undo system.
+    std::function<bool()> undoInProgressProvider;
+
+    // The windows that show the document, in the order they were added.
+    const QList<DocumentWindowHost*>& windows() const { return windowHosts; }
+    void addWindow(DocumentWindowHost& window);
+    void removeWindow(DocumentWindowHost& window);
+
+    // Takes the decoded bytes as the text of the file; throws DocumentFile::ReadError and changes nothing
+    // when they are not a manuscript. Any thread: off the main thread the rest runs on the main thread.
+    void read(QByteArrayView data);
+    // The bytes to write: the buffer's text in its own encoding; throws DocumentFile::ReadError when the text
+    // may not be saved. Any thread.
+    QByteArray dataForSaving() const;
+    // Writes the buffer to `filePath` on the document's worker; the completion runs on the main thread.
+    // A successful save as also makes `filePath` the document's file.
+    void save(const QString& filePath, SaveOperation operation, SaveCompletion completion = {});
+    // True while the buffer's text is the text of the file.
+    bool isTextInFile() const;
+    // Stops recovery copies, waits for the document's writes in flight, removes its recovery copy, closes
+    // its windows and releases the library folder. Nothing is written to the recovery folder afterwards.
+    void close();
+    bool isClosed() const { return closed; }
+
+    // The editor's whole text after a change.
+    void updateText(const QString& text);
+    QString storageStatusText() const;
+    DocumentMode documentMode() const { return mode; }
+    void setDocumentMode(DocumentMode newMode);
+    // Fills an untitled, empty, unedited document with a built-in text or a recovery copy; the text counts
+    // as unsaved. The display name becomes the title's last path component when a title is given.
+    void replaceText(const DocumentFile& file, const QString& title = {});
+
+    // Recovery copies.
+    const QUuid& recoveryID() const { return recoveryId; }
+    const std::optional<DraftRecord>& recoveredOriginal() const { return recoveredDraft; }
+    // Fills an untitled, empty, unedited document with the copy's text, titled after the copy + "（恢复）".
+    void adoptRecoveredDraft(const DraftRecord& draft);
+    // The copies in the recovery folder that no document of the shared document controller holds, newest
+    // first; throws the store's error when the folder cannot be listed. Sets recoveryReadWarning().
+    static QList<DraftRecord> unopenedRecoveryCopies();
+    // How many copies could not be read at the last listing, as a sentence for the author; none when all
+    // could.
+    static const std::optional<QString>& recoveryReadWarning();
+
+signals:
+    // The storage status text differs from the one last announced.
+    void storageStatusDidChange();
+    void filePathChanged();
+    void displayNameChanged();
+    void editedChanged(bool isEdited);
+    // The document has closed; its controller forgets it.
+    void didClose();
+
+private:
+    static bool isPrimary(SaveOperation operation);
+    // The name without what follows its last "." (unless the "." begins it).
+    static QString removingPathExtension(const QString& name);
+    static std::optional<QString>& readWarning();
+
+    bool isBackAtSavedText(const QString& text) const;
+    void publishStorageStatus();
+    void noteDiskRevision(quint64 revision);
+    void reloadEditorText();
+    void finishSave(const SaveOutcome& outcome, bool primary, quint64 revision, quint64 changeToken,
+        const QString& location, SaveOperation operation);
+    void scheduleAutosave();
+    void autosaveNow();
+
+    // Recovery copies.
+    void scheduleDraft();
+    void writeDraftNow();
+    void finishDraftWrite(const std::optional<Error>& error, quint64 revision);
+    void discardRecoveryCopy(const std::optional<DraftRecord>& adopted);
+    void markCleanupFailure();
+    void removeRecoveryCopyOnClose();
+
+    std::shared_ptr<LibraryFolderAccess> folderAccess;
+    DocumentMode mode = DocumentMode::screenplay;
+    DocumentBuffer textBuffer;
+    const DraftStore drafts;
+    const QUuid recoveryId;
+    const std::shared_ptr<DocumentFileWriter> fileWriter;
+    QString path;
+    QString customDisplayName;
+    QList<DocumentWindowHost*> windowHosts;
+
+    std::optional<quint64> diskRevision = 0;
+    std::optional<QString> diskText = QString();
+    int pendingPrimarySaves = 0;
+    std::optional<quint64> draftRevision;
+    bool draftScheduled = false;
+    bool draftWriting = false;
+    bool autosaveScheduled = false;
+    bool closed = false;
+    std::optional<DraftRecord> recoveredDraft;
+    std::optional<QString> saveFailure;
+    std::optional<QString> draftFailure;
+    bool cleanupFailure = false;
+    QString publishedStatus;
+
+    int changeCount = 0;
+    // Grows with every change-count update, so a save knows whether the document changed while it ran.
+    quint64 changeGeneration = 0;
+
+    // Last, so that they stop before anything their tasks use goes away.
+    QThreadPool fileIO;
+    QThreadPool draftIO;
+};

@@ -1,0 +1,220 @@
+#pragma once
+
+// Shared pieces of the document tests: event-loop waits, stand-ins for the editor window, the file writer
+// and the author's answers, and access to the recovery folder of the test home.
+
+#include "Document/AtomicFileWriter.h"
+#include "Document/DocumentPrompter.h"
+#include "Document/DocumentTimings.h"
+#include "Document/DocumentWindowHost.h"
+#include "Drafts/DraftStore.h"
+#include "KestrinePrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace DocumentTestSupport {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop for a while, so timers fire and queued results arrive.
+inline void runEventLoop(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until the condition holds; false when it still does not after the time-out, which
+// is only reached when a test fails.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s)
+{
+    const QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        runEventLoop(2ms);
+    }
+    return true;
+}
+
+// Sets the document delays for one test and puts the previous ones back afterwards. The autosave delay is
+// long unless a test asks for a short one, so that no save happens by surprise.
+class ScopedTimings {
+public:
+    explicit ScopedTimings(std::chrono::milliseconds recoveryCopyDelay, std::chrono::milliseconds autosaveDelay = 1h)
+        : previous(DocumentTimings::shared())
+    {
+        DocumentTimings::shared().recoveryCopyDelay = recoveryCopyDelay;
+        DocumentTimings::shared().autosaveDelay = autosaveDelay;
+    }
+    ~ScopedTimings() { DocumentTimings::shared() = previous; }
+
+private:
+    DocumentTimings previous;
+};
+
+class FakeWindow : public DocumentWindowHost {
+public:
+    void loadDocumentText() override { ++loads; }
+    void showDocumentWindow() override { ++shows; }
+    void closeDocumentWindow() override { ++closes; }
+    QWidget* documentWindowWidget() override { return nullptr; }
+
+    int loads = 0;
+    int shows = 0;
+    int closes = 0;
+};
+
+// Writes like the program does, but each write can be held at a gate (to keep a save in flight while the
+// test types) or made to fail.
+class TestWriter : public DocumentFileWriter {
+public:
+    void write(const QString& path, const QByteArray& bytes) override
+    {
+        std::unique_lock lock(mutex);
+        ++started;
+        opened.wait(lock, [this] { return isOpen; });
+        const std::optional<Error> error = failure;
+        lock.unlock();
+        if (error)
+            throw *error;
+        AtomicFileWriter().write(path, bytes);
+        ++finished;
+    }
+
+    void closeGate()
+    {
+        const std::lock_guard lock(mutex);
+        isOpen = false;
+    }
+    void openGate()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            isOpen = true;
+        }
+        opened.notify_all();
+    }
+    void failWith(std::optional<Error> error)
+    {
+        const std::lock_guard lock(mutex);
+        failure = std::move(error);
+    }
+
+    std::atomic<int> started = 0;
+    std::atomic<int> finished = 0;
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool isOpen = true;
+    std::optional<Error> failure;
+};
+
+// Answers the document layer's questions from lists prepared by the test, and notes what it was asked.
+class ScriptedPrompter : public DocumentPrompter {
+public:
+    std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override
+    {
+        ++locationRequests;
+        if (locations.isEmpty()) {
+            ADD_FAILURE() << "unexpected request for a save location";
+            return std::nullopt;
+        }
+        return locations.takeFirst();
+    }
+
+    ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override
+    {
+        ++reviews;
+        if (choices.isEmpty()) {
+            ADD_FAILURE() << "unexpected review of unsaved changes";
+            return ReviewChoice::cancel;
+        }
+        return choices.takeFirst();
+    }
+
+    void presentSaveError(ManuscriptDocument&, const Error& error) override
+    {
+        presentedErrors.append(error.description());
+    }
+
+    QList<std::optional<QString>> locations;
+    QList<ReviewChoice> choices;
+    int locationRequests = 0;
+    int reviews = 0;
+    QStringList presentedErrors;
+};
+
+inline QString recoveryFolder()
+{
+    return DraftStore::local().directory();
+}
+
+inline void makeRecoveryFolder()
+{
+    QDir().mkpath(recoveryFolder());
+    QFile::setPermissions(recoveryFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+inline bool copyExists(const QUuid& id)
+{
+    return QFile::exists(DraftStore::local().draftPath(id));
+}
+
+inline std::optional<DraftRecord> storedCopy(const QUuid& id)
+{
+    QFile file(DraftStore::local().draftPath(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DraftRecord::fromJson(file.readAll());
+}
+
+inline QStringList temporaryCopies()
+{
+    return QDir(recoveryFolder()).entryList({QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden);
+}
+
+// Holds the recovery folder's lock as another writer would, so a document's copy stays in flight: written
+// to its temporary file and waiting to be renamed into place.
+class RecoveryFolderLock {
+public:
+    RecoveryFolderLock()
+    {
+        makeRecoveryFolder();
+        descriptor = ::open(QFile::encodeName(recoveryFolder() + QStringLiteral("/.access.lock")).constData(),
+            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_GE(descriptor, 0);
+        EXPECT_EQ(::flock(descriptor, LOCK_EX), 0);
+    }
+    ~RecoveryFolderLock() { release(); }
+
+    void release()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+    }
+
+private:
+    int descriptor = -1;
+};
+
+}

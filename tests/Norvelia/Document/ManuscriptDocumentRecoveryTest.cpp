@@ -1,0 +1,424 @@
+#include "Document/DocumentController.h"
+#include "Document/ManuscriptDocument.h"
+
+#include "DocumentTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <gmock/gmock.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <thread>
+
+using namespace DocumentTestSupport;
+
+namespace {
+
+std::string status(const ManuscriptDocument& document)
+{
+    return document.storageStatusText().toStdString();
+}
+
+// Every file created in and renamed into the recovery folder, in order, as the kernel reports them: a copy
+// is one temporary file created and one rename onto the copy's name.
+class RecoveryFolderEvents {
+public:
+    struct Event {
+        bool isCommit;
+        qint64 elapsed;
+    };
+
+    explicit RecoveryFolderEvents(const QUuid& id)
+        : copyName(QFile::encodeName(QFileInfo(DraftStore::local().draftPath(id)).fileName()))
+    {
+        makeRecoveryFolder();
+        descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(::inotify_add_watch(descriptor, QFile::encodeName(recoveryFolder()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+        clock.start();
+    }
+    ~RecoveryFolderEvents() { ::close(descriptor); }
+
+    // Reads what arrived since the last call.
+    void collect()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t length = ::read(descriptor, buffer, sizeof buffer);
+            if (length <= 0)
+                return;
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                const QByteArray name(event->len ? event->name : "");
+                if ((event->mask & IN_MOVED_TO) && name == copyName)
+                    events.push_back({true, clock.elapsed()});
+                else if ((event->mask & IN_CREATE) && name.startsWith(".part-"))
+                    events.push_back({false, clock.elapsed()});
+                offset += qsizetype(sizeof(inotify_event)) + event->len;
+            }
+        }
+    }
+
+    int commits() const
+    {
+        return int(std::count_if(events.begin(), events.end(), [](const Event& event) { return event.isCommit; }));
+    }
+
+    std::vector<Event> events;
+    QElapsedTimer clock;
+
+private:
+    QByteArray copyName;
+    int descriptor = -1;
+};
+
+class ManuscriptDocumentRecoveryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(recoveryFolder());
+        QDir(recoveryFolder()).removeRecursively();
+    }
+
+    static DraftRecord saveCopy(const QString& name, const QString& text, const QDateTime& updatedAt,
+        DocumentFile::Encoding encoding = DocumentFile::Encoding::utf8, const QUuid& id = QUuid::createUuid())
+    {
+        DraftRecord record(id, name, text, encoding, updatedAt);
+        DraftStore::local().save(record);
+        return record;
+    }
+
+    static QList<QUuid> unopenedIds()
+    {
+        QList<QUuid> ids;
+        for (const DraftRecord& record : ManuscriptDocument::unopenedRecoveryCopies())
+            ids.append(record.id());
+        return ids;
+    }
+
+    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
+    ScopedTimings timings {20ms};
+    DocumentController controller;
+};
+
+TEST_F(ManuscriptDocumentRecoveryTest, continuousTypingWritesACopyAboutEveryDelayOneAtATime)
+{
+    constexpr qint64 delay = 40;
+    const ScopedTimings throttle {std::chrono::milliseconds(delay)};
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    RecoveryFolderEvents folderEvents(document.recoveryID());
+    QString text;
+
+    std::optional<qint64> firstCommitAfter;
+    while (folderEvents.clock.elapsed() < 12 * delay) {
+        text += QStringLiteral("字");
+        document.updateText(text);
+        runEventLoop(3ms);
+        folderEvents.collect();
+        if (!firstCommitAfter && folderEvents.commits() > 0)
+            firstCommitAfter = folderEvents.clock.elapsed();
+    }
+    const qint64 typingTime = folderEvents.clock.elapsed();
+    const int commitsWhileTyping = folderEvents.commits();
+
+    // Copies are written while the author types, not only once the typing stops ...
+    ASSERT_TRUE(firstCommitAfter.has_value());
+    EXPECT_GE(*firstCommitAfter, delay - 2);
+    EXPECT_GE(commitsWhileTyping, 3);
+    // ... and never more often than the delay allows, each copy finished before the next begins.
+    EXPECT_LE(commitsWhileTyping, typingTime / delay + 1);
+    for (size_t index = 0; index < folderEvents.events.size(); ++index)
+        EXPECT_EQ(folderEvents.events[index].isCommit, index % 2 == 1) << "event " << index;
+
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
+    EXPECT_EQ(storedCopy(document.recoveryID())->text(), text);
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, typingWhileACopyIsInFlightQueuesNoFurtherWrite)
+{
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    RecoveryFolderEvents folderEvents(document.recoveryID());
+    RecoveryFolderLock folderLock;
+    QString text = QStringLiteral("甲");
+    document.updateText(text);
+    ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
+
+    // Several delays of typing while the first copy cannot finish.
+    for (int key = 0; key < 40; ++key) {
+        text += QStringLiteral("字");
+        document.updateText(text);
+        runEventLoop(3ms);
+    }
+    folderLock.release();
+
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
+    runEventLoop(100ms);
+    folderEvents.collect();
+    // The copy in flight, then one copy of the newest text.
+    EXPECT_EQ(folderEvents.events.size(), 4u);
+    EXPECT_EQ(folderEvents.commits(), 2);
+    EXPECT_EQ(storedCopy(document.recoveryID())->text(), text);
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, oneKeyGivesOneCopyOfTheDocument)
+{
+    const QString path = folder.filePath(QStringLiteral("第一集.md"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFE\xFF\x75\x32", 4);
+    }
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    RecoveryFolderEvents folderEvents(document.recoveryID());
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+    document.updateText(QStringLiteral("田野"));
+    EXPECT_EQ(status(document), "原稿待存");
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
+    runEventLoop(60ms);
+    folderEvents.collect();
+
+    EXPECT_EQ(folderEvents.commits(), 1);
+    const std::optional<DraftRecord> copy = storedCopy(document.recoveryID());
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->id(), document.recoveryID());
+    EXPECT_EQ(copy->name(), QStringLiteral("第一集.md"));
+    EXPECT_EQ(copy->text(), QStringLiteral("田野"));
+    EXPECT_EQ(copy->encoding(), DocumentFile::Encoding::utf16BigEndian);
+    EXPECT_GE(copy->updatedAt(), before);
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, aSaveThatEndsDuringACopyHasTheCopyRemovedAfterIt)
+{
+    const QString path = folder.filePath(QStringLiteral("第一集.md"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("甲");
+    }
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    QStringList announced;
+    QObject::connect(&document, &ManuscriptDocument::storageStatusDidChange,
+        [&] { announced.append(document.storageStatusText()); });
+    RecoveryFolderLock folderLock;
+    document.updateText(QStringLiteral("甲乙"));
+    ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
+
+    std::optional<SaveOutcome> outcome;
+    controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(status(document), "已存到文件");
+    folderLock.release();
+
+    ASSERT_TRUE(waitUntil([&] { return temporaryCopies().isEmpty() && !copyExists(document.recoveryID()); }));
+    runEventLoop(60ms);
+    EXPECT_FALSE(copyExists(document.recoveryID()));
+    EXPECT_EQ(status(document), "已存到文件");
+    EXPECT_EQ(announced, QStringList({QStringLiteral("原稿待存"), QStringLiteral("已存到文件")}));
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, aCopyThatFailsWhileTheAuthorTypesOnIsReplacedByTheNewerText)
+{
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    QStringList announced;
+    QObject::connect(&document, &ManuscriptDocument::storageStatusDidChange,
+        [&] { announced.append(document.storageStatusText()); });
+    RecoveryFolderLock folderLock;
+    document.updateText(QStringLiteral("甲"));
+    ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
+
+    // The copy in flight loses its temporary file, so its rename fails.
+    for (const QString& name : temporaryCopies())
+        QFile::remove(recoveryFolder() + u'/' + name);
+    document.updateText(QStringLiteral("甲乙"));
+    folderLock.release();
+
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
+    EXPECT_EQ(storedCopy(document.recoveryID())->text(), QStringLiteral("甲乙"));
+    for (const QString& text : announced)
+        EXPECT_FALSE(text.startsWith(QStringLiteral("恢复副本写入失败"))) << text.toStdString();
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, aFailedCopyOfTheCurrentTextIsShownUntilTheNextEditIsCopied)
+{
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    RecoveryFolderLock folderLock;
+    document.updateText(QStringLiteral("甲"));
+    ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
+    for (const QString& name : temporaryCopies())
+        QFile::remove(recoveryFolder() + u'/' + name);
+    folderLock.release();
+
+    ASSERT_TRUE(waitUntil([&] { return status(document) != "未命名 · 已编辑"; }));
+    EXPECT_EQ(document.storageStatusText(),
+        QStringLiteral("恢复副本写入失败 · ") + Error::posix(ENOENT).description());
+    EXPECT_FALSE(copyExists(document.recoveryID()));
+
+    document.updateText(QStringLiteral("甲乙"));
+    EXPECT_THAT(status(document), testing::StartsWith("恢复副本写入失败"));
+    EXPECT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, closingWaitsForTheCopyInFlightThenRemovesIt)
+{
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    const QUuid id = document.recoveryID();
+    RecoveryFolderLock folderLock;
+    document.updateText(QStringLiteral("甲"));
+    ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
+
+    std::atomic<bool> released = false;
+    std::thread otherWriter([&] {
+        std::this_thread::sleep_for(50ms);
+        released = true;
+        folderLock.release();
+    });
+    document.close();
+    const bool closedAfterRelease = released;
+    otherWriter.join();
+
+    EXPECT_TRUE(closedAfterRelease);
+    EXPECT_FALSE(copyExists(id));
+    EXPECT_TRUE(temporaryCopies().isEmpty());
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, anArmedCopyWritesNothingAfterClose)
+{
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    const QUuid id = document.recoveryID();
+    document.updateText(QStringLiteral("甲"));
+    document.close();
+
+    runEventLoop(80ms);
+
+    EXPECT_FALSE(copyExists(id));
+    EXPECT_TRUE(temporaryCopies().isEmpty());
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, adoptingACopyFillsAnUntitledDocumentWithIt)
+{
+    const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("!内景 客厅 夜\r\n@林默"),
+        QDateTime::currentDateTimeUtc(), DocumentFile::Encoding::utf16BigEndian);
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    FakeWindow window;
+    document.addWindow(window);
+
+    document.adoptRecoveredDraft(draft);
+
+    EXPECT_EQ(document.displayName(), QStringLiteral("第一集（恢复）"));
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_EQ(window.loads, 1);
+    EXPECT_EQ(document.recoveredOriginal(), draft);
+    const DocumentFile file = document.buffer().snapshot().file;
+    EXPECT_EQ(file.text(), draft.text());
+    EXPECT_EQ(file.encoding(), DocumentFile::Encoding::utf16BigEndian);
+    EXPECT_EQ(file.preferredNewline(), QStringLiteral("\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
+    const std::optional<DraftRecord> ownCopy = storedCopy(document.recoveryID());
+    EXPECT_NE(document.recoveryID(), draft.id());
+    EXPECT_EQ(ownCopy->name(), QStringLiteral("第一集（恢复）"));
+    EXPECT_EQ(ownCopy->encoding(), DocumentFile::Encoding::utf16BigEndian);
+    EXPECT_TRUE(copyExists(draft.id()));
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, adoptingActsOnlyOnAnUntitledEmptyUneditedDocument)
+{
+    const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("恢复的正文"), QDateTime::currentDateTimeUtc());
+    ManuscriptDocument& withText = controller.openUntitledDocument(false);
+    withText.updateText(QStringLiteral("已有正文"));
+    ManuscriptDocument& edited = controller.openUntitledDocument(false);
+    edited.updateChangeCount(ManuscriptDocument::Change::done);
+    const QString path = folder.filePath(QStringLiteral("空白.md"));
+    QFile(path).open(QIODevice::WriteOnly);
+    ManuscriptDocument& withFile = controller.openDocument(path, false);
+
+    for (ManuscriptDocument* document : {&withText, &edited, &withFile}) {
+        SCOPED_TRACE(document->displayName().toStdString());
+        const QString text = document->buffer().snapshot().file.text();
+        document->adoptRecoveredDraft(draft);
+        EXPECT_FALSE(document->recoveredOriginal().has_value());
+        EXPECT_EQ(document->buffer().snapshot().file.text(), text);
+        EXPECT_FALSE(document->displayName().endsWith(QStringLiteral("（恢复）")));
+    }
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, anAdoptedCopyIsHiddenWhileItsDocumentIsOpen)
+{
+    const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("正文"), QDateTime::currentDateTimeUtc());
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    document.adoptRecoveredDraft(draft);
+    ASSERT_TRUE(waitUntil([&] { return copyExists(document.recoveryID()); }));
+    const QUuid ownId = document.recoveryID();
+
+    EXPECT_TRUE(unopenedIds().isEmpty());
+
+    // Closed without saving: its own copy goes, the adopted one is offered again.
+    document.close();
+    EXPECT_FALSE(copyExists(ownId));
+    EXPECT_TRUE(waitUntil([&] { return controller.documents().isEmpty(); }));
+    EXPECT_EQ(unopenedIds(), QList<QUuid>({draft.id()}));
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, theFirstCleanSaveRemovesTheAdoptedCopyUnlessItChanged)
+{
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile ? "changed meanwhile" : "unchanged");
+        const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("正文"), QDateTime::currentDateTimeUtc());
+        ManuscriptDocument& document = controller.openUntitledDocument(false);
+        document.adoptRecoveredDraft(draft);
+        if (changedMeanwhile)
+            saveCopy(draft.name(), QStringLiteral("另一处写的新正文"), QDateTime::currentDateTimeUtc(), draft.encoding(), draft.id());
+
+        std::optional<SaveOutcome> outcome;
+        document.save(folder.filePath(QStringLiteral("第一集-%1.md").arg(changedMeanwhile)),
+            ManuscriptDocument::SaveOperation::saveAs, [&](const SaveOutcome& result) { outcome = result; });
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->kind, SaveOutcome::Kind::saved);
+
+        EXPECT_FALSE(document.recoveredOriginal().has_value());
+        if (changedMeanwhile) {
+            runEventLoop(60ms);
+            EXPECT_EQ(storedCopy(draft.id())->text(), QStringLiteral("另一处写的新正文"));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !copyExists(draft.id()); }));
+        }
+        document.close();
+    }
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, listingIsNewestFirstAndCountsUnreadableCopies)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const DraftRecord older = saveCopy(QStringLiteral("旧.md"), QStringLiteral("旧"), now.addSecs(-60));
+    const DraftRecord newer = saveCopy(QStringLiteral("新.md"), QStringLiteral("新"), now);
+    ManuscriptDocument& open = controller.openUntitledDocument(false);
+    open.updateText(QStringLiteral("打开着的"));
+    ASSERT_TRUE(waitUntil([&] { return copyExists(open.recoveryID()); }));
+    const QString broken = DraftStore::local().draftPath(QUuid::createUuid());
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{");
+    }
+
+    EXPECT_EQ(unopenedIds(), QList<QUuid>({newer.id(), older.id()}));
+    EXPECT_EQ(ManuscriptDocument::recoveryReadWarning(), QStringLiteral("有 1 份恢复副本读取失败，原文件仍在恢复目录。"));
+    EXPECT_TRUE(QFile::exists(broken));
+
+    QFile::remove(broken);
+    EXPECT_EQ(unopenedIds().size(), 2);
+    EXPECT_EQ(ManuscriptDocument::recoveryReadWarning(), std::nullopt);
+}
+
+TEST_F(ManuscriptDocumentRecoveryTest, anUnlistableFolderIsAnError)
+{
+    QDir().mkpath(QFileInfo(recoveryFolder()).absolutePath());
+    QFile(recoveryFolder()).open(QIODevice::WriteOnly);
+
+    EXPECT_THROW(ManuscriptDocument::unopenedRecoveryCopies(), Error);
+
+    QFile::remove(recoveryFolder());
+}
+
+}

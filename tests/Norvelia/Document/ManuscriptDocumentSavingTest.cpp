@@ -1,0 +1,369 @@
+#include "Document/DocumentController.h"
+#include "Document/DocumentModeStore.h"
+#include "Document/ManuscriptDocument.h"
+
+#include "DocumentTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <gmock/gmock.h>
+
+#include <QElapsedTimer>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+using namespace DocumentTestSupport;
+using SaveOperation = ManuscriptDocument::SaveOperation;
+
+namespace {
+
+const QString binaryDataDescription = QStringLiteral("这个文件含有二进制数据，无法作为剧本文本打开。");
+
+class ManuscriptDocumentSavingTest : public testing::Test {
+protected:
+    ManuscriptDocumentSavingTest()
+    {
+        controller.setFileWriter(writer);
+        controller.setPrompter(prompter);
+    }
+
+    ~ManuscriptDocumentSavingTest() override
+    {
+        // A failed test may leave a save waiting at the gate; the documents wait for it when they go.
+        writer->openGate();
+    }
+
+    void SetUp() override { QDir(recoveryFolder()).removeRecursively(); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Starts a save and answers a place that the outcome arrives in.
+    static std::shared_ptr<std::optional<SaveOutcome>> startSave(
+        ManuscriptDocument& document, const QString& path, SaveOperation operation)
+    {
+        auto outcome = std::make_shared<std::optional<SaveOutcome>>();
+        document.save(path, operation, [outcome](const SaveOutcome& result) { *outcome = result; });
+        return outcome;
+    }
+
+    static SaveOutcome save(ManuscriptDocument& document, const QString& path, SaveOperation operation)
+    {
+        const auto outcome = startSave(document, path, operation);
+        EXPECT_TRUE(waitUntil([&] { return outcome->has_value(); }));
+        return outcome->value_or(SaveOutcome::cancelled());
+    }
+
+    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
+    std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
+    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
+    ScopedTimings timings {10ms};
+    DocumentController controller;
+};
+
+std::string status(const ManuscriptDocument& document)
+{
+    return document.storageStatusText().toStdString();
+}
+
+TEST_F(ManuscriptDocumentSavingTest, aSaveRacingFurtherTypingLeavesTheNewerTextUnsavedAndCopied)
+{
+    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    document.updateText(QStringLiteral("甲乙"));
+    writer->closeGate();
+    const auto outcome = startSave(document, path, SaveOperation::save);
+    ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
+
+    document.updateText(QStringLiteral("甲乙丙"));
+    writer->openGate();
+    ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
+
+    EXPECT_EQ((*outcome)->kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(contents(path), QByteArray("甲乙"));
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_FALSE(document.isTextInFile());
+    EXPECT_THAT(status(document), testing::StartsWith("原稿待存"));
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
+    EXPECT_EQ(storedCopy(document.recoveryID())->text(), QStringLiteral("甲乙丙"));
+
+    // What the file holds is no longer known, so typing back to it is not taken for saved.
+    document.updateText(QStringLiteral("甲乙"));
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_THAT(status(document), testing::StartsWith("原稿待存"));
+
+    EXPECT_EQ(save(document, path, SaveOperation::save).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(status(document), "已存到文件");
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_TRUE(waitUntil([&] { return !copyExists(document.recoveryID()); }));
+}
+
+TEST_F(ManuscriptDocumentSavingTest, typingBackWhileASaveRunsIsNotSaved)
+{
+    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    document.updateText(QStringLiteral("甲乙"));
+    writer->closeGate();
+    const auto outcome = startSave(document, path, SaveOperation::autosaveInPlace);
+    ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
+
+    document.updateText(QStringLiteral("甲"));
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_THAT(status(document), testing::StartsWith("原稿待存"));
+
+    writer->openGate();
+    ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_FALSE(document.isTextInFile());
+    EXPECT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
+}
+
+TEST_F(ManuscriptDocumentSavingTest, aCleanSaveAsMovesTheDocumentRemovesTheCopyAndRemembersTheMode)
+{
+    ManuscriptDocument& document = controller.openUntitledDocument(false);
+    int pathChanges = 0;
+    QObject::connect(&document, &ManuscriptDocument::filePathChanged, [&] { ++pathChanges; });
+    document.setDocumentMode(DocumentMode::note);
+    document.updateText(QStringLiteral("灵感：雨夜"));
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
+    const QString path = folder.filePath(QStringLiteral("雨夜.md"));
+
+    EXPECT_EQ(save(document, path, SaveOperation::saveAs).kind, SaveOutcome::Kind::saved);
+
+    EXPECT_EQ(document.filePath(), path);
+    EXPECT_EQ(document.displayName(), QStringLiteral("雨夜.md"));
+    EXPECT_EQ(pathChanges, 1);
+    EXPECT_EQ(status(document), "已存到文件");
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_EQ(contents(path), QStringLiteral("灵感：雨夜").toUtf8());
+    EXPECT_TRUE(waitUntil([&] { return !copyExists(document.recoveryID()); }));
+    DocumentModeStore& store = DocumentModeStore::shared();
+    const std::lock_guard guard(store.lock);
+    EXPECT_EQ(store.mode(path), DocumentMode::note);
+}
+
+TEST_F(ManuscriptDocumentSavingTest, aFailedSaveIsShownUntilAnAutosaveSucceeds)
+{
+    const ScopedTimings shortAutosave(1h, 20ms);
+    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    writer->failWith(Error(QStringLiteral("Test"), 28, QStringLiteral("磁盘已满")));
+
+    document.updateText(QStringLiteral("乙"));
+    ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿保存失败 · 磁盘已满"; }));
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_EQ(contents(path), QByteArray("甲"));
+
+    writer->failWith(std::nullopt);
+    document.updateText(QStringLiteral("乙丙"));
+    ASSERT_TRUE(waitUntil([&] { return writer->finished == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return status(document) == "已存到文件"; }));
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_EQ(contents(path), QStringLiteral("乙丙").toUtf8());
+}
+
+TEST_F(ManuscriptDocumentSavingTest, textThatMayNotBeSavedIsNeverReportedAsSaved)
+{
+    struct Case {
+        const char* name;
+        SaveOperation operation;
+        QString text;
+        QString description;
+    };
+    const std::vector<Case> cases {
+        {"save, vertical tab", SaveOperation::save, QStringLiteral("甲\v乙"), binaryDataDescription},
+        {"save as, escape", SaveOperation::saveAs, QStringLiteral("甲\x1b乙"), binaryDataDescription},
+        {"save to, NUL", SaveOperation::saveTo, QString(QStringLiteral("甲")) + QChar(0) + QStringLiteral("乙"),
+            binaryDataDescription},
+        {"autosave, DEL", SaveOperation::autosaveInPlace, QStringLiteral("甲\x7f乙"), binaryDataDescription},
+        {"save, unpaired surrogate", SaveOperation::save, QStringLiteral("甲") + QChar(0xD800),
+            QStringLiteral("无法读取文稿编码。请使用 UTF-8，或带字节序标记的 UTF-16。")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+        const QString target = testCase.operation == SaveOperation::save || testCase.operation == SaveOperation::autosaveInPlace
+            ? path
+            : folder.filePath(QStringLiteral("另一份.md"));
+        QFile::remove(folder.filePath(QStringLiteral("另一份.md")));
+        ManuscriptDocument document(writer);
+        document.setFilePath(path);
+        document.read("甲");
+        document.updateText(testCase.text);
+
+        const SaveOutcome outcome = save(document, target, testCase.operation);
+
+        ASSERT_EQ(outcome.kind, SaveOutcome::Kind::failed);
+        EXPECT_EQ(outcome.error->description(), testCase.description);
+        EXPECT_EQ(writer->started, 0);
+        EXPECT_EQ(contents(path), QByteArray("甲"));
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("另一份.md"))));
+        EXPECT_EQ(document.filePath(), path);
+        EXPECT_TRUE(document.isEdited());
+        EXPECT_FALSE(document.isTextInFile());
+        EXPECT_THAT(status(document), testing::EndsWith(" · " + testCase.description.toStdString()));
+        EXPECT_THAT(status(document), testing::StartsWith("原稿保存失败"));
+        // The text lives on in the recovery copy.
+        ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿保存失败，恢复副本已存 · " + testCase.description.toStdString(); }));
+        EXPECT_EQ(storedCopy(document.recoveryID())->text(), testCase.text);
+    }
+}
+
+TEST_F(ManuscriptDocumentSavingTest, saveToWritesACopyAndLeavesTheDocumentUnsaved)
+{
+    const ScopedTimings noCopy(1h);
+    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    document.updateText(QStringLiteral("甲乙"));
+    const QString copyPath = folder.filePath(QStringLiteral("副本.md"));
+
+    EXPECT_EQ(save(document, copyPath, SaveOperation::saveTo).kind, SaveOutcome::Kind::saved);
+
+    EXPECT_EQ(contents(copyPath), QStringLiteral("甲乙").toUtf8());
+    EXPECT_EQ(contents(path), QByteArray("甲"));
+    EXPECT_EQ(document.filePath(), path);
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_EQ(status(document), "原稿待存");
+}
+
+struct FileForm {
+    const char* name;
+    QStringConverter::Encoding converter;
+    QByteArray byteOrderMark;
+    QString text;
+    DocumentFile::Encoding encoding;
+    QString newline;
+};
+
+QByteArray encode(const FileForm& form, const QString& text)
+{
+    QStringEncoder encoder(form.converter);
+    return QByteArray(encoder.encode(text));
+}
+
+const std::vector<FileForm>& fileForms()
+{
+    static const std::vector<FileForm> forms {
+        {"UTF-8, CR LF", QStringConverter::Utf8, {}, QStringLiteral("!内景 客厅 夜\r\n@林默\r\n#你回来了。"),
+            DocumentFile::Encoding::utf8, QStringLiteral("\r\n")},
+        {"UTF-8 with mark, LF", QStringConverter::Utf8, QByteArray("\xEF\xBB\xBF"), QStringLiteral("!外景 街道 日\n+雨停了。"),
+            DocumentFile::Encoding::utf8BOM, QStringLiteral("\n")},
+        {"UTF-16 LE, CR LF", QStringConverter::Utf16LE, QByteArray("\xFF\xFE"), QStringLiteral("EP01 归来\r\n!内景 车站 夜\r\n"),
+            DocumentFile::Encoding::utf16LittleEndian, QStringLiteral("\r\n")},
+        {"UTF-16 BE, CR", QStringConverter::Utf16BE, QByteArray("\xFE\xFF"), QStringLiteral("@苏晴\r#等等我。\r"),
+            DocumentFile::Encoding::utf16BigEndian, QStringLiteral("\r")},
+        {"UTF-8, mixed line breaks", QStringConverter::Utf8, {}, QStringLiteral("甲\r\n乙\n丙\r丁"),
+            DocumentFile::Encoding::utf8, QStringLiteral("\r\n")},
+    };
+    return forms;
+}
+
+TEST_F(ManuscriptDocumentSavingTest, anUneditedFileIsNeverRewritten)
+{
+    const ScopedTimings shortAutosave(10ms, 10ms);
+    for (const FileForm& form : fileForms()) {
+        SCOPED_TRACE(form.name);
+        const QByteArray bytes = form.byteOrderMark + encode(form, form.text);
+        const QString path = writeFile(QStringLiteral("原样.md"), bytes);
+        const QDateTime old = QDateTime(QDate(2001, 1, 1), QTime(8, 0), Qt::UTC);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        ManuscriptDocument& document = controller.openDocument(path, false);
+        EXPECT_EQ(document.buffer().snapshot().file.encoding(), form.encoding);
+
+        std::optional<SaveOutcome> outcome;
+        controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->kind, SaveOutcome::Kind::saved);
+        runEventLoop(40ms);
+        bool closed = false;
+        controller.closeDocument(document, [&](bool result) { closed = result; });
+
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(prompter->reviews, 0);
+        EXPECT_EQ(writer->started, 0);
+        EXPECT_EQ(contents(path), bytes);
+        EXPECT_EQ(QFileInfo(path).lastModified(), old);
+    }
+}
+
+TEST_F(ManuscriptDocumentSavingTest, anEditedFileIsSavedInItsOwnEncodingAndLineBreak)
+{
+    for (const FileForm& form : fileForms()) {
+        SCOPED_TRACE(form.name);
+        const QByteArray bytes = form.byteOrderMark + encode(form, form.text);
+        const QString path = writeFile(QStringLiteral("改过.md"), bytes);
+        ManuscriptDocument& document = controller.openDocument(path, false);
+        const DocumentFile opened = document.buffer().snapshot().file;
+        EXPECT_EQ(opened.preferredNewline(), form.newline);
+
+        // The window hands over its text with its own line breaks turned into the file's preferred one.
+        const QString added = opened.preferredNewline() + QStringLiteral("+新的一行");
+        document.updateText(form.text + added);
+        std::optional<SaveOutcome> outcome;
+        controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        ASSERT_EQ(outcome->kind, SaveOutcome::Kind::saved);
+
+        const QByteArray written = contents(path);
+        EXPECT_EQ(written, bytes + encode(form, added));
+        const DocumentFile reopened(written);
+        EXPECT_EQ(reopened.encoding(), form.encoding);
+        EXPECT_EQ(reopened.preferredNewline(), form.newline);
+        EXPECT_EQ(reopened.text(), form.text + added);
+        controller.closeDocument(document);
+    }
+}
+
+TEST_F(ManuscriptDocumentSavingTest, autosaveWritesAnEditedFileInPlaceAfterTheDelay)
+{
+    const ScopedTimings shortAutosave(1h, 60ms);
+    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    QElapsedTimer sinceEdit;
+
+    sinceEdit.start();
+    document.updateText(QStringLiteral("甲乙"));
+    document.updateText(QStringLiteral("甲乙丙"));
+    ASSERT_TRUE(waitUntil([&] { return writer->finished == 1; }));
+
+    EXPECT_GE(sinceEdit.elapsed(), 55);
+    EXPECT_EQ(contents(path), QStringLiteral("甲乙丙").toUtf8());
+    EXPECT_TRUE(waitUntil([&] { return !document.isEdited(); }));
+    EXPECT_EQ(status(document), "已存到文件");
+    runEventLoop(150ms);
+    EXPECT_EQ(writer->started, 1);
+}
+
+TEST_F(ManuscriptDocumentSavingTest, untitledAndClosedDocumentsAreNotAutosaved)
+{
+    const ScopedTimings shortAutosave(1h, 10ms);
+    ManuscriptDocument& untitled = controller.openUntitledDocument(false);
+    untitled.updateText(QStringLiteral("甲"));
+    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    ManuscriptDocument& closing = controller.openDocument(path, false);
+    closing.updateText(QStringLiteral("乙"));
+    closing.close();
+
+    runEventLoop(60ms);
+
+    EXPECT_EQ(writer->started, 0);
+    EXPECT_EQ(contents(path), QByteArray("甲"));
+}
+
+}

@@ -1,0 +1,464 @@
+#include "Document/DocumentModeStore.h"
+#include "Document/ManuscriptDocument.h"
+
+#include "DocumentTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <gmock/gmock.h>
+
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace DocumentTestSupport;
+using testing::StartsWith;
+using testing::StrEq;
+
+namespace {
+
+class ManuscriptDocumentTest : public testing::Test {
+protected:
+    void SetUp() override { clearRecoveryFolder(); }
+    void TearDown() override { clearRecoveryFolder(); }
+
+    static void clearRecoveryFolder()
+    {
+        QFile::remove(recoveryFolder());
+        QDir(recoveryFolder()).removeRecursively();
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // A document read from a file of that name holding these bytes, as the controller opens one.
+    std::unique_ptr<ManuscriptDocument> openFile(const QString& name, const QByteArray& bytes)
+    {
+        auto document = std::make_unique<ManuscriptDocument>(writer);
+        document->setFilePath(writeFile(name, bytes));
+        document->read(bytes);
+        return document;
+    }
+
+    std::unique_ptr<ManuscriptDocument> untitled() { return std::make_unique<ManuscriptDocument>(writer); }
+
+    static bool savedSuccessfully(ManuscriptDocument& document, ManuscriptDocument::SaveOperation operation)
+    {
+        std::optional<SaveOutcome> outcome;
+        document.save(document.filePath(), operation, [&](const SaveOutcome& result) { outcome = result; });
+        return waitUntil([&] { return outcome.has_value(); }) && outcome->kind == SaveOutcome::Kind::saved;
+    }
+
+    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
+    std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
+    ScopedTimings timings {10ms};
+};
+
+std::string status(const ManuscriptDocument& document)
+{
+    return document.storageStatusText().toStdString();
+}
+
+TEST_F(ManuscriptDocumentTest, statusTableRows)
+{
+    const Error diskFull(QStringLiteral("Test"), 28, QStringLiteral("磁盘已满"));
+    struct Row {
+        const char* name;
+        bool hasFile;
+        std::function<void(ManuscriptDocument&)> steps;
+        testing::Matcher<std::string> expected;
+    };
+    const std::vector<Row> rows {
+        {"new untitled document", false, [](ManuscriptDocument&) {}, StrEq("未命名")},
+        {"untitled, typed", false,
+            [](ManuscriptDocument& document) {
+                const ScopedTimings noCopy(1h);
+                document.updateText(QStringLiteral("甲"));
+            },
+            StrEq("未命名 · 已编辑")},
+        {"untitled, copy written", false,
+            [](ManuscriptDocument& document) {
+                document.updateText(QStringLiteral("甲"));
+                waitUntil([&] { return copyExists(document.recoveryID()); });
+            },
+            StrEq("未命名 · 恢复副本已存")},
+        {"file as read", true, [](ManuscriptDocument&) {}, StrEq("已存到文件")},
+        {"file, typed", true,
+            [](ManuscriptDocument& document) {
+                const ScopedTimings noCopy(1h);
+                document.updateText(QStringLiteral("乙"));
+            },
+            StrEq("原稿待存")},
+        {"file, copy written", true,
+            [](ManuscriptDocument& document) {
+                document.updateText(QStringLiteral("乙"));
+                waitUntil([&] { return copyExists(document.recoveryID()); });
+            },
+            StrEq("原稿待存 · 恢复副本已存")},
+        {"save failed, no current copy", true,
+            [&](ManuscriptDocument& document) {
+                const ScopedTimings noCopy(1h);
+                writer->failWith(diskFull);
+                document.updateText(QStringLiteral("乙"));
+                savedSuccessfully(document, ManuscriptDocument::SaveOperation::save);
+            },
+            StrEq("原稿保存失败 · 磁盘已满")},
+        {"save failed, copy current", true,
+            [&](ManuscriptDocument& document) {
+                writer->failWith(diskFull);
+                document.updateText(QStringLiteral("乙"));
+                savedSuccessfully(document, ManuscriptDocument::SaveOperation::save);
+                waitUntil([&] { return copyExists(document.recoveryID()); });
+            },
+            StrEq("原稿保存失败，恢复副本已存 · 磁盘已满")},
+        {"copy failed", false,
+            [&](ManuscriptDocument& document) {
+                // A file where the recovery folder should be: every copy fails.
+                QDir().mkpath(QFileInfo(recoveryFolder()).absolutePath());
+                QFile(recoveryFolder()).open(QIODevice::WriteOnly);
+                document.updateText(QStringLiteral("甲"));
+                waitUntil([&] { return document.storageStatusText() != QStringLiteral("未命名 · 已编辑"); });
+            },
+            StartsWith("恢复副本写入失败 · ")},
+        {"saved, old copy not removed", true,
+            [](ManuscriptDocument& document) {
+                document.updateText(QStringLiteral("乙"));
+                waitUntil([&] { return copyExists(document.recoveryID()); });
+                // A folder in the copy's place cannot be unlinked.
+                const QString copyPath = DraftStore::local().draftPath(document.recoveryID());
+                QFile::remove(copyPath);
+                QDir().mkpath(copyPath + QStringLiteral("/inside"));
+                document.updateText(QStringLiteral("甲"));
+                waitUntil([&] { return document.storageStatusText() != QStringLiteral("已存到文件"); });
+            },
+            StrEq("已存到文件 · 旧恢复副本待清理")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearRecoveryFolder();
+        writer->failWith(std::nullopt);
+        const std::unique_ptr<ManuscriptDocument> document
+            = row.hasFile ? openFile(QStringLiteral("第一集.md"), "甲") : untitled();
+        row.steps(*document);
+        waitUntil([&] { return testing::Value(status(*document), row.expected); }, 5s);
+        EXPECT_THAT(status(*document), row.expected);
+    }
+}
+
+TEST_F(ManuscriptDocumentTest, announcesEachNewStatusOnce)
+{
+    const std::unique_ptr<ManuscriptDocument> document = untitled();
+    QStringList announced;
+    QObject::connect(document.get(), &ManuscriptDocument::storageStatusDidChange,
+        [&] { announced.append(document->storageStatusText()); });
+
+    document->updateText(QStringLiteral("甲"));
+    document->updateText(QStringLiteral("甲乙"));
+    document->updateText(QStringLiteral("甲乙"));
+    ASSERT_TRUE(waitUntil([&] { return status(*document) == "未命名 · 恢复副本已存"; }));
+    document->updateText(QString());
+
+    EXPECT_EQ(announced,
+        QStringList({QStringLiteral("未命名 · 已编辑"), QStringLiteral("未命名 · 恢复副本已存"), QStringLiteral("未命名")}));
+}
+
+TEST_F(ManuscriptDocumentTest, theSameTextChangesNothing)
+{
+    const std::unique_ptr<ManuscriptDocument> document = openFile(QStringLiteral("第一集.md"), "甲");
+    int announcements = 0;
+    QObject::connect(document.get(), &ManuscriptDocument::storageStatusDidChange, [&] { ++announcements; });
+    const quint64 revision = document->buffer().currentRevision();
+
+    document->updateText(QStringLiteral("甲"));
+    runEventLoop(30ms);
+
+    EXPECT_EQ(document->buffer().currentRevision(), revision);
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(announcements, 0);
+    EXPECT_FALSE(copyExists(document->recoveryID()));
+}
+
+TEST_F(ManuscriptDocumentTest, typingBackToTheSavedTextClearsTheChangeAndTheCopy)
+{
+    const std::unique_ptr<ManuscriptDocument> document = untitled();
+    document->updateText(QStringLiteral("甲"));
+    EXPECT_TRUE(document->isEdited());
+    ASSERT_TRUE(waitUntil([&] { return copyExists(document->recoveryID()); }));
+
+    document->updateText(QString());
+
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(status(*document), "未命名");
+    EXPECT_TRUE(waitUntil([&] { return !copyExists(document->recoveryID()); }));
+}
+
+TEST_F(ManuscriptDocumentTest, anotherNormalisationIsNotTheSavedText)
+{
+    const ScopedTimings noCopy(1h);
+    const std::unique_ptr<ManuscriptDocument> document
+        = openFile(QStringLiteral("第一集.md"), QStringLiteral("caf\u00e9").toUtf8());
+
+    document->updateText(QStringLiteral("cafe\u0301"));
+
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(status(*document), "原稿待存");
+}
+
+TEST_F(ManuscriptDocumentTest, changeCountIsLeftToTheUndoSystemWhileItWorks)
+{
+    const ScopedTimings noCopy(1h);
+    const std::unique_ptr<ManuscriptDocument> document = untitled();
+    bool undoRunning = true;
+    document->undoInProgressProvider = [&] { return undoRunning; };
+
+    document->updateText(QStringLiteral("甲"));
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(status(*document), "未命名 · 已编辑");
+
+    document->updateChangeCount(ManuscriptDocument::Change::done);
+    EXPECT_TRUE(document->isEdited());
+    document->updateText(QString());
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(status(*document), "未命名");
+
+    undoRunning = false;
+    document->updateText(QStringLiteral("乙"));
+    document->updateText(QString());
+    EXPECT_FALSE(document->isEdited());
+}
+
+TEST_F(ManuscriptDocumentTest, changeCountFollowsUndoAndRedo)
+{
+    const std::unique_ptr<ManuscriptDocument> document = untitled();
+    QList<bool> editedStates;
+    QObject::connect(document.get(), &ManuscriptDocument::editedChanged, [&](bool edited) { editedStates.append(edited); });
+    using Change = ManuscriptDocument::Change;
+
+    document->updateChangeCount(Change::done);
+    document->updateChangeCount(Change::done);
+    document->updateChangeCount(Change::undone);
+    EXPECT_TRUE(document->isEdited());
+    document->updateChangeCount(Change::undone);
+    EXPECT_FALSE(document->isEdited());
+    // Undoing past the saved state is an edit as well.
+    document->updateChangeCount(Change::undone);
+    EXPECT_TRUE(document->isEdited());
+    document->updateChangeCount(Change::redone);
+    EXPECT_FALSE(document->isEdited());
+    document->updateChangeCount(Change::redone);
+    document->updateChangeCount(Change::cleared);
+    EXPECT_FALSE(document->isEdited());
+
+    EXPECT_EQ(editedStates, QList<bool>({true, false, true, false, true, false}));
+}
+
+TEST_F(ManuscriptDocumentTest, replaceTextActsOnlyOnAnUntitledEmptyUneditedDocument)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ManuscriptDocument>()> make;
+    };
+    const std::vector<Case> cases {
+        {"has a file", [&] { return openFile(QStringLiteral("空白.md"), {}); }},
+        {"has text",
+            [&] {
+                auto document = untitled();
+                document->updateText(QStringLiteral("甲"));
+                return document;
+            }},
+        {"is edited",
+            [&] {
+                auto document = untitled();
+                document->updateChangeCount(ManuscriptDocument::Change::done);
+                return document;
+            }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::unique_ptr<ManuscriptDocument> document = testCase.make();
+        const DocumentBuffer::Snapshot before = document->buffer().snapshot();
+        const QString name = document->displayName();
+
+        document->replaceText(DocumentFile(QStringLiteral("模板正文"), DocumentFile::Encoding::utf8), QStringLiteral("使用说明"));
+
+        EXPECT_EQ(document->buffer().snapshot().file.text(), before.file.text());
+        EXPECT_EQ(document->buffer().currentRevision(), before.revision);
+        EXPECT_EQ(document->displayName(), name);
+    }
+}
+
+TEST_F(ManuscriptDocumentTest, replaceTextFillsAnUntitledDocumentAsUnsavedText)
+{
+    const std::unique_ptr<ManuscriptDocument> document = untitled();
+    FakeWindow window;
+    document->addWindow(window);
+
+    document->replaceText(DocumentFile(QStringLiteral("甲\r\n乙"), DocumentFile::Encoding::utf16LittleEndian),
+        QStringLiteral("模板/使用说明"));
+
+    EXPECT_EQ(document->displayName(), QStringLiteral("使用说明"));
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(window.loads, 1);
+    EXPECT_EQ(document->buffer().snapshot().file.preferredNewline(), QStringLiteral("\r\n"));
+    EXPECT_EQ(status(*document), "未命名 · 已编辑");
+    ASSERT_TRUE(waitUntil([&] { return copyExists(document->recoveryID()); }));
+    EXPECT_EQ(storedCopy(document->recoveryID())->encoding(), DocumentFile::Encoding::utf16LittleEndian);
+
+    // The empty text is no longer the saved text.
+    document->updateText(QString());
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(status(*document), "未命名 · 已编辑");
+}
+
+TEST_F(ManuscriptDocumentTest, modeSwitchNamesAnEmptyUntitledDocumentOrRemembersTheFile)
+{
+    const std::unique_ptr<ManuscriptDocument> empty = untitled();
+    empty->setDocumentMode(DocumentMode::note);
+    EXPECT_EQ(empty->documentMode(), DocumentMode::note);
+    EXPECT_EQ(empty->displayName(), QStringLiteral("未命名笔记"));
+    empty->setDocumentMode(DocumentMode::screenplay);
+    EXPECT_EQ(empty->displayName(), QStringLiteral("未命名剧本"));
+
+    const std::unique_ptr<ManuscriptDocument> withText = untitled();
+    withText->updateText(QStringLiteral("甲"));
+    withText->setDocumentMode(DocumentMode::note);
+    EXPECT_EQ(withText->documentMode(), DocumentMode::note);
+    EXPECT_EQ(withText->displayName(), QStringLiteral("未命名"));
+
+    const std::unique_ptr<ManuscriptDocument> file = openFile(QStringLiteral("第二集.md"), "甲");
+    int announcements = 0;
+    QObject::connect(file.get(), &ManuscriptDocument::storageStatusDidChange, [&] { ++announcements; });
+    file->setDocumentMode(DocumentMode::note);
+    DocumentModeStore& store = DocumentModeStore::shared();
+    const std::lock_guard guard(store.lock);
+    EXPECT_EQ(store.mode(file->filePath()), DocumentMode::note);
+    EXPECT_EQ(file->displayName(), QStringLiteral("第二集.md"));
+    EXPECT_FALSE(file->isEdited());
+    EXPECT_EQ(announcements, 0);
+}
+
+TEST_F(ManuscriptDocumentTest, readingTakesTheRememberedModeOrTheNoteName)
+{
+    struct Case {
+        const char* name;
+        QString fileName;
+        std::optional<DocumentMode> remembered;
+        DocumentMode expected;
+    };
+    const std::vector<Case> cases {
+        {"plain name", QStringLiteral("第一集.md"), std::nullopt, DocumentMode::screenplay},
+        {"note name", QStringLiteral("人物笔记.md"), std::nullopt, DocumentMode::note},
+        {"remembered screenplay wins", QStringLiteral("场景笔记.txt"), DocumentMode::screenplay, DocumentMode::screenplay},
+        {"remembered note", QStringLiteral("第三集.md"), DocumentMode::note, DocumentMode::note},
+        {"note only in the folder", QStringLiteral("笔记本/第四集.md"), std::nullopt, DocumentMode::screenplay},
+        {"note only in the extension", QStringLiteral("第五集.笔记"), std::nullopt, DocumentMode::screenplay},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString path = writeFile(testCase.fileName, "甲");
+        if (testCase.remembered) {
+            DocumentModeStore& store = DocumentModeStore::shared();
+            const std::lock_guard guard(store.lock);
+            store.setMode(*testCase.remembered, path);
+        }
+        ManuscriptDocument document(writer);
+        document.setFilePath(path);
+        document.read("甲");
+        EXPECT_EQ(document.documentMode(), testCase.expected);
+    }
+}
+
+TEST_F(ManuscriptDocumentTest, readingSetsTheSavedTextReloadsWindowsAndClearsFailures)
+{
+    const std::unique_ptr<ManuscriptDocument> document = openFile(QStringLiteral("第一集.md"), "甲");
+    FakeWindow window;
+    document->addWindow(window);
+    writer->failWith(Error(QStringLiteral("Test"), 1, QStringLiteral("写不进去")));
+    document->updateText(QStringLiteral("乙"));
+    EXPECT_FALSE(savedSuccessfully(*document, ManuscriptDocument::SaveOperation::save));
+    ASSERT_THAT(status(*document), StartsWith("原稿保存失败"));
+    ASSERT_TRUE(waitUntil([&] { return copyExists(document->recoveryID()); }));
+
+    document->read(QByteArray("\xEF\xBB\xBF丙\r\n丁"));
+
+    EXPECT_EQ(window.loads, 1);
+    EXPECT_EQ(status(*document), "已存到文件");
+    EXPECT_EQ(document->buffer().snapshot().file.encoding(), DocumentFile::Encoding::utf8BOM);
+    EXPECT_TRUE(document->isTextInFile());
+    EXPECT_TRUE(waitUntil([&] { return !copyExists(document->recoveryID()); }));
+}
+
+TEST_F(ManuscriptDocumentTest, aFileThatIsNoManuscriptLeavesTheDocumentAsItWas)
+{
+    const std::unique_ptr<ManuscriptDocument> document = openFile(QStringLiteral("第一集.md"), "甲");
+    document->updateText(QStringLiteral("乙"));
+    const DocumentBuffer::Snapshot before = document->buffer().snapshot();
+    const std::string statusBefore = status(*document);
+
+    EXPECT_THROW(document->read(QByteArray("\x01\x02", 2)), DocumentFile::ReadError);
+    EXPECT_THROW(document->read(QByteArray("\xFF")), DocumentFile::ReadError);
+
+    EXPECT_EQ(document->buffer().snapshot().file.text(), before.file.text());
+    EXPECT_EQ(document->buffer().currentRevision(), before.revision);
+    EXPECT_EQ(status(*document), statusBefore);
+}
+
+TEST_F(ManuscriptDocumentTest, aReadOffTheMainThreadIsNotedOnTheMainThread)
+{
+    const std::unique_ptr<ManuscriptDocument> document = untitled();
+    FakeWindow window;
+    document->addWindow(window);
+
+    std::thread reader([&] { document->read("后台读入"); });
+    reader.join();
+
+    EXPECT_EQ(document->buffer().snapshot().file.text(), QStringLiteral("后台读入"));
+    EXPECT_FALSE(document->isTextInFile());
+    EXPECT_EQ(window.loads, 0);
+    ASSERT_TRUE(waitUntil([&] { return document->isTextInFile(); }));
+    EXPECT_EQ(window.loads, 1);
+}
+
+TEST_F(ManuscriptDocumentTest, aReadNotedAfterAnEditIsDropped)
+{
+    const std::unique_ptr<ManuscriptDocument> document = untitled();
+    std::thread reader([&] { document->read("后台读入"); });
+    reader.join();
+
+    document->updateText(QStringLiteral("后台读入，又改了"));
+
+    EXPECT_TRUE(waitUntil([&] { return status(*document) == "未命名 · 恢复副本已存"; }));
+    EXPECT_FALSE(document->isTextInFile());
+}
+
+TEST_F(ManuscriptDocumentTest, closingClosesWindowsAndReleasesTheFolderAccess)
+{
+    const std::unique_ptr<ManuscriptDocument> document = openFile(QStringLiteral("第一集.md"), "甲");
+    FakeWindow window;
+    document->addWindow(window);
+    // Only the moment the document lets go of the access matters here, so the access holds nothing.
+    bool accessReleased = false;
+    document->setLibraryFolderAccess(
+        std::shared_ptr<LibraryFolderAccess>(nullptr, [&](LibraryFolderAccess*) { accessReleased = true; }));
+    int closedSignals = 0;
+    QObject::connect(document.get(), &ManuscriptDocument::didClose, [&] { ++closedSignals; });
+
+    document->close();
+    document->close();
+
+    EXPECT_TRUE(document->isClosed());
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_TRUE(document->windows().isEmpty());
+    EXPECT_TRUE(accessReleased);
+    EXPECT_EQ(closedSignals, 1);
+    document->updateText(QStringLiteral("关闭后"));
+    EXPECT_EQ(document->buffer().snapshot().file.text(), QStringLiteral("甲"));
+}
+
+}
