@@ -1,5 +1,7 @@
 #include "Release/ReleaseVersion.h"
 
+#include "PatternMatching.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -32,22 +34,6 @@ QList<qint64> versionComponents(const QString& text)
     return components;
 }
 
-// PCRE2 refuses a subject holding a lone surrogate and reports no match anywhere in it. A lone surrogate is
-// never part of a version, so the search runs on a copy where each one is U+FFFD: same length, same matches.
-QString withLoneSurrogatesReplaced(const QString& text)
-{
-    if (text.isValidUtf16())
-        return text;
-    QString copy = text;
-    for (qsizetype index = 0; index < copy.size(); ++index) {
-        if (copy.at(index).isHighSurrogate() && index + 1 < copy.size() && copy.at(index + 1).isLowSurrogate())
-            ++index;
-        else if (copy.at(index).isSurrogate())
-            copy[index] = QChar(QChar::ReplacementCharacter);
-    }
-    return copy;
-}
-
 bool isStrippedFromVersionEnds(QChar c)
 {
     return c == u'v' || c == u'V' || c == u' ';
@@ -69,7 +55,7 @@ const QRegularExpression& versionPattern()
 
 QString extractVersion(const QString& text)
 {
-    const QRegularExpressionMatch match = versionPattern().match(withLoneSurrogatesReplaced(text));
+    const QRegularExpressionMatch match = PatternMatching::match(versionPattern(), text);
     if (match.hasMatch())
         return match.captured(0);
     qsizetype start = 0;

@@ -1,5 +1,6 @@
 #include "Screenplay/LineClassifier.h"
 
+#include "PatternMatching.h"
 #include "Screenplay/ScriptPatterns.h"
 #include "Screenplay/ScriptText.h"
 
@@ -71,16 +72,16 @@ QString restOrPlaceholder(QStringView rest, const char16_t* placeholder)
 
 std::optional<MarkedLine> parseEpisodeHeading(QStringView line)
 {
-    const QRegularExpressionMatch match = Patterns::episodeHeading().match(line);
+    const QRegularExpressionMatch match = PatternMatching::match(Patterns::episodeHeading(), line);
     if (!match.hasMatch())
         return std::nullopt;
     QString code;
-    for (QChar unit : match.capturedView(1)) {
+    for (QChar unit : PatternMatching::captured(line, match, 1)) {
         if (!isWhiteSpace(unit.unicode()))
             code.append(unit);
     }
     code = code.toUpper();
-    const QStringView title = trimmed(match.capturedView(2));
+    const QStringView title = trimmed(PatternMatching::captured(line, match, 2));
     if (title.isEmpty())
         return MarkedLine{LineRole::episode, code};
     return MarkedLine{LineRole::episode, code + u' ' + title.toString()};
@@ -101,10 +102,10 @@ MarkedLine parseAtLine(QStringView line)
     const QStringView rest = trimmed(line.sliced(1));
     // The pattern's first group is always the whole leading word, so only a keyword needs the pattern.
     if (roleForKeyword(leadingWord(rest))) {
-        const QRegularExpressionMatch match = Patterns::roleKeyword().match(rest);
+        const QRegularExpressionMatch match = PatternMatching::match(Patterns::roleKeyword(), rest);
         if (match.hasMatch()) {
-            if (const auto role = roleForKeyword(match.capturedView(1)))
-                return MarkedLine{*role, trimmed(match.capturedView(2)).toString()};
+            if (const auto role = roleForKeyword(PatternMatching::captured(rest, match, 1)))
+                return MarkedLine{*role, trimmed(PatternMatching::captured(rest, match, 2)).toString()};
         }
     }
     return MarkedLine{LineRole::character, rest.toString()};
@@ -206,9 +207,9 @@ QStringList mentionedCharacters(QStringView content)
     if (!content.contains(u'@'))
         return {};
     QStringList names;
-    auto matches = Patterns::mention().globalMatch(content);
+    auto matches = PatternMatching::globalMatch(Patterns::mention(), content);
     while (matches.hasNext())
-        names.append(trimmed(matches.next().capturedView(1)).toString());
+        names.append(trimmed(PatternMatching::captured(content, matches.next(), 1)).toString());
     return names;
 }
 
@@ -216,8 +217,7 @@ QString cueName(QStringView content)
 {
     if (!content.contains(u'(') && !content.contains(u'（'))
         return trimmed(content).toString();
-    QString name = content.toString();
-    name.remove(Patterns::parentheticalGroup());
+    const QString name = PatternMatching::replaceMatches(Patterns::parentheticalGroup(), content, -1);
     return trimmed(name).toString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Screenplay/FrontMatter.h"
 #include "Screenplay/LineClassifier.h"
+#include "PatternMatching.h"
 #include "Screenplay/ScriptPatterns.h"
 #include "Screenplay/ScriptText.h"
 
@@ -174,6 +175,6 @@ QString ScriptIndex::cleanMarkdown(const QString& text) const
     result.append(QStringView(text).sliced(kept));
 
     if (result.contains(QStringLiteral("**")))
-        result.replace(Screenplay::Patterns::boldSpan(), QStringLiteral("\\1"));
+        result = PatternMatching::replaceMatches(Screenplay::Patterns::boldSpan(), result, 1);
     return result;
 }

@@ -3,7 +3,8 @@
 #include <QRegularExpression>
 
 // The fixed regular expressions of the markup, each compiled once on first use and then shared by every
-// thread (the index is built on a background thread while the main thread edits).
+// thread (the index is built on a background thread while the main thread edits). They are written for
+// ICU's semantics; PatternMatching runs them so, also on text that holds a lone surrogate.
 namespace Screenplay::Patterns {
 
 // "EP" + number + optional separator + title (case-insensitive). Groups: 1 the code, 2 the title.

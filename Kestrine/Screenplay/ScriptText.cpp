@@ -6,9 +6,10 @@ namespace Screenplay {
 
 namespace {
 
-// Units that always form a character of their own: boundaries lie on both sides of them (but for CR LF).
-// Covers ASCII and Latin-1, CJK ideographs and punctuation and the full-width forms, so the boundary
-// search is needed only next to combining marks, joiners, emoji, Hangul and other scripts.
+// Units of the grapheme-break class Other or Control: two of them side by side never join into one
+// character (but for CR LF), while one of them may still join a combining mark that follows it. Covers
+// ASCII and Latin-1, CJK ideographs and punctuation and the full-width forms, so the boundary search is
+// needed only next to combining marks, joiners, emoji, Hangul and other scripts.
 constexpr bool standsAlone(char16_t unit)
 {
     return unit < 0x0300 || (unit >= 0x3000 && unit <= 0x3029) || (unit >= 0x3400 && unit <= 0x4DBF)

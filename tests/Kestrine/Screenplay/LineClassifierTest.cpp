@@ -1,3 +1,4 @@
+#include "PatternMatching.h"
 #include "Screenplay/FrontMatter.h"
 #include "Screenplay/LineClassifier.h"
 #include "Screenplay/ScriptPatterns.h"
@@ -20,6 +21,9 @@ MarkedLine marked(LineRole role, const QString& content)
 {
     return MarkedLine{role, content};
 }
+
+// A lone surrogate, which a text view may hold: the patterns read it as one code point.
+const QString loneSurrogate(1, QChar(char16_t(0xD800)));
 
 }
 
@@ -78,6 +82,10 @@ TEST(LineClassifier, MarkerGrammar)
         {u"Episode 1"_qs, std::nullopt},
         {u"Eve"_qs, std::nullopt},
         {u"EPA"_qs, std::nullopt},
+        // "." stops at U+000B and U+000C; "\s" is White_Space, which U+180E is not.
+        {u"EP01 归来\f下集"_qs, std::nullopt},
+        {u"EP\u180E01"_qs, std::nullopt},
+        {u"EP01 归"_qs + loneSurrogate, marked(LineRole::episode, u"EP01 归"_qs + loneSurrogate)},
         // Interior / exterior headings.
         {u"内 客厅 日"_qs, marked(LineRole::scene, u"内 客厅 日"_qs)},
         {u"外　街道"_qs, marked(LineRole::scene, u"外　街道"_qs)},
@@ -110,6 +118,9 @@ TEST(LineClassifier, MarkerGrammar)
         {u"@张三（画外）"_qs, marked(LineRole::character, u"张三（画外）"_qs)},
         {u"@ 张三"_qs, marked(LineRole::character, u"张三"_qs)},
         {u"@scenery"_qs, marked(LineRole::character, u"scenery"_qs)},
+        {u"@场景 内\v客厅"_qs, marked(LineRole::character, u"场景 内\v客厅"_qs)},
+        {u"@场景\u180E内"_qs, marked(LineRole::scene, u"\u180E内"_qs)},
+        {u"@场景 内"_qs + loneSurrogate, marked(LineRole::scene, u"内"_qs + loneSurrogate)},
         // A combining mark or an emoji makes the first or last character something else.
         {u"!\u0301客厅"_qs, std::nullopt},
         {u"【切至】\u0301"_qs, std::nullopt},
@@ -177,6 +188,9 @@ TEST(LineClassifier, MentionsInActionLines)
         {u"写信给 li@example.com 了"_qs, {}},
         {u"@ ，"_qs, {QString()}},
         {u"@Anna-Lee·王，进门"_qs, {u"Anna-Lee·王"_qs}},
+        {u"@张三\u180E李四"_qs, {u"张三"_qs}},
+        {u"@张三\u3000和\u000B李四"_qs, {u"张三\u3000和\u000B李四"_qs}},
+        {u"@张三"_qs + loneSurrogate + u"，@李四"_qs, {u"张三"_qs, u"李四"_qs}},
     };
     for (const auto& [content, names] : cases)
         EXPECT_EQ(mentionedCharacters(content), names) << content.toStdString();
@@ -194,6 +208,9 @@ TEST(LineClassifier, CueNameDropsParentheticalGroups)
         {u"张三（画外）"_qs, u"张三"_qs}, {u"张三 (V.O.)"_qs, u"张三"_qs}, {u"（画外）"_qs, QString()},
         {u"张三(画外"_qs, u"张三(画外"_qs}, {u"张三（画外)"_qs, u"张三"_qs},  {u"张三"_qs, u"张三"_qs},
         {u"（旁白）李四（冷笑）"_qs, u"李四"_qs},
+        {u"张三（画\f外）"_qs, u"张三（画\f外）"_qs},
+        {u"张三（画\u2028外）"_qs, u"张三（画\u2028外）"_qs},
+        {u"张三（"_qs + loneSurrogate + u"）"_qs, u"张三"_qs},
     };
     for (const auto& [content, name] : cases)
         EXPECT_EQ(cueName(content), name) << content.toStdString();
@@ -278,6 +295,35 @@ TEST(FrontMatter, EntriesSplitAtTheFirstAsciiColon)
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(frontMatterEntry(line), expected) << line.toStdString();
+}
+
+TEST(ScriptPatterns, MatchAsIcuDoes)
+{
+    const struct {
+        const QRegularExpression* pattern;
+        QString text;
+        QStringList groups; // empty: no match
+    } cases[] = {
+        // "$" also matches before one line terminator at the end, a CR LF pair taken whole.
+        {&Patterns::episodeHeading(), u"EP01 归来\u2028"_qs, {u"EP01 归来"_qs, u"EP01"_qs, u"归来"_qs}},
+        {&Patterns::episodeHeading(), u"EP01 归来\r\n"_qs, {u"EP01 归来"_qs, u"EP01"_qs, u"归来"_qs}},
+        {&Patterns::episodeHeading(), u"EP01 归来\n\n"_qs, {}},
+        {&Patterns::roleKeyword(), u"场景 客厅\u0085"_qs, {u"场景 客厅"_qs, u"场景"_qs, u"客厅"_qs}},
+        {&Patterns::roleKeyword(), u"场景 客\r厅"_qs, {}},
+        // Case-insensitive: the letter after the number may be any case, "EP" too.
+        {&Patterns::episodeHeading(), u"eP12b 终"_qs, {u"eP12b 终"_qs, u"eP12b"_qs, u"终"_qs}},
+        {&Patterns::parentheticalGroup(), u"甲(乙\u000B丙)"_qs, {}},
+        {&Patterns::boldSpan(), u"**重"_qs + loneSurrogate + u"**"_qs,
+         {u"**重"_qs + loneSurrogate + u"**"_qs, u"重"_qs + loneSurrogate}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text.toStdString());
+        const QRegularExpressionMatch match = PatternMatching::match(*testCase.pattern, testCase.text);
+        QStringList groups;
+        for (int group = 0; match.hasMatch() && group <= match.lastCapturedIndex(); ++group)
+            groups.append(PatternMatching::captured(testCase.text, match, group).toString());
+        EXPECT_EQ(groups, testCase.groups);
+    }
 }
 
 TEST(ScriptPatterns, EveryPatternCompiles)

@@ -92,7 +92,9 @@ TEST(ScriptIndex, FrontMatterLinesAreMetaAndFeedMetadata)
                 ElementsAre(LineRole::blank, LineRole::meta, LineRole::meta, LineRole::meta, LineRole::meta,
                             LineRole::meta, LineRole::meta, LineRole::meta, LineRole::character,
                             LineRole::dialogue));
-    EXPECT_EQ(index.lines()[3].content, u"// 草稿");
+    EXPECT_EQ(contentsOf(index),
+              (QStringList{QString(), u"---"_qs, u"title: 甲"_qs, u"// 草稿"_qs, u"@张三"_qs, u"title: 乙"_qs,
+                           u"标题：丙"_qs, u"---"_qs, u"张三"_qs, u"你好"_qs}));
     EXPECT_EQ(index.noteRanges(), QList<TextRange>{index.lines()[3].range});
     EXPECT_EQ(index.characters(), QStringList{u"张三"_qs}) << "a cue inside the front matter names nobody";
     EXPECT_EQ(index.characterLocations()[u"张三"_qs], index.lines()[8].bodyRange);
@@ -206,6 +208,7 @@ TEST(ScriptIndex, CleanMarkdownDropsNotesAndBoldMarkers)
          u"***重点***\n**重\n点**\n* 单个 *\na and b"_qs},
         {u"@张三\n# 他说**没有*星**号"_qs, u"@张三\n# 他说没有*星号"_qs},
         {u"// 只有备注"_qs, QString()},
+        {u"**重点**\n"_qs + QChar(char16_t(0xDC00)), u"重点\n"_qs + QChar(char16_t(0xDC00))},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
