@@ -1,6 +1,7 @@
 #include "Files/DocumentFile.h"
 
 #include "Files/StrictUnicode.h"
+#include "RawValues.h"
 
 #include <QtEndian>
 
@@ -12,12 +13,13 @@ constexpr QByteArrayView utf8ByteOrderMark("\xEF\xBB\xBF", 3);
 constexpr QByteArrayView littleEndianByteOrderMark("\xFF\xFE", 2);
 constexpr QByteArrayView bigEndianByteOrderMark("\xFE\xFF", 2);
 
-constexpr std::array allEncodings {
-    DocumentFile::Encoding::utf8,
-    DocumentFile::Encoding::utf8BOM,
-    DocumentFile::Encoding::utf16LittleEndian,
-    DocumentFile::Encoding::utf16BigEndian,
-};
+constexpr std::array<RawValues::Name<DocumentFile::Encoding>, 4> encodingNames = {{
+    {DocumentFile::Encoding::utf8, u"utf8"},
+    {DocumentFile::Encoding::utf8BOM, u"utf8BOM"},
+    {DocumentFile::Encoding::utf16LittleEndian, u"utf16LittleEndian"},
+    {DocumentFile::Encoding::utf16BigEndian, u"utf16BigEndian"},
+}};
+static_assert(RawValues::isInDeclarationOrder(encodingNames));
 
 // Scanning UTF-16 units finds the same characters as scanning the UTF-8 bytes: every byte below 80 is an
 // ASCII character of its own in both forms, and C1 controls (U+0080-U+009F) pass.
@@ -134,25 +136,10 @@ QByteArray DocumentFile::encoded() const
 
 QString DocumentFile::rawValue(Encoding encoding)
 {
-    switch (encoding) {
-    case Encoding::utf8:
-        return QStringLiteral("utf8");
-    case Encoding::utf8BOM:
-        return QStringLiteral("utf8BOM");
-    case Encoding::utf16LittleEndian:
-        return QStringLiteral("utf16LittleEndian");
-    case Encoding::utf16BigEndian:
-        return QStringLiteral("utf16BigEndian");
-    }
-    Q_UNREACHABLE();
-    return {};
+    return RawValues::rawValue(encodingNames, encoding);
 }
 
 std::optional<DocumentFile::Encoding> DocumentFile::encodingFromRawValue(QStringView rawValue)
 {
-    for (const Encoding encoding : allEncodings) {
-        if (rawValue == DocumentFile::rawValue(encoding))
-            return encoding;
-    }
-    return std::nullopt;
+    return RawValues::fromRawValue(encodingNames, rawValue);
 }

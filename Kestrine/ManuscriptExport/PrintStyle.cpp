@@ -1,9 +1,11 @@
 #include "ManuscriptExport/PrintStyle.h"
 
+#include "RawValues.h"
+
 namespace {
 
 struct StyleEntry {
-    PrintStyle style;
+    PrintStyle value;
     const char16_t* rawValue;
     PrintLayout layout;
 };
@@ -11,7 +13,7 @@ struct StyleEntry {
 using enum PrintAlignment;
 
 // fontSize, leftIndent, rightIndent, spaceBefore, spaceAfter, bold, alignment, keepWithNext
-const std::array<StyleEntry, 13> styleTable = {{
+constexpr std::array<StyleEntry, allPrintStyles.size()> styleTable = {{
     {PrintStyle::episode, u"episode", {16, 0, 0, 0, 5.25, true, center, true}},
     {PrintStyle::scene, u"scene", {12, 31, 31, 19.5, 5.25, true, left, true}},
     {PrintStyle::action, u"action", {12, 14, 22, 5.25, 5.25, false, justified, false}},
@@ -26,34 +28,26 @@ const std::array<StyleEntry, 13> styleTable = {{
     {PrintStyle::draft, u"draft", {11, 0, 0, 48, 32, false, center, false}},
     {PrintStyle::contact, u"contact", {9, 0, 0, 1, 1, false, right, false}},
 }};
-
-const StyleEntry& entry(PrintStyle style)
-{
-    return styleTable[static_cast<size_t>(style)];
-}
+static_assert(RawValues::isInDeclarationOrder(styleTable));
 
 }
 
 QString rawValue(PrintStyle style)
 {
-    return QString::fromUtf16(entry(style).rawValue);
+    return RawValues::rawValue(styleTable, style);
 }
 
 std::optional<PrintStyle> printStyleFromRawValue(QStringView rawValue)
 {
-    for (const StyleEntry& candidate : styleTable) {
-        if (rawValue == QStringView(candidate.rawValue))
-            return candidate.style;
-    }
-    return std::nullopt;
+    return RawValues::fromRawValue(styleTable, rawValue);
 }
 
 const PrintLayout& layout(PrintStyle style)
 {
-    return entry(style).layout;
+    return RawValues::entry(styleTable, style).layout;
 }
 
 size_t qHash(PrintStyle style, size_t seed) noexcept
 {
-    return ::qHash(QStringView(entry(style).rawValue), seed);
+    return ::qHash(QStringView(RawValues::entry(styleTable, style).rawValue), seed);
 }

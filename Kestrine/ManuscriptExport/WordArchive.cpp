@@ -38,6 +38,22 @@ void append32(QByteArray& bytes, quint32 value)
     bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
 
+// The run of fields that an entry's local header and its central directory record share, from the version
+// needed to extract to the length of the (empty) extra field.
+void appendSharedHeaderFields(QByteArray& bytes, const WordArchive::Entry& entry)
+{
+    append16(bytes, zipVersion);
+    append16(bytes, utf8NameFlag);
+    append16(bytes, storedMethod);
+    append16(bytes, dosTime);
+    append16(bytes, dosDate);
+    append32(bytes, entry.checksum);
+    append32(bytes, entry.size);
+    append32(bytes, entry.size);
+    append16(bytes, static_cast<quint16>(entry.name.size()));
+    append16(bytes, 0);
+}
+
 }
 
 void WordArchive::addEntry(const QString& name, const QString& text)
@@ -57,16 +73,7 @@ void WordArchive::addEntry(QByteArrayView name, QByteArrayView data)
     entry.offset = static_cast<quint32>(archiveBytes.size());
 
     append32(archiveBytes, localHeaderSignature);
-    append16(archiveBytes, zipVersion);
-    append16(archiveBytes, utf8NameFlag);
-    append16(archiveBytes, storedMethod);
-    append16(archiveBytes, dosTime);
-    append16(archiveBytes, dosDate);
-    append32(archiveBytes, entry.checksum);
-    append32(archiveBytes, entry.size);
-    append32(archiveBytes, entry.size);
-    append16(archiveBytes, static_cast<quint16>(name.size()));
-    append16(archiveBytes, 0);
+    appendSharedHeaderFields(archiveBytes, entry);
     archiveBytes.append(name);
     archiveBytes.append(data);
 
@@ -81,17 +88,9 @@ QByteArray WordArchive::finishArchive()
 
     for (const Entry& entry : std::as_const(archiveEntries)) {
         append32(archiveBytes, centralHeaderSignature);
+        // Version made by.
         append16(archiveBytes, zipVersion);
-        append16(archiveBytes, zipVersion);
-        append16(archiveBytes, utf8NameFlag);
-        append16(archiveBytes, storedMethod);
-        append16(archiveBytes, dosTime);
-        append16(archiveBytes, dosDate);
-        append32(archiveBytes, entry.checksum);
-        append32(archiveBytes, entry.size);
-        append32(archiveBytes, entry.size);
-        append16(archiveBytes, static_cast<quint16>(entry.name.size()));
-        append16(archiveBytes, 0);
+        appendSharedHeaderFields(archiveBytes, entry);
         append16(archiveBytes, 0);
         append16(archiveBytes, 0);
         append16(archiveBytes, 0);

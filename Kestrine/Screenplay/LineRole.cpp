@@ -1,40 +1,44 @@
 #include "Screenplay/LineRole.h"
 
+#include "RawValues.h"
+
 namespace {
 
 struct RoleNames {
+    LineRole value;
     const char16_t* rawValue;
     const char16_t* title;
 };
 
-constexpr RoleNames roleNames[] = {
-    {u"episode", u"单集"},  {u"scene", u"场景"},      {u"action", u"动作"},   {u"character", u"人物"},
-    {u"dialogue", u"台词"}, {u"paren", u"指示"},      {u"transition", u"转场"}, {u"subtitle", u"字幕"},
-    {u"note", u"备注"},     {u"pagebreak", u"分页"}, {u"meta", u"封面"},     {u"blank", u"空行"},
-};
-
-const RoleNames& namesOf(LineRole role)
-{
-    return roleNames[static_cast<int>(role)];
-}
+constexpr std::array<RoleNames, allLineRoles.size()> roleNames = {{
+    {LineRole::episode, u"episode", u"单集"},
+    {LineRole::scene, u"scene", u"场景"},
+    {LineRole::action, u"action", u"动作"},
+    {LineRole::character, u"character", u"人物"},
+    {LineRole::dialogue, u"dialogue", u"台词"},
+    {LineRole::paren, u"paren", u"指示"},
+    {LineRole::transition, u"transition", u"转场"},
+    {LineRole::subtitle, u"subtitle", u"字幕"},
+    {LineRole::note, u"note", u"备注"},
+    {LineRole::pagebreak, u"pagebreak", u"分页"},
+    {LineRole::meta, u"meta", u"封面"},
+    {LineRole::blank, u"blank", u"空行"},
+}};
+static_assert(RawValues::isInDeclarationOrder(roleNames));
 
 }
 
 QString rawValue(LineRole role)
 {
-    return QString::fromUtf16(namesOf(role).rawValue);
+    return RawValues::rawValue(roleNames, role);
 }
 
 QString title(LineRole role)
 {
-    return QString::fromUtf16(namesOf(role).title);
+    return QString::fromUtf16(RawValues::entry(roleNames, role).title);
 }
 
 std::optional<LineRole> lineRoleFromRawValue(QStringView rawValue)
 {
-    for (LineRole role : allLineRoles) {
-        if (rawValue == QStringView(namesOf(role).rawValue))
-            return role;
-    }
-    return std::nullopt;
+    return RawValues::fromRawValue(roleNames, rawValue);
 }

@@ -1,30 +1,23 @@
 #include "Document/DocumentMode.h"
 
+#include "RawValues.h"
+
 namespace {
 
-const char16_t* rawValueText(DocumentMode mode)
-{
-    switch (mode) {
-    case DocumentMode::screenplay:
-        return u"screenplay";
-    case DocumentMode::note:
-        return u"note";
-    }
-    return u"screenplay";
-}
+constexpr std::array<RawValues::Name<DocumentMode>, allDocumentModes.size()> modeNames = {{
+    {DocumentMode::screenplay, u"screenplay"},
+    {DocumentMode::note, u"note"},
+}};
+static_assert(RawValues::isInDeclarationOrder(modeNames));
 
 }
 
 QString rawValue(DocumentMode mode)
 {
-    return QString::fromUtf16(rawValueText(mode));
+    return RawValues::rawValue(modeNames, mode);
 }
 
 std::optional<DocumentMode> documentModeFromRawValue(QStringView rawValue)
 {
-    for (DocumentMode mode : allDocumentModes) {
-        if (rawValue == QStringView(rawValueText(mode)))
-            return mode;
-    }
-    return std::nullopt;
+    return RawValues::fromRawValue(modeNames, rawValue);
 }

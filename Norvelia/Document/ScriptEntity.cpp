@@ -1,36 +1,28 @@
 #include "Document/ScriptEntity.h"
 
+#include "RawValues.h"
+
 #include <QHashFunctions>
 
 namespace {
 
-const char16_t* rawValueText(ScriptEntityKind kind)
-{
-    switch (kind) {
-    case ScriptEntityKind::character:
-        return u"character";
-    case ScriptEntityKind::prop:
-        return u"prop";
-    case ScriptEntityKind::scene:
-        return u"scene";
-    }
-    return u"character";
-}
+constexpr std::array<RawValues::Name<ScriptEntityKind>, allScriptEntityKinds.size()> kindNames = {{
+    {ScriptEntityKind::character, u"character"},
+    {ScriptEntityKind::prop, u"prop"},
+    {ScriptEntityKind::scene, u"scene"},
+}};
+static_assert(RawValues::isInDeclarationOrder(kindNames));
 
 }
 
 QString rawValue(ScriptEntityKind kind)
 {
-    return QString::fromUtf16(rawValueText(kind));
+    return RawValues::rawValue(kindNames, kind);
 }
 
 std::optional<ScriptEntityKind> scriptEntityKindFromRawValue(QStringView rawValue)
 {
-    for (ScriptEntityKind kind : allScriptEntityKinds) {
-        if (rawValue == QStringView(rawValueText(kind)))
-            return kind;
-    }
-    return std::nullopt;
+    return RawValues::fromRawValue(kindNames, rawValue);
 }
 
 bool ScriptEntity::namesEqual(const QString& first, const QString& second)

@@ -1,6 +1,8 @@
 #include "Drafts/DraftStore.h"
 #include "Error.h"
 
+#include "DraftTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,26 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace DraftTestSupport;
+
 namespace {
-
-DraftRecord makeRecord(const QUuid& id, const QString& text)
-{
-    return DraftRecord(id, QStringLiteral("第一集.md"), text, DocumentFile::Encoding::utf8,
-        QDateTime::currentDateTimeUtc());
-}
-
-QStringList temporariesIn(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-std::optional<DraftRecord> storedRecord(const DraftStore& store, const QUuid& id)
-{
-    QFile file(store.draftPath(id));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return DraftRecord::fromJson(file.readAll());
-}
 
 // The errno of the POSIX error that the call throws, or -1 when it throws nothing or something else.
 int posixErrorOf(const std::function<void()>& call)

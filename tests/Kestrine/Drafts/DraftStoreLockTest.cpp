@@ -1,6 +1,7 @@
 #include "Drafts/DraftStore.h"
 
-#include <QDir>
+#include "DraftTestSupport.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,18 +19,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace DraftTestSupport;
+
 namespace {
-
-DraftRecord makeRecord(const QUuid& id, const QString& text)
-{
-    return DraftRecord(id, QStringLiteral("第一集.md"), text, DocumentFile::Encoding::utf8,
-        QDateTime::currentDateTimeUtc());
-}
-
-QStringList temporariesIn(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
 
 // True once the kernel lists someone blocked in flock on the file with this inode.
 bool someoneWaitsForLock(ino_t inode)

@@ -2,6 +2,8 @@
 #include "Drafts/DraftStore.h"
 #include "Drafts/UuidText.h"
 
+#include "DraftTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,8 @@
 #include <atomic>
 #include <sys/stat.h>
 #include <thread>
+
+using DraftTestSupport::storedRecord;
 
 namespace {
 
@@ -45,14 +49,6 @@ QStringList temporariesIn(const QString& folder)
             temporaries.append(name);
     }
     return temporaries;
-}
-
-std::optional<DraftRecord> storedRecord(const DraftStore& store, const QUuid& id)
-{
-    QFile file(store.draftPath(id));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return DraftRecord::fromJson(file.readAll());
 }
 
 class DraftStoreTest : public testing::Test {

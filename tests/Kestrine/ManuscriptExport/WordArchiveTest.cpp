@@ -1,32 +1,21 @@
 #include "ManuscriptExport/ManuscriptExportError.h"
 #include "ManuscriptExport/WordArchive.h"
 
+#include "ExportTestSupport.h"
 #include "KestrinePrinters.h"
-#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
-#include <QtEndian>
 
 #include <functional>
 
 #include <sys/mman.h>
 
+using namespace ExportTestSupport;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 read16(const QByteArray& bytes, qsizetype offset)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
-
-quint32 read32(const QByteArray& bytes, qsizetype offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
 
 struct ProcessResult {
     int exitCode = -1;
@@ -45,15 +34,6 @@ ProcessResult run(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {-1, u"%1 did not run: %2"_s.arg(program, process.errorString())};
     return {process.exitCode(), QString::fromUtf8(process.readAll())};
-}
-
-QString writeToHome(const QString& fileName, const QByteArray& bytes)
-{
-    const QString path = TestEnvironment::homePath() + u'/' + fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
 }
 
 void expectTooLarge(const std::function<void()>& action)
@@ -244,16 +224,7 @@ TEST(WordArchiveTest, UnzipTestsListsAndExtractsTheArchive)
     // zipinfo with decimal times: "-rw---- 2.0 fat 8 b- stor 19800101.000000 [Content_Types].xml".
     const ProcessResult listing = run(u"unzip"_s, {u"-Z"_s, u"-T"_s, path});
     ASSERT_EQ(listing.exitCode, 0) << listing.output.toStdString();
-    QStringList names;
-    for (const QString& line : listing.output.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.simplified().split(u' ');
-        if (fields.size() != 8 || !fields[0].startsWith(u'-'))
-            continue;
-        EXPECT_EQ(fields[5], u"stor"_s) << line.toStdString();
-        EXPECT_EQ(fields[6], u"19800101.000000"_s) << line.toStdString();
-        names.append(fields[7]);
-    }
-    EXPECT_EQ(names, QStringList({u"[Content_Types].xml"_s, u"word/script.xml"_s, u"empty"_s}));
+    EXPECT_EQ(storedNamesIn(listing.output), QStringList({u"[Content_Types].xml"_s, u"word/script.xml"_s, u"empty"_s}));
 
     const ProcessResult content = run(u"unzip"_s, {u"-p"_s, path, u"word/script.xml"_s});
     EXPECT_EQ(content.exitCode, 0);

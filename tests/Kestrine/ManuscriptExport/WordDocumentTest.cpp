@@ -3,6 +3,7 @@
 #include "ManuscriptExport/WordArchive.h"
 #include "ManuscriptExport/WordDocument.h"
 
+#include "ExportTestSupport.h"
 #include "KestrinePrinters.h"
 #include "TestEnvironment.h"
 
@@ -15,12 +16,12 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-#include <QtEndian>
 
 #include <optional>
 #include <utility>
 #include <vector>
 
+using namespace ExportTestSupport;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -52,16 +53,6 @@ PrintParagraph paragraph(PrintStyle style, QList<ManuscriptRun> runs, std::optio
 PrintParagraph plain(PrintStyle style, const QString& text)
 {
     return paragraph(style, {{text, false}});
-}
-
-quint16 read16(const QByteArray& bytes, qsizetype offset)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
-
-quint32 read32(const QByteArray& bytes, qsizetype offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
 }
 
 // The stored parts of a package, read through its end record and central directory, in directory order.
@@ -137,15 +128,6 @@ ProcessResult run(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {-1, {}, (program + u" did not run: "_s + process.errorString()).toUtf8()};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QString writeToHome(const QString& fileName, const QByteArray& bytes)
-{
-    const QString path = TestEnvironment::homePath() + u'/' + fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
 }
 
 // The system's Python carries the Debian python3-docx module; a python3 earlier on the PATH may not.
@@ -580,16 +562,7 @@ TEST(WordDocumentTest, UnzipAcceptsThePackageWithItsPartsStoredInOrder)
     // zipinfo with decimal times: "-rw---- 2.0 fat 1234 b- stor 19800101.000000 word/styles.xml".
     const ProcessResult listing = run(u"unzip"_s, {u"-Z"_s, u"-T"_s, path});
     ASSERT_EQ(listing.exitCode, 0) << listing.errors.toStdString();
-    QStringList names;
-    for (const QString& line : QString::fromUtf8(listing.output).split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.simplified().split(u' ');
-        if (fields.size() != 8 || !fields[0].startsWith(u'-'))
-            continue;
-        EXPECT_EQ(fields[5], u"stor"_s) << line.toStdString();
-        EXPECT_EQ(fields[6], u"19800101.000000"_s) << line.toStdString();
-        names.append(fields[7]);
-    }
-    EXPECT_EQ(names, partNames);
+    EXPECT_EQ(storedNamesIn(QString::fromUtf8(listing.output)), partNames);
 
     const QString folder = TestEnvironment::homePath() + u"/extracted"_s;
     const ProcessResult extracted = run(u"unzip"_s, {u"-o"_s, u"-q"_s, path, u"-d"_s, folder});

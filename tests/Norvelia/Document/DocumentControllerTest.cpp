@@ -2,12 +2,10 @@
 #include "Document/ManuscriptDocument.h"
 
 #include "DocumentTestSupport.h"
-#include "TestEnvironment.h"
 
 #include <gmock/gmock.h>
 
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -17,37 +15,14 @@ using Choice = DocumentPrompter::ReviewChoice;
 
 namespace {
 
-const QString binaryDataDescription = QStringLiteral("这个文件含有二进制数据，无法作为剧本文本打开。");
-
-class DocumentControllerTest : public testing::Test {
+class DocumentControllerTest : public ControllerFixture {
 protected:
     DocumentControllerTest()
     {
-        controller.setFileWriter(writer);
-        controller.setPrompter(prompter);
         controller.onMakeWindows = [this](ManuscriptDocument& document) {
             windows.push_back(std::make_unique<FakeWindow>());
             document.addWindow(*windows.back());
         };
-    }
-
-    ~DocumentControllerTest() override { writer->openGate(); }
-
-    void SetUp() override { QDir(recoveryFolder()).removeRecursively(); }
-
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    static QByteArray contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // Asks the controller to close the document and answers a place that the answer arrives in.
@@ -82,12 +57,7 @@ protected:
         return document;
     }
 
-    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
-    std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
-    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    ScopedTimings timings {10ms};
     std::vector<std::unique_ptr<FakeWindow>> windows;
-    DocumentController controller;
 };
 
 TEST_F(DocumentControllerTest, theFirstControllerIsTheSharedOne)

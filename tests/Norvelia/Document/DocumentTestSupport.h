@@ -1,14 +1,18 @@
 #pragma once
 
 // Shared pieces of the document tests: event-loop waits, stand-ins for the editor window, the file writer
-// and the author's answers, and access to the recovery folder of the test home.
+// and the author's answers, access to the recovery folder of the test home, and a fixture with a document
+// controller set up as the program sets one up.
 
 #include "Document/AtomicFileWriter.h"
+#include "Document/DocumentController.h"
 #include "Document/DocumentPrompter.h"
 #include "Document/DocumentTimings.h"
 #include "Document/DocumentWindowHost.h"
+#include "Document/ManuscriptDocument.h"
 #include "Drafts/DraftStore.h"
 #include "KestrinePrinters.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -24,14 +30,19 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace DocumentTestSupport {
 
 using namespace std::chrono_literals;
+
+// The description of DocumentFile::ReadError binaryData.
+inline const QString binaryDataDescription = QStringLiteral("这个文件含有二进制数据，无法作为剧本文本打开。");
 
 // Runs the event loop for a while, so timers fire and queued results arrive.
 inline void runEventLoop(std::chrono::milliseconds duration)
@@ -215,6 +226,57 @@ public:
 
 private:
     int descriptor = -1;
+};
+
+// The storage status line, as a string that matchers print.
+inline std::string status(const ManuscriptDocument& document)
+{
+    return document.storageStatusText().toStdString();
+}
+
+// Writes a file of that name, folders included, below the folder; answers its path.
+inline QString writeFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// The bytes of the file; none when it cannot be read.
+inline QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A document controller that writes through a TestWriter and asks a ScriptedPrompter, with an empty
+// recovery folder and short delays; the documents' files go in a folder of the test home.
+class ControllerFixture : public testing::Test {
+protected:
+    ControllerFixture()
+    {
+        controller.setFileWriter(writer);
+        controller.setPrompter(prompter);
+    }
+
+    // A failed test may leave a save waiting at the gate; the documents wait for it when they go.
+    ~ControllerFixture() override { writer->openGate(); }
+
+    void SetUp() override { QDir(recoveryFolder()).removeRecursively(); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        return DocumentTestSupport::writeFile(folder, name, bytes);
+    }
+
+    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
+    std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
+    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
+    ScopedTimings timings {10ms};
+    DocumentController controller;
 };
 
 }

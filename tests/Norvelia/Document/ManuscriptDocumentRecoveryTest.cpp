@@ -16,11 +16,6 @@ using namespace DocumentTestSupport;
 
 namespace {
 
-std::string status(const ManuscriptDocument& document)
-{
-    return document.storageStatusText().toStdString();
-}
-
 // Every file created in and renamed into the recovery folder, in order, as the kernel reports them: a copy
 // is one temporary file created and one rename onto the copy's name.
 class RecoveryFolderEvents {

@@ -3,52 +3,19 @@
 #include "Document/ManuscriptDocument.h"
 
 #include "DocumentTestSupport.h"
-#include "TestEnvironment.h"
 
 #include <gmock/gmock.h>
 
 #include <QElapsedTimer>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 
 using namespace DocumentTestSupport;
 using SaveOperation = ManuscriptDocument::SaveOperation;
 
 namespace {
 
-const QString binaryDataDescription = QStringLiteral("这个文件含有二进制数据，无法作为剧本文本打开。");
-
-class ManuscriptDocumentSavingTest : public testing::Test {
+class ManuscriptDocumentSavingTest : public ControllerFixture {
 protected:
-    ManuscriptDocumentSavingTest()
-    {
-        controller.setFileWriter(writer);
-        controller.setPrompter(prompter);
-    }
-
-    ~ManuscriptDocumentSavingTest() override
-    {
-        // A failed test may leave a save waiting at the gate; the documents wait for it when they go.
-        writer->openGate();
-    }
-
-    void SetUp() override { QDir(recoveryFolder()).removeRecursively(); }
-
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    static QByteArray contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     // Starts a save and answers a place that the outcome arrives in.
     static std::shared_ptr<std::optional<SaveOutcome>> startSave(
         ManuscriptDocument& document, const QString& path, SaveOperation operation)
@@ -64,18 +31,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return outcome->has_value(); }));
         return outcome->value_or(SaveOutcome::cancelled());
     }
-
-    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
-    std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
-    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    ScopedTimings timings {10ms};
-    DocumentController controller;
 };
-
-std::string status(const ManuscriptDocument& document)
-{
-    return document.storageStatusText().toStdString();
-}
 
 TEST_F(ManuscriptDocumentSavingTest, aSaveRacingFurtherTypingLeavesTheNewerTextUnsavedAndCopied)
 {

@@ -27,21 +27,11 @@ protected:
         QDir(recoveryFolder()).removeRecursively();
     }
 
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = folder.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     // A document read from a file of that name holding these bytes, as the controller opens one.
     std::unique_ptr<ManuscriptDocument> openFile(const QString& name, const QByteArray& bytes)
     {
         auto document = std::make_unique<ManuscriptDocument>(writer);
-        document->setFilePath(writeFile(name, bytes));
+        document->setFilePath(writeFile(folder, name, bytes));
         document->read(bytes);
         return document;
     }
@@ -59,11 +49,6 @@ protected:
     std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
     ScopedTimings timings {10ms};
 };
-
-std::string status(const ManuscriptDocument& document)
-{
-    return document.storageStatusText().toStdString();
-}
 
 TEST_F(ManuscriptDocumentTest, statusTableRows)
 {
@@ -361,7 +346,7 @@ TEST_F(ManuscriptDocumentTest, readingTakesTheRememberedModeOrTheNoteName)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const QString path = writeFile(testCase.fileName, "甲");
+        const QString path = writeFile(folder, testCase.fileName, "甲");
         if (testCase.remembered) {
             DocumentModeStore& store = DocumentModeStore::shared();
             const std::lock_guard guard(store.lock);

@@ -1,0 +1,54 @@
+#pragma once
+
+// Shared pieces of the export tests: reading the little-endian fields of a ZIP archive, putting an
+// exported file where outside tools can open it and reading their listing of it.
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+
+namespace ExportTestSupport {
+
+inline quint16 read16(const QByteArray& bytes, qsizetype offset)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + offset);
+}
+
+inline quint32 read32(const QByteArray& bytes, qsizetype offset)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+
+// Writes the bytes to a file of that name in the test home; answers its path.
+inline QString writeToHome(const QString& fileName, const QByteArray& bytes)
+{
+    const QString path = TestEnvironment::homePath() + u'/' + fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// The names in a zipinfo listing with decimal times ("unzip -Z -T"), in archive order; expects each entry
+// stored uncompressed and dated 1 January 1980, 00:00.
+inline QStringList storedNamesIn(const QString& listing)
+{
+    QStringList names;
+    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(u' ');
+        if (fields.size() != 8 || !fields[0].startsWith(u'-'))
+            continue;
+        EXPECT_EQ(fields[5], QStringLiteral("stor")) << line.toStdString();
+        EXPECT_EQ(fields[6], QStringLiteral("19800101.000000")) << line.toStdString();
+        names.append(fields[7]);
+    }
+    return names;
+}
+
+}
