@@ -52,5 +52,9 @@ void DocumentModeStore::setMode(DocumentMode mode, const QString& filePath)
 
 QString DocumentModeStore::standardizedPath(const QString& filePath)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(filePath));
+    QString path = QDir::cleanPath(QDir::current().absoluteFilePath(filePath));
+    // cleanPath keeps ".." that climbs above the root, where it names the root itself.
+    while (path == QLatin1String("/..") || path.startsWith(QLatin1String("/../")))
+        path.remove(0, 3);
+    return path.isEmpty() ? QStringLiteral("/") : path;
 }

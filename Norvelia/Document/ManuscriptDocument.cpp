@@ -389,6 +389,8 @@ void ManuscriptDocument::close()
     const QList<DocumentWindowHost*> hosts = std::exchange(windowHosts, {});
     for (DocumentWindowHost* host : hosts)
         host->closeDocumentWindow();
-    folderAccess.reset();
+    // The folder's scope stays open until the document has left its controller; the access is let go on
+    // the way out, after nothing more of this object is touched.
+    const std::shared_ptr<LibraryFolderAccess> access = std::exchange(folderAccess, {});
     emit didClose();
 }

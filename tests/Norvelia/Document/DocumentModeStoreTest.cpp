@@ -112,6 +112,8 @@ TEST_F(DocumentModeStoreTest, SpellingsOfOnePathShareOneEntry)
         QStringLiteral("/work/scripts/./剧本.md"),
         QStringLiteral("/work/other/../scripts/剧本.md"),
         QStringLiteral("/work//scripts/剧本.md"),
+        QStringLiteral("/../work/scripts/剧本.md"),
+        QStringLiteral("/work/../../../work/scripts/剧本.md"),
     };
     for (const QString& spelling : spellings) {
         SCOPED_TRACE(spelling.toStdString());

@@ -429,9 +429,12 @@ TEST_F(ManuscriptDocumentTest, closingClosesWindowsAndReleasesTheFolderAccess)
     document->addWindow(window);
     // Only the moment the document lets go of the access matters here, so the access holds nothing.
     bool accessReleased = false;
-    document->setLibraryFolderAccess(
-        std::shared_ptr<LibraryFolderAccess>(nullptr, [&](LibraryFolderAccess*) { accessReleased = true; }));
     int closedSignals = 0;
+    std::optional<int> closedSignalsWhenReleased;
+    document->setLibraryFolderAccess(std::shared_ptr<LibraryFolderAccess>(nullptr, [&](LibraryFolderAccess*) {
+        accessReleased = true;
+        closedSignalsWhenReleased = closedSignals;
+    }));
     QObject::connect(document.get(), &ManuscriptDocument::didClose, [&] { ++closedSignals; });
 
     document->close();
@@ -441,6 +444,9 @@ TEST_F(ManuscriptDocumentTest, closingClosesWindowsAndReleasesTheFolderAccess)
     EXPECT_EQ(window.closes, 1);
     EXPECT_TRUE(document->windows().isEmpty());
     EXPECT_TRUE(accessReleased);
+    EXPECT_EQ(document->libraryFolderAccess(), nullptr);
+    // Released last, once the document has left its controller.
+    EXPECT_EQ(closedSignalsWhenReleased, 1);
     EXPECT_EQ(closedSignals, 1);
     document->updateText(QStringLiteral("关闭后"));
     EXPECT_EQ(document->buffer().snapshot().file.text(), QStringLiteral("甲"));
