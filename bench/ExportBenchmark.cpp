@@ -11,11 +11,14 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
 const QString& manuscript()
 {
-    static const QString text = ManuscriptGenerator::generate(1 << 20, u"\n"_qs);
+    static const QString text = ManuscriptGenerator::generate(1 << 20, u"\n"_s);
     return text;
 }
 
@@ -28,7 +31,7 @@ qsizetype manuscriptBytes()
 // Page objects of the PDF ("/Type /Page", not the "/Type /Pages" tree).
 qsizetype pageCount(const QByteArray& pdf)
 {
-    static const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page(?!s)"));
+    static const QRegularExpression pageObject(u"/Type\\s*/Page(?!s)"_s);
     return QString::fromLatin1(pdf).count(pageObject);
 }
 

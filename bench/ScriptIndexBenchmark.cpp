@@ -12,14 +12,17 @@
 #include <map>
 #include <string>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
 constexpr qsizetype manuscriptBytes = 1 << 20;
 
 const QString& manuscript(bool isCrLf)
 {
-    static const QString lf = ManuscriptGenerator::generate(manuscriptBytes, u"\n"_qs);
-    static const QString crlf = ManuscriptGenerator::generate(manuscriptBytes, u"\r\n"_qs);
+    static const QString lf = ManuscriptGenerator::generate(manuscriptBytes, u"\n"_s);
+    static const QString crlf = ManuscriptGenerator::generate(manuscriptBytes, u"\r\n"_s);
     return isCrLf ? crlf : lf;
 }
 

@@ -1,6 +1,6 @@
 #include "Diagnostics/CrashHandler.h"
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace CrashHandler {
+namespace Kestrine::CrashHandler {
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace Kestrine {
+
 // Records a crash in the open run log and ends the process. It is a std::terminate handler (uncaught C++
 // exceptions) and a handler of the fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT. Each writes one
 // "CRASH" line, with the exception's type and message or the signal and a call stack, straight to the log's
@@ -16,5 +18,7 @@ void uninstall(int logDescriptor);
 
 // The local time's offset from UTC in seconds, which the signal path cannot look up itself.
 void setUtcOffset(int seconds);
+
+}
 
 }

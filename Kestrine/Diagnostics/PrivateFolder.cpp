@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace PrivateFolder {
+using namespace Qt::StringLiterals;
+
+namespace Kestrine::PrivateFolder {
 
 QString location()
 {
@@ -20,8 +22,8 @@ QString location()
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/Norvelia");
+        base = QDir::homePath() + u"/.cache"_s;
+    return base + u"/Norvelia"_s;
 }
 
 bool make(const QString& path)

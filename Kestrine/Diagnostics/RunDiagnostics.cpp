@@ -2,7 +2,7 @@
 
 #include "Diagnostics/CrashHandler.h"
 #include "Diagnostics/PrivateFolder.h"
-#include "ApplicationInfo.h"
+#include "Release/ApplicationInfo.h"
 #include "Texts/LegalCompliance.h"
 
 #include <QCoreApplication>
@@ -23,6 +23,10 @@
 #include <sys/syscall.h>
 #include <typeinfo>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
 
 namespace {
 
@@ -64,12 +68,12 @@ QString typeName(const std::type_info& type)
 QString physicalMemoryText()
 {
     const double bytes = double(::sysconf(_SC_PHYS_PAGES)) * double(::sysconf(_SC_PAGESIZE));
-    return QString::number(bytes / double(Q_INT64_C(1) << 30), 'f', 1) + QStringLiteral(" GB");
+    return QString::number(bytes / double(Q_INT64_C(1) << 30), 'f', 1) + u" GB"_s;
 }
 
 QString orUnknown(const QString& text)
 {
-    return text.isEmpty() ? QStringLiteral("?") : text;
+    return text.isEmpty() ? u"?"_s : text;
 }
 
 // The run's text for the summary: the whole file, or its last maxExportedBytesPerRun bytes after a note on
@@ -78,13 +82,13 @@ QString readLogTail(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(读取失败)");
+        return u"(读取失败)"_s;
     constexpr qint64 limit = RunDiagnostics::maxExportedBytesPerRun;
     const qint64 size = file.size();
     if (size > limit && file.seek(size - limit)) {
         // A character cut at the start decodes to replacement characters.
-        return QStringLiteral("…（日志较长，已截断前 ") + QString::number(size - limit)
-            + QStringLiteral(" 字节，仅保留末尾）…\n") + QString::fromUtf8(file.read(limit));
+        return u"…（日志较长，已截断前 "_s + QString::number(size - limit)
+            + u" 字节，仅保留末尾）…\n"_s + QString::fromUtf8(file.read(limit));
     }
     file.seek(0);
     return QString::fromUtf8(file.readAll());
@@ -93,10 +97,10 @@ QString readLogTail(const QString& path)
 // Replaces folder/name with the bytes in one step: an owner-only temporary file, synchronised, then renamed.
 void writePrivateFileAtomically(const QString& folder, const QString& name, const QByteArray& bytes)
 {
-    const QString action = QStringLiteral("写入诊断日志汇总");
+    const QString action = u"写入诊断日志汇总"_s;
     if (!PrivateFolder::make(folder))
         throw Error::posix(errno, action);
-    QByteArray temporaryPath = QFile::encodeName(folder + QStringLiteral("/.export-XXXXXX"));
+    QByteArray temporaryPath = QFile::encodeName(folder + u"/.export-XXXXXX"_s);
     const int descriptor = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
     if (descriptor < 0)
         throw Error::posix(errno, action);
@@ -121,8 +125,8 @@ RunDiagnostics& RunDiagnostics::shared()
 {
     static RunDiagnostics* const instance = [] {
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        const QString logFolder = data.isEmpty() ? PrivateFolder::location() + QStringLiteral("/Diagnostics")
-                                                 : data + QStringLiteral("/Norvelia/Diagnostics");
+        const QString logFolder = data.isEmpty() ? PrivateFolder::location() + u"/Diagnostics"_s
+                                                 : data + u"/Norvelia/Diagnostics"_s;
         return new RunDiagnostics(logFolder, PrivateFolder::location());
     }();
     return *instance;
@@ -150,8 +154,8 @@ void RunDiagnostics::startSession(const QString& platform)
         return;
     isStarted = true;
     ensureFolder();
-    currentFile = folder + QStringLiteral("/run-") + clock().toString(QStringLiteral("yyyyMMdd-HHmmss"))
-        + QStringLiteral(".log");
+    currentFile = folder + u"/run-"_s + clock().toString(u"yyyyMMdd-HHmmss"_s)
+        + u".log"_s;
     // A launch in the same second as the previous one empties and reuses its file.
     fileDescriptor = ::open(QFile::encodeName(currentFile).constData(),
         O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
@@ -159,7 +163,7 @@ void RunDiagnostics::startSession(const QString& platform)
         ::fchmod(fileDescriptor, 0600);
     pruneOldRuns();
     for (const QString& line : headerLines(platform))
-        writeLine(QStringLiteral("APP"), line);
+        writeLine(u"APP"_s, line);
     if (fileDescriptor >= 0)
         CrashHandler::install(fileDescriptor);
 }
@@ -172,9 +176,9 @@ void RunDiagnostics::log(const QString& level, const QString& message)
 
 void RunDiagnostics::logError(const QString& category, const QString& context, const Error& error)
 {
-    const QString message = context + QStringLiteral(": [") + error.domain() + QStringLiteral(" code=")
-        + QString::number(error.code()) + QStringLiteral("] ") + error.description();
-    log(QStringLiteral("ERROR/") + category, message);
+    const QString message = context + u": ["_s + error.domain() + u" code="_s
+        + QString::number(error.code()) + u"] "_s + error.description();
+    log(u"ERROR/"_s + category, message);
 }
 
 void RunDiagnostics::logError(const QString& category, const QString& context, const std::exception& error)
@@ -198,22 +202,22 @@ QUrl RunDiagnostics::exportRecentRunsURL(int maxRuns)
     }
 
     QStringList parts {
-        QStringLiteral("诺维澜笺 诊断与报错日志汇总（导出时间：")
-            + clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("，包含最近 ")
-            + QString::number(runs.size()) + QStringLiteral(" 次启动）"),
-        QStringLiteral("说明：本日志仅包含启动环境、运行状态与报错/崩溃排查信息，绝不包含任何剧本正文或语音内容。"),
-        QStringLiteral("官方发布与反馈频道：") + LegalCompliance::officialChannelURLString,
+        u"诺维澜笺 诊断与报错日志汇总（导出时间："_s
+            + clock().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u"，包含最近 "_s
+            + QString::number(runs.size()) + u" 次启动）"_s,
+        u"说明：本日志仅包含启动环境、运行状态与报错/崩溃排查信息，绝不包含任何剧本正文或语音内容。"_s,
+        u"官方发布与反馈频道："_s + LegalCompliance::officialChannelURLString,
     };
     for (qsizetype index = 0; index < runs.size(); ++index) {
-        parts.append(QStringLiteral("\n==================== 第 ") + QString::number(index + 1)
-            + QStringLiteral(" 次启动（") + runs.at(index) + QStringLiteral("）====================\n")
+        parts.append(u"\n==================== 第 "_s + QString::number(index + 1)
+            + u" 次启动（"_s + runs.at(index) + u"）====================\n"_s
             + readLogTail(folder + u'/' + runs.at(index)));
     }
     if (runs.isEmpty())
-        parts.append(QStringLiteral("\n（暂无已记录的启动日志）"));
+        parts.append(u"\n（暂无已记录的启动日志）"_s);
 
-    const QString name = QStringLiteral("诺维澜笺-诊断日志-最近") + QString::number(std::max<qsizetype>(runs.size(), 1))
-        + QStringLiteral("次启动.txt");
+    const QString name = u"诺维澜笺-诊断日志-最近"_s + QString::number(std::max<qsizetype>(runs.size(), 1))
+        + u"次启动.txt"_s;
     writePrivateFileAtomically(exportFolder, name, parts.join(u'\n').toUtf8());
     return QUrl::fromLocalFile(exportFolder + u'/' + name);
 }
@@ -234,7 +238,7 @@ QStringList RunDiagnostics::runLogsNewestFirst() const
 {
     QStringList runs;
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        if (name.startsWith(QStringLiteral("run-")) && QFileInfo(name).suffix() == QStringLiteral("log"))
+        if (name.startsWith(u"run-"_s) && QFileInfo(name).suffix() == u"log"_s)
             runs.append(name);
     }
     // The launch time in the name orders the runs.
@@ -256,13 +260,13 @@ void RunDiagnostics::pruneOldRuns()
 QStringList RunDiagnostics::headerLines(const QString& platform) const
 {
     return {
-        QStringLiteral("=== Session Start (") + platform + QStringLiteral(") v")
-            + orUnknown(QCoreApplication::applicationVersion()) + QStringLiteral(" (Build ") + orUnknown(ApplicationInfo::build())
-            + QStringLiteral(") ==="),
-        QStringLiteral("Bundle: ") + orUnknown(QCoreApplication::applicationName()) + QStringLiteral(" | OS: ")
-            + QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelType() + u' '
-            + QSysInfo::kernelVersion() + QStringLiteral(") | Locale: ") + QLocale::system().name(),
-        QStringLiteral("Hardware: ") + QString::number(QThread::idealThreadCount()) + QStringLiteral(" cores | RAM: ")
+        u"=== Session Start ("_s + platform + u") v"_s
+            + orUnknown(QCoreApplication::applicationVersion()) + u" (Build "_s + orUnknown(ApplicationInfo::build())
+            + u") ==="_s,
+        u"Bundle: "_s + orUnknown(QCoreApplication::applicationName()) + u" | OS: "_s
+            + QSysInfo::prettyProductName() + u" ("_s + QSysInfo::kernelType() + u' '
+            + QSysInfo::kernelVersion() + u") | Locale: "_s + QLocale::system().name(),
+        u"Hardware: "_s + QString::number(QThread::idealThreadCount()) + u" cores | RAM: "_s
             + physicalMemoryText(),
     };
 }
@@ -275,9 +279,11 @@ void RunDiagnostics::writeLine(const QString& level, const QString& message)
         return;
     const QDateTime now = clock();
     CrashHandler::setUtcOffset(now.offsetFromUtc());
-    const QString line = u'[' + now.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("] [")
-        + (isMainThread() ? QStringLiteral("main") : QStringLiteral("bg")) + QStringLiteral("] [") + level
-        + QStringLiteral("] ") + message + u'\n';
+    const QString line = u'[' + now.toString(u"HH:mm:ss.zzz"_s) + u"] ["_s
+        + (isMainThread() ? u"main"_s : u"bg"_s) + u"] ["_s + level
+        + u"] "_s + message + u'\n';
     if (writeAll(fileDescriptor, line.toUtf8()))
         ::fdatasync(fileDescriptor);
+}
+
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,6 +10,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+
+namespace Kestrine {
 
 // The program's only log: one file per launch ("run-yyyyMMdd-HHmmss.log") in the diagnostics folder, the
 // newest ten kept, each line synchronised to disk before the call returns so a crash right after still leaves
@@ -72,3 +74,5 @@ private:
     int fileDescriptor = -1;
     bool isStarted = false;
 };
+
+}

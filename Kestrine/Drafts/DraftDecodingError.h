@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <QString>
+
+namespace Kestrine {
 
 // Why the JSON of a recovery draft could not be read as a record. The cases follow the usual shapes of a
 // decoding failure; the key names the member at fault (empty when the whole content is at fault).
@@ -19,3 +21,5 @@ private:
     Case decodingCase;
     QString memberKey;
 };
+
+}

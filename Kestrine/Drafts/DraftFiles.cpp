@@ -1,6 +1,6 @@
 #include "Drafts/DraftFiles.h"
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace DraftFiles {
+namespace Kestrine::DraftFiles {
 
 namespace {
 
@@ -27,9 +27,9 @@ QByteArray parentOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
-        return QByteArrayLiteral(".");
+        return QByteArray(".");
     if (slash == 0)
-        return QByteArrayLiteral("/");
+        return QByteArray("/");
     return path.left(slash);
 }
 

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace Kestrine {
+
 // The POSIX file steps of the draft store, on encoded paths. Every failure throws Error::posix with the
 // errno of the failed call.
 namespace DraftFiles {
@@ -30,5 +32,7 @@ std::optional<QByteArray> readIfPresent(const QByteArray& path);
 // Opens (creating it 0600 when missing, never through a symbolic link) and exclusively flocks the lock file.
 // The lock lasts until the returned descriptor closes.
 FileDescriptor lockExclusively(const QByteArray& lockPath);
+
+}
 
 }

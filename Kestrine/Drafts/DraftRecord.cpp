@@ -10,6 +10,10 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
+
 namespace {
 
 // 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch: the zero of the stored times.
@@ -18,16 +22,16 @@ constexpr qint64 referenceDateMSecs = 978307200000;
 // Stored times beyond this many seconds cannot be held as milliseconds in 64 bits.
 constexpr double largestStoredSeconds = 9.0e15;
 
-constexpr QLatin1String idKey("id");
-constexpr QLatin1String nameKey("name");
-constexpr QLatin1String textKey("text");
-constexpr QLatin1String encodingKey("encoding");
-constexpr QLatin1String updatedAtKey("updatedAt");
-constexpr QLatin1String revisionKey("revision");
+constexpr auto idKey = "id"_L1;
+constexpr auto nameKey = "name"_L1;
+constexpr auto textKey = "text"_L1;
+constexpr auto encodingKey = "encoding"_L1;
+constexpr auto updatedAtKey = "updatedAt"_L1;
+constexpr auto revisionKey = "revision"_L1;
 
 using Case = DraftDecodingError::Case;
 
-QJsonValue member(const QJsonObject& object, QLatin1String key)
+QJsonValue member(const QJsonObject& object, QLatin1StringView key)
 {
     const auto found = object.constFind(key);
     if (found == object.constEnd())
@@ -37,7 +41,7 @@ QJsonValue member(const QJsonObject& object, QLatin1String key)
     return *found;
 }
 
-QString stringMember(const QJsonObject& object, QLatin1String key)
+QString stringMember(const QJsonObject& object, QLatin1StringView key)
 {
     const QJsonValue value = member(object, key);
     if (!value.isString())
@@ -45,7 +49,7 @@ QString stringMember(const QJsonObject& object, QLatin1String key)
     return value.toString();
 }
 
-QUuid uuidMember(const QJsonObject& object, QLatin1String key)
+QUuid uuidMember(const QJsonObject& object, QLatin1StringView key)
 {
     const std::optional<QUuid> uuid = UuidText::parse(stringMember(object, key));
     if (!uuid)
@@ -117,4 +121,6 @@ QByteArray DraftRecord::toJson() const
         {revisionKey, UuidText::upperCase(recordRevision)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+namespace Kestrine {
+
 // One recovery draft: the whole text of a manuscript with the name and encoding it is to be reopened with,
 // the document's recovery id that names its file, the time of the copy, and a revision that identifies this
 // exact copy so that a removal can leave a newer copy of the same id alone. Every record built here draws a
@@ -47,3 +49,5 @@ private:
     QDateTime updateTime;
     QUuid recordRevision;
 };
+
+}

@@ -2,7 +2,7 @@
 
 #include "Drafts/DraftFiles.h"
 #include "Drafts/UuidText.h"
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -14,9 +14,13 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
+
 namespace {
 
-constexpr QLatin1String lockFileName(".access.lock");
+constexpr auto lockFileName = ".access.lock"_L1;
 
 struct FolderListingCloser {
     void operator()(DIR* listing) const { ::closedir(listing); }
@@ -41,12 +45,12 @@ DraftStore::DraftStore(QString directory)
 DraftStore DraftStore::local()
 {
     return DraftStore(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Norvelia/Recovery"));
+        + u"/Norvelia/Recovery"_s);
 }
 
 QString DraftStore::draftPath(const QUuid& id) const
 {
-    return folder + u'/' + UuidText::upperCase(id) + QStringLiteral(".json");
+    return folder + u'/' + UuidText::upperCase(id) + u".json"_s;
 }
 
 QByteArray DraftStore::encodedPath(const QString& name) const
@@ -60,7 +64,7 @@ void DraftStore::save(const DraftRecord& record) const
     const QByteArray folderPath = QFile::encodeName(folder);
     DraftFiles::makeFolder(folderPath);
 
-    QByteArray temporaryPath = encodedPath(QStringLiteral(".part-XXXXXX"));
+    QByteArray temporaryPath = encodedPath(u".part-XXXXXX"_s);
     FileDescriptor temporary(::mkstemp(temporaryPath.data()));
     if (temporary.get() < 0)
         throw Error::posix(errno);
@@ -160,4 +164,6 @@ void DraftStore::removeIfUnchanged(const DraftRecord& record) const
         return;
     if (::unlink(path.constData()) != 0 && errno != ENOENT)
         throw Error::posix(errno);
+}
+
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUuid>
 
+namespace Kestrine {
+
 // The folder of recovery drafts: one JSON file per draft, named by the record's id as an upper-case UUID
 // with ".json". A copy is written to a private temporary file, synchronised and renamed into place, so a
 // reader sees either the previous or the new whole copy, and the folder is synchronised afterwards so a copy
@@ -54,3 +56,5 @@ private:
 
     QString folder;
 };
+
+}

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace Kestrine {
+
 FileDescriptor::~FileDescriptor()
 {
     close();
@@ -15,4 +17,6 @@ int FileDescriptor::close()
     // Linux releases the descriptor even when close fails, so it is never closed a second time.
     descriptor = -1;
     return result;
+}
+
 }

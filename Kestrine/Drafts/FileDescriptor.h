@@ -1,5 +1,7 @@
 #pragma once
 
+namespace Kestrine {
+
 // Owns one open POSIX file descriptor and closes it when released, so every early exit (and every thrown
 // error) of the draft store's file sequences closes what it opened. Closing a descriptor that holds a
 // flock also releases the lock.
@@ -20,3 +22,5 @@ public:
 private:
     int descriptor;
 };
+
+}

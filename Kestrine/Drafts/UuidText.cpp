@@ -1,6 +1,6 @@
 #include "Drafts/UuidText.h"
 
-namespace UuidText {
+namespace Kestrine::UuidText {
 
 QString upperCase(const QUuid& uuid)
 {

@@ -6,7 +6,9 @@
 
 #include <array>
 
-namespace ScriptEditing {
+using namespace Qt::StringLiterals;
+
+namespace Kestrine::ScriptEditing {
 
 namespace {
 
@@ -71,7 +73,7 @@ QString toggleNotePrefix(QStringView body, bool isRemoving)
     }
     const QStringView line = trimmed(body);
     if (line.isEmpty())
-        return QStringLiteral(u"// 备注");
+        return u"// 备注"_s;
     if (hasCharacterPrefix(line, u"//"))
         return body.toString();
     return joined({u"// ", body});
@@ -207,7 +209,7 @@ std::optional<TextEdit> bold(const QString& text, TextRange selection)
     const qsizetype start = selection.location;
     const qsizetype length = selection.length;
     if (length == 0)
-        return TextEdit{selection, QStringLiteral(u"**重点**"), TextRange{start + 2, 2}};
+        return TextEdit{selection, u"**重点**"_s, TextRange{start + 2, 2}};
 
     const QStringView all(text);
     const QStringView selected = all.sliced(start, length);

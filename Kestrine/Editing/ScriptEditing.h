@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace Kestrine {
+
 // The editing commands of the markup as pure functions of the manuscript text and the selection: Return,
 // Tab cycling, typed quick markers, formatting lines to a role, notes and bold. Each answers the edit to
 // apply, or none when the command does not apply and the caller should do what it would do without it.
@@ -43,5 +45,7 @@ std::optional<TextEdit> toggleNote(const QString& text, TextRange selection);
 
 // Adds "**" emphasis around the selection, or removes it when the selection is (or is inside) a pair.
 std::optional<TextEdit> bold(const QString& text, TextRange selection);
+
+}
 
 }

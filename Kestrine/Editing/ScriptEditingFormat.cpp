@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
+
 // Formatting lines to a role, and Tab cycling, which formats to the next role of the cycle.
 namespace ScriptEditing {
 
@@ -111,7 +115,7 @@ QString buildRoleLine(LineRole role, QStringView lineText)
         return joined({u"EP01 ", orPlaceholder(body, role)});
     case LineRole::scene:
         if (body.isEmpty())
-            return QStringLiteral(u"! 内 地点 - 时间");
+            return u"! 内 地点 - 时间"_s;
         if (hasInteriorExteriorToken(body))
             return joined({u"! ", body});
         return joined({u"! 内 ", body, u" - 时间"});
@@ -132,7 +136,7 @@ QString buildRoleLine(LineRole role, QStringView lineText)
     case LineRole::note:
         return joined({u"// ", orPlaceholder(body, role)});
     case LineRole::pagebreak:
-        return QStringLiteral(u"@分页");
+        return u"@分页"_s;
     case LineRole::meta:
     case LineRole::blank:
         break;
@@ -212,6 +216,8 @@ std::optional<TextEdit> format(LineRole role, const QString& text, TextRange sel
             newSelection = TextRange{span.location + found, placeholder.size()};
     }
     return TextEdit{span, replacement, newSelection};
+}
+
 }
 
 }

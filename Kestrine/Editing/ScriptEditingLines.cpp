@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-namespace ScriptEditing {
+namespace Kestrine::ScriptEditing {
 
 namespace {
 

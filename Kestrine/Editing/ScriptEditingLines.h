@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <optional>
 
+namespace Kestrine {
+
 // The line geometry that the editing transforms share: which ranges may be edited, which lines a
 // selection touches, and whether a line lies in the front-matter block. Everything reads only the lines
 // concerned (and the top of the text for the front matter), so a transform costs no walk over the
@@ -61,6 +63,8 @@ QString rewriteLines(QStringView text, const SelectedLines& selected, Rewrite&& 
             replacement.append(terminatorText(text, line));
     }
     return replacement;
+}
+
 }
 
 }

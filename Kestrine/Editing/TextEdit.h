@@ -1,8 +1,10 @@
 #pragma once
 
-#include "TextRange.h"
+#include "Foundation/TextRange.h"
 
 #include <QString>
+
+namespace Kestrine {
 
 // The result of an editing transform: replace `range` (UTF-16 units of the text given to the transform)
 // with `replacement`, then select `selection` (UTF-16 units of the new text). The caller applies it as one
@@ -14,3 +16,5 @@ struct TextEdit {
 
     friend bool operator==(const TextEdit&, const TextEdit&) = default;
 };
+
+}

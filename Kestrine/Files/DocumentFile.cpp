@@ -1,11 +1,15 @@
 #include "Files/DocumentFile.h"
 
 #include "Files/StrictUnicode.h"
-#include "RawValues.h"
+#include "Foundation/RawValues.h"
 
 #include <QtEndian>
 
 #include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
 
 namespace {
 
@@ -41,14 +45,14 @@ QString detectPreferredNewline(QStringView text)
     for (qsizetype index = 0; index < text.size(); ++index) {
         const QChar character = text[index];
         if (character == u'\n')
-            return QStringLiteral("\n");
+            return u"\n"_s;
         if (character == u'\r') {
             if (index + 1 < text.size() && text[index + 1] == u'\n')
-                return QStringLiteral("\r\n");
-            return QStringLiteral("\r");
+                return u"\r\n"_s;
+            return u"\r"_s;
         }
     }
-    return QStringLiteral("\n");
+    return u"\n"_s;
 }
 
 QByteArray encodeUtf16(const QString& text, QSysInfo::Endian byteOrder)
@@ -68,10 +72,10 @@ QByteArray encodeUtf16(const QString& text, QSysInfo::Endian byteOrder)
 }
 
 DocumentFile::ReadError::ReadError(Case errorCase)
-    : Error(QStringLiteral("DocumentFile.ReadError"), qint64(errorCase),
+    : Error(u"DocumentFile.ReadError"_s, qint64(errorCase),
           errorCase == Case::invalidEncoding
-              ? QStringLiteral("无法读取文稿编码。请使用 UTF-8，或带字节序标记的 UTF-16。")
-              : QStringLiteral("这个文件含有二进制数据，无法作为剧本文本打开。"))
+              ? u"无法读取文稿编码。请使用 UTF-8，或带字节序标记的 UTF-16。"_s
+              : u"这个文件含有二进制数据，无法作为剧本文本打开。"_s)
     , readErrorCase(errorCase)
 {
 }
@@ -142,4 +146,6 @@ QString DocumentFile::rawValue(Encoding encoding)
 std::optional<DocumentFile::Encoding> DocumentFile::encodingFromRawValue(QStringView rawValue)
 {
     return RawValues::fromRawValue(encodingNames, rawValue);
+}
+
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -9,6 +9,8 @@
 #include <QStringView>
 
 #include <optional>
+
+namespace Kestrine {
 
 // A manuscript file as the editor holds it: the decoded text, the byte form it came in and the line break it
 // uses. Decoding accepts only well-formed text in one of four byte forms and refuses binary files; encoding
@@ -70,3 +72,5 @@ private:
     Encoding fileEncoding;
     QString newline;
 };
+
+}

@@ -2,7 +2,7 @@
 
 #include <QtEndian>
 
-namespace StrictUnicode {
+namespace Kestrine::StrictUnicode {
 
 std::optional<QString> decodeUtf8(QByteArrayView bytes)
 {

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace Kestrine {
+
 // Strict Unicode decoding for manuscript bytes. Qt's own decoders replace ill-formed input (and may swallow a
 // byte-order mark), which would let an unreadable file open with altered text and later be saved back
 // differently. These functions accept only well-formed input and decode it unit for unit, so decoding and
@@ -23,5 +25,7 @@ std::optional<QString> decodeUtf16(QByteArrayView bytes, QSysInfo::Endian byteOr
 
 // True when every surrogate of the text is part of a high-low pair, so every encoding can write it exactly.
 bool isWellFormedUtf16(QStringView text);
+
+}
 
 }

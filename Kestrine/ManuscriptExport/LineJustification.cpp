@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace LineJustification {
+namespace Kestrine::LineJustification {
 
 namespace {
 

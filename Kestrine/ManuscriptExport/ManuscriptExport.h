@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Kestrine {
+
 // The formal exports of a manuscript. Each takes the whole manuscript text and returns the bytes of the
 // file to write; both are pure functions of the text and may be called from any thread.
 namespace ManuscriptExport {
@@ -14,5 +16,7 @@ QByteArray pdf(const QString& text);
 // A Word ".docx" package of the manuscript. Throws ManuscriptExportError (tooLarge) when a part or the
 // package passes the size limits of the archive format.
 QByteArray docx(const QString& text);
+
+}
 
 }

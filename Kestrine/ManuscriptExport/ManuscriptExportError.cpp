@@ -1,9 +1,15 @@
 #include "ManuscriptExport/ManuscriptExportError.h"
 
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
+
 ManuscriptExportError::ManuscriptExportError(Case errorCase)
-    : Error(QStringLiteral("ManuscriptExportError"), qint64(errorCase),
-          errorCase == Case::tooLarge ? QStringLiteral("剧本超出了单个 Word 文件可以容纳的大小。")
-                                      : QStringLiteral("系统未能创建 PDF。"))
+    : Error(u"ManuscriptExportError"_s, qint64(errorCase),
+          errorCase == Case::tooLarge ? u"剧本超出了单个 Word 文件可以容纳的大小。"_s
+                                      : u"系统未能创建 PDF。"_s)
     , exportErrorCase(errorCase)
 {
+}
+
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <QHashFunctions>
+
+namespace Kestrine {
 
 // Why an export produced no file: the manuscript does not fit in one Word package, or no PDF could be
 // written. The description is shown to the author unchanged.
@@ -23,3 +25,5 @@ public:
 private:
     Case exportErrorCase;
 };
+
+}

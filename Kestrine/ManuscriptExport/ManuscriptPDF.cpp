@@ -10,6 +10,10 @@
 #include <cmath>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
+
 namespace {
 
 // A4 in points; every position below is measured from the bottom-left corner, as on paper.
@@ -47,7 +51,7 @@ QByteArray pangoText(const QString& text)
 {
     QByteArray utf8 = text.toUtf8();
     if (utf8.contains('\0'))
-        utf8.replace(QByteArray(1, '\0'), QByteArrayLiteral("\xEF\xBF\xBD"));
+        utf8.replace(QByteArray(1, '\0'), QByteArray("\xEF\xBF\xBD"));
     return utf8;
 }
 
@@ -225,7 +229,7 @@ BoxedLine ManuscriptPDF::Writer::boxedLine(const QString& text, const PangoFontD
     if (width > boxWidth) {
         // Cut before the first character that would overlap the ellipsis and lay out what is left once more:
         // the PDF then holds exactly the characters that are printed.
-        static const QByteArray ellipsis = QStringLiteral(u"…").toUtf8();
+        static const QByteArray ellipsis = u"…"_s.toUtf8();
         const double room = boxWidth - firstLineWidth(newLayout(ellipsis, font).get());
         int cut = 0;
         int trailing = 0;
@@ -250,7 +254,7 @@ void ManuscriptPDF::Writer::drawLine(PangoLayoutLine* line, double x, double bas
 
 void ManuscriptPDF::Writer::drawParagraph(const PrintParagraph& paragraph)
 {
-    const PrintLayout& metrics = layout(paragraph.style);
+    const PrintLayout& metrics = printStyleLayout(paragraph.style);
     const double width = textWidth - metrics.leftIndent - metrics.rightIndent;
 
     if (paragraph.startsPage && hasInk)
@@ -330,4 +334,6 @@ ManuscriptPDF::~ManuscriptPDF() = default;
 void ManuscriptPDF::render(const PrintModel& model)
 {
     writer->render(model);
+}
+
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace Kestrine {
+
 // The A4 page writer of one PDF export: lays out the cover and body paragraphs of a print model with
 // Pango, paginates them (running header and page number on body pages) and writes the PDF through Cairo,
 // handing the bytes to `onWrite` as they are produced. One writer renders one model, once.
@@ -30,3 +32,5 @@ private:
     struct Writer;
     std::unique_ptr<Writer> writer;
 };
+
+}

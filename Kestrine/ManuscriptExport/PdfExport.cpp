@@ -2,7 +2,7 @@
 
 #include "ManuscriptExport/ManuscriptPDF.h"
 
-namespace ManuscriptExport {
+namespace Kestrine::ManuscriptExport {
 
 QByteArray pdf(const QString& text)
 {

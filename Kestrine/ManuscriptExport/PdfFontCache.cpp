@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace Kestrine {
+
 namespace {
 
 constexpr const char* serifFamily = "Noto Serif CJK SC";
@@ -47,4 +49,6 @@ PdfFontCache::Description PdfFontCache::makeFont(bool bold, double size) const
         pango_font_description_set_weight(description.get(), PANGO_WEIGHT_SEMIBOLD);
     }
     return description;
+}
+
 }

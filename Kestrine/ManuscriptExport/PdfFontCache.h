@@ -5,6 +5,8 @@
 #include <memory>
 #include <unordered_map>
 
+namespace Kestrine {
+
 // The fonts of one PDF export, made once per size and weight and then reused: the serif CJK face at the
 // requested size, its bold face for bold text, or the sans CJK semibold face where no bold serif exists.
 class PdfFontCache {
@@ -24,3 +26,5 @@ private:
     PangoContext* context;
     std::unordered_map<long, Description> fonts;
 };
+
+}

@@ -6,7 +6,9 @@
 
 #include <utility>
 
-namespace ManuscriptExport {
+using namespace Qt::StringLiterals;
+
+namespace Kestrine::ManuscriptExport {
 
 namespace {
 
@@ -14,19 +16,19 @@ namespace {
 bool isCoverSwitchOn(const QString& value)
 {
     static const QSet<QString> switchWords = {
-        QStringLiteral("true"), QStringLiteral("1"),  QStringLiteral("yes"),     QStringLiteral("y"),
-        QStringLiteral("on"),   QStringLiteral(u"是"), QStringLiteral(u"开启"),
+        u"true"_s, u"1"_s,  u"yes"_s,     u"y"_s,
+        u"on"_s,   u"是"_s, u"开启"_s,
     };
     return switchWords.contains(value.toLower());
 }
 
 QString runningHeader(const QHash<QString, QString>& metadata, const QString& title, const QString& compactSeries)
 {
-    const QString header = metadata.value(QStringLiteral("header"));
+    const QString header = metadata.value(u"header"_s);
     if (!header.isEmpty())
         return header;
     if (!title.isEmpty() && !compactSeries.isEmpty())
-        return QStringLiteral(u"《") + compactSeries + QStringLiteral(u"》之《") + title + QStringLiteral(u"》");
+        return u"《"_s + compactSeries + u"》之《"_s + title + u"》"_s;
     if (!title.isEmpty())
         return title;
     return compactSeries;
@@ -35,22 +37,22 @@ QString runningHeader(const QHash<QString, QString>& metadata, const QString& ti
 QList<PrintParagraph> coverParagraphs(const QHash<QString, QString>& metadata, const QString& title,
                                       const QString& series)
 {
-    const bool printsCover = metadata.contains(QStringLiteral("cover"))
-        ? isCoverSwitchOn(metadata.value(QStringLiteral("cover")))
+    const bool printsCover = metadata.contains(u"cover"_s)
+        ? isCoverSwitchOn(metadata.value(u"cover"_s))
         : !title.isEmpty();
     if (!printsCover)
         return {};
 
     const QString subtitle = !series.isEmpty() && title != series ? title : QString();
     const std::pair<PrintStyle, QString> rows[] = {
-        {PrintStyle::brand, metadata.value(QStringLiteral("brand"))},
+        {PrintStyle::brand, metadata.value(u"brand"_s)},
         {PrintStyle::title, series.isEmpty() ? title : series},
         {PrintStyle::subtitleOnCover, subtitle},
-        {PrintStyle::draft, metadata.value(QStringLiteral("draft"))},
-        {PrintStyle::contact, metadata.value(QStringLiteral("producer"))},
-        {PrintStyle::contact, metadata.value(QStringLiteral("phone"))},
-        {PrintStyle::contact, metadata.value(QStringLiteral("email"))},
-        {PrintStyle::contact, metadata.value(QStringLiteral("address"))},
+        {PrintStyle::draft, metadata.value(u"draft"_s)},
+        {PrintStyle::contact, metadata.value(u"producer"_s)},
+        {PrintStyle::contact, metadata.value(u"phone"_s)},
+        {PrintStyle::contact, metadata.value(u"email"_s)},
+        {PrintStyle::contact, metadata.value(u"address"_s)},
     };
     QList<PrintParagraph> paragraphs;
     for (const auto& [style, text] : rows) {
@@ -78,7 +80,7 @@ QList<PrintParagraph> bodyParagraphs(const QList<ScriptLine>& lines)
         default:
             break;
         }
-        const std::optional<PrintStyle> style = printStyleFromRawValue(rawValue(line.role));
+        const std::optional<PrintStyle> style = printStyleFromRawValue(lineRoleRawValue(line.role));
         if (!style)
             continue;
         PrintParagraph paragraph{*style, parseBoldRuns(line.content), std::nullopt, isPageBreakPending};
@@ -97,7 +99,7 @@ QList<PrintParagraph> bodyParagraphs(const QList<ScriptLine>& lines)
 const QRegularExpression& boldRunPattern()
 {
     static const QRegularExpression expression = [] {
-        QRegularExpression compiled(QStringLiteral(R"(\*\*([^*]+)\*\*)"));
+        QRegularExpression compiled(uR"(\*\*([^*]+)\*\*)"_s);
         compiled.optimize();
         return compiled;
     }();
@@ -106,7 +108,7 @@ const QRegularExpression& boldRunPattern()
 
 QList<ManuscriptRun> parseBoldRuns(const QString& text)
 {
-    if (!text.contains(QStringLiteral("**")))
+    if (!text.contains(u"**"_s))
         return {ManuscriptRun{text, false}};
 
     QList<ManuscriptRun> runs;
@@ -128,10 +130,10 @@ PrintModel buildPrintParagraphs(const QString& text)
 {
     const ScriptIndex index(text);
     const QHash<QString, QString>& metadata = index.metadata();
-    const QString title = metadata.value(QStringLiteral("title"));
-    const QString series = metadata.value(QStringLiteral("series"));
+    const QString title = metadata.value(u"title"_s);
+    const QString series = metadata.value(u"series"_s);
     QString compactSeries = series;
-    compactSeries.remove(QLatin1Char(' '));
+    compactSeries.remove(u' ');
 
     return PrintModel{
         runningHeader(metadata, title, compactSeries),

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+namespace Kestrine {
+
 // What both exports print: the running header of the body pages (possibly empty), the paragraphs of the
 // cover page and the paragraphs of the script body (either list possibly empty).
 struct PrintModel {
@@ -28,5 +30,7 @@ QList<ManuscriptRun> parseBoldRuns(const QString& text);
 
 // "**" + one or more characters other than "*" + "**"; group 1 is the bold text.
 const QRegularExpression& boldRunPattern();
+
+}
 
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace Kestrine {
+
 // One run of text inside a printed paragraph, set in bold or in the paragraph's own weight.
 struct ManuscriptRun {
     QString text;
@@ -25,3 +27,5 @@ struct PrintParagraph {
 
     friend bool operator==(const PrintParagraph&, const PrintParagraph&) = default;
 };
+
+}

@@ -1,6 +1,8 @@
 #include "ManuscriptExport/PrintStyle.h"
 
-#include "RawValues.h"
+#include "Foundation/RawValues.h"
+
+namespace Kestrine {
 
 namespace {
 
@@ -32,7 +34,7 @@ static_assert(RawValues::isInDeclarationOrder(styleTable));
 
 }
 
-QString rawValue(PrintStyle style)
+QString printStyleRawValue(PrintStyle style)
 {
     return RawValues::rawValue(styleTable, style);
 }
@@ -42,7 +44,7 @@ std::optional<PrintStyle> printStyleFromRawValue(QStringView rawValue)
     return RawValues::fromRawValue(styleTable, rawValue);
 }
 
-const PrintLayout& layout(PrintStyle style)
+const PrintLayout& printStyleLayout(PrintStyle style)
 {
     return RawValues::entry(styleTable, style).layout;
 }
@@ -50,4 +52,6 @@ const PrintLayout& layout(PrintStyle style)
 size_t qHash(PrintStyle style, size_t seed) noexcept
 {
     return ::qHash(QStringView(RawValues::entry(styleTable, style).rawValue), seed);
+}
+
 }

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 
+namespace Kestrine {
+
 // The print style of one exported paragraph. The raw value of a style is its case name; the order of the
 // cases is also the order of the styles in a Word document. Every metric of a style comes from its
 // layout, so the PDF and the Word export print the same page design.
@@ -50,12 +52,14 @@ struct PrintLayout {
     friend bool operator==(const PrintLayout&, const PrintLayout&) = default;
 };
 
-QString rawValue(PrintStyle style);
+QString printStyleRawValue(PrintStyle style);
 
 // The style whose raw value is exactly `rawValue` (case-sensitive), or none.
 std::optional<PrintStyle> printStyleFromRawValue(QStringView rawValue);
 
-const PrintLayout& layout(PrintStyle style);
+const PrintLayout& printStyleLayout(PrintStyle style);
 
 // Styles hash by their raw value.
 size_t qHash(PrintStyle style, size_t seed = 0) noexcept;
+
+}

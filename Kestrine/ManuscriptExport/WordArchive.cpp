@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+namespace Kestrine {
+
 namespace {
 
 constexpr quint32 localHeaderSignature = 0x04034B50;
@@ -120,4 +122,6 @@ quint32 WordArchive::checksum(QByteArrayView data)
     // crc32_z takes a size_t length, so parts past 4 GiB are never truncated on the way in.
     return static_cast<quint32>(
         crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<z_size_t>(data.size())));
+}
+
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace Kestrine {
+
 // The ZIP archive of a Word package, written byte by byte: every part is stored uncompressed behind its
 // local header, and finishing appends the central directory and the end record. Names are flagged as
 // UTF-8 and every entry is dated 1 January 1980, 00:00, so the same parts always give the same bytes.
@@ -38,3 +40,5 @@ private:
     QByteArray archiveBytes;
     QList<Entry> archiveEntries;
 };
+
+}

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace WordDocument {
+namespace Kestrine::WordDocument {
 
 namespace {
 
@@ -45,8 +45,8 @@ QString justification(PrintAlignment alignment)
 
 QString styleXML(PrintStyle style)
 {
-    const PrintLayout& metrics = layout(style);
-    const QString raw = rawValue(style);
+    const PrintLayout& metrics = printStyleLayout(style);
+    const QString raw = printStyleRawValue(style);
     const QString left = twips(metrics.leftIndent);
 
     QString xml = "<w:style w:type=\"paragraph\" w:styleId=\""_L1 + raw + "\"><w:name w:val=\""_L1 + raw
@@ -192,7 +192,7 @@ QString runXML(const QString& text, bool bold)
 
 QString paragraphXML(const PrintParagraph& paragraph)
 {
-    QString xml = "<w:p><w:pPr><w:pStyle w:val=\""_L1 + rawValue(paragraph.style) + "\"/>"_L1;
+    QString xml = "<w:p><w:pPr><w:pStyle w:val=\""_L1 + printStyleRawValue(paragraph.style) + "\"/>"_L1;
     if (paragraph.startsPage)
         xml += "<w:pageBreakBefore/>"_L1;
     xml += "</w:pPr>"_L1;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace Kestrine {
+
 // Writes the print model as a Word ".docx" package: six WordprocessingML parts (content types, package
 // and document relationships, styles, the running header, the document) stored in a WordArchive in that
 // order. Every style metric comes from the print styles' layout, one paragraph style per print style, on
@@ -39,5 +41,7 @@ QString runXML(const QString& text, bool bold);
 QString paragraphXML(const PrintParagraph& paragraph);
 QString sectionPropertiesXML(bool withHeader);
 QString documentXML(const QList<PrintParagraph>& cover, const QList<PrintParagraph>& body);
+
+}
 
 }

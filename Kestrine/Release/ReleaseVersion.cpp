@@ -1,11 +1,15 @@
 #include "Release/ReleaseVersion.h"
 
-#include "PatternMatching.h"
+#include "Foundation/PatternMatching.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
 
 namespace ReleaseVersion {
 
@@ -45,7 +49,7 @@ const QRegularExpression& versionPattern()
 {
     // \d matches every decimal digit as ICU's does; components later accept ASCII digits only.
     static const QRegularExpression pattern = [] {
-        QRegularExpression expression(QStringLiteral("\\d+(?:\\.\\d+)+"),
+        QRegularExpression expression(u"\\d+(?:\\.\\d+)+"_s,
             QRegularExpression::UseUnicodePropertiesOption);
         expression.optimize();
         return expression;
@@ -104,6 +108,8 @@ bool isNewer(const QString& candidateVersion, const std::optional<QString>& cand
     const QString& currentVersion, const std::optional<QString>& currentBuild)
 {
     return isNewer(candidateVersion, parseBuild(candidateBuild), currentVersion, parseBuild(currentBuild));
+}
+
 }
 
 }

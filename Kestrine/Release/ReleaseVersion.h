@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace Kestrine {
+
 // Reads version texts from release tags and feeds and decides whether an offered release is newer than the
 // running one. Pure functions: no state, no files, no network.
 namespace ReleaseVersion {
@@ -29,5 +31,7 @@ bool isNewer(const QString& candidateVersion, const std::optional<QString>& cand
 
 // The pattern that finds a version inside a text.
 const QRegularExpression& versionPattern();
+
+}
 
 }

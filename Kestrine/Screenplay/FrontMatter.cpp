@@ -2,7 +2,7 @@
 
 #include "Screenplay/ScriptText.h"
 
-namespace Screenplay {
+namespace Kestrine::Screenplay {
 
 std::optional<TextRange> frontMatterRange(QStringView text)
 {

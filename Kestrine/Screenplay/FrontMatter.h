@@ -1,12 +1,14 @@
 #pragma once
 
-#include "TextRange.h"
+#include "Foundation/TextRange.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <optional>
 #include <utility>
+
+namespace Kestrine {
 
 // The optional "---" block of "key: value" lines at the top of a manuscript, which feeds the cover page.
 namespace Screenplay {
@@ -19,5 +21,7 @@ std::optional<TextRange> frontMatterRange(QStringView text);
 // The key and value of a trimmed front-matter line split at its first ":" (ASCII only), both trimmed;
 // none without a ":" or with an empty key.
 std::optional<std::pair<QString, QString>> frontMatterEntry(QStringView trimmedLine);
+
+}
 
 }

@@ -1,43 +1,45 @@
 #include "Screenplay/LineClassifier.h"
 
-#include "PatternMatching.h"
+#include "Foundation/PatternMatching.h"
 #include "Screenplay/ScriptPatterns.h"
 #include "Screenplay/ScriptText.h"
 
 #include <QHash>
 
-namespace Screenplay {
+using namespace Qt::StringLiterals;
+
+namespace Kestrine::Screenplay {
 
 namespace {
 
 const QHash<QString, LineRole>& roleKeywords()
 {
     static const QHash<QString, LineRole> keywords = {
-        {QStringLiteral(u"场景"), LineRole::scene},
-        {QStringLiteral(u"场"), LineRole::scene},
-        {QStringLiteral(u"scene"), LineRole::scene},
-        {QStringLiteral(u"镜头"), LineRole::scene},
-        {QStringLiteral(u"shot"), LineRole::scene},
-        {QStringLiteral(u"动作"), LineRole::action},
-        {QStringLiteral(u"action"), LineRole::action},
-        {QStringLiteral(u"角色"), LineRole::character},
-        {QStringLiteral(u"character"), LineRole::character},
-        {QStringLiteral(u"台词"), LineRole::dialogue},
-        {QStringLiteral(u"dialogue"), LineRole::dialogue},
-        {QStringLiteral(u"指示"), LineRole::paren},
-        {QStringLiteral(u"台词描述"), LineRole::paren},
-        {QStringLiteral(u"parenthetical"), LineRole::paren},
-        {QStringLiteral(u"转场"), LineRole::transition},
-        {QStringLiteral(u"transition"), LineRole::transition},
-        {QStringLiteral(u"字幕"), LineRole::subtitle},
-        {QStringLiteral(u"subtitle"), LineRole::subtitle},
-        {QStringLiteral(u"单集"), LineRole::episode},
-        {QStringLiteral(u"episode"), LineRole::episode},
-        {QStringLiteral(u"ep"), LineRole::episode},
-        {QStringLiteral(u"分页"), LineRole::pagebreak},
-        {QStringLiteral(u"pagebreak"), LineRole::pagebreak},
-        {QStringLiteral(u"备注"), LineRole::note},
-        {QStringLiteral(u"note"), LineRole::note},
+        {u"场景"_s, LineRole::scene},
+        {u"场"_s, LineRole::scene},
+        {u"scene"_s, LineRole::scene},
+        {u"镜头"_s, LineRole::scene},
+        {u"shot"_s, LineRole::scene},
+        {u"动作"_s, LineRole::action},
+        {u"action"_s, LineRole::action},
+        {u"角色"_s, LineRole::character},
+        {u"character"_s, LineRole::character},
+        {u"台词"_s, LineRole::dialogue},
+        {u"dialogue"_s, LineRole::dialogue},
+        {u"指示"_s, LineRole::paren},
+        {u"台词描述"_s, LineRole::paren},
+        {u"parenthetical"_s, LineRole::paren},
+        {u"转场"_s, LineRole::transition},
+        {u"transition"_s, LineRole::transition},
+        {u"字幕"_s, LineRole::subtitle},
+        {u"subtitle"_s, LineRole::subtitle},
+        {u"单集"_s, LineRole::episode},
+        {u"episode"_s, LineRole::episode},
+        {u"ep"_s, LineRole::episode},
+        {u"分页"_s, LineRole::pagebreak},
+        {u"pagebreak"_s, LineRole::pagebreak},
+        {u"备注"_s, LineRole::note},
+        {u"note"_s, LineRole::note},
     };
     return keywords;
 }
@@ -180,7 +182,7 @@ bool hasInteriorExteriorToken(QStringView line)
 
 QString wrapParenthetical(QStringView text)
 {
-    QString wrapped = text.isEmpty() ? QStringLiteral(u"轻声") : text.toString();
+    QString wrapped = text.isEmpty() ? u"轻声"_s : text.toString();
     if (!hasCharacterPrefix(wrapped, u"（") && !hasCharacterPrefix(wrapped, u"("))
         wrapped.prepend(u'（');
     if (!hasCharacterSuffix(wrapped, u"）") && !hasCharacterSuffix(wrapped, u")"))

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace Kestrine {
+
 // The rules that classify one line of the markup. Every function takes the trimmed body of a line and is
 // pure; the shared tables are built once and read from any thread.
 namespace Screenplay {
@@ -42,5 +44,7 @@ QStringList mentionedCharacters(QStringView actionContent);
 
 // The speaker named by a character cue: its content without parenthetical groups, trimmed.
 QString cueName(QStringView cueContent);
+
+}
 
 }

@@ -1,6 +1,8 @@
 #include "Screenplay/LineRole.h"
 
-#include "RawValues.h"
+#include "Foundation/RawValues.h"
+
+namespace Kestrine {
 
 namespace {
 
@@ -28,12 +30,12 @@ static_assert(RawValues::isInDeclarationOrder(roleNames));
 
 }
 
-QString rawValue(LineRole role)
+QString lineRoleRawValue(LineRole role)
 {
     return RawValues::rawValue(roleNames, role);
 }
 
-QString title(LineRole role)
+QString roleTitle(LineRole role)
 {
     return QString::fromUtf16(RawValues::entry(roleNames, role).title);
 }
@@ -41,4 +43,6 @@ QString title(LineRole role)
 std::optional<LineRole> lineRoleFromRawValue(QStringView rawValue)
 {
     return RawValues::fromRawValue(roleNames, rawValue);
+}
+
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+namespace Kestrine {
+
 // The role of one script line. The raw value of a role is its case name, which is also how roles are
 // stored and exchanged; the title is the Chinese label shown in menus and on the marker bar.
 enum class LineRole {
@@ -29,8 +31,10 @@ inline constexpr std::array<LineRole, 12> allLineRoles = {
     LineRole::note,    LineRole::pagebreak, LineRole::meta,      LineRole::blank,
 };
 
-QString rawValue(LineRole role);
-QString title(LineRole role);
+QString lineRoleRawValue(LineRole role);
+QString roleTitle(LineRole role);
 
 // The role whose raw value is exactly `rawValue` (case-sensitive), or none.
 std::optional<LineRole> lineRoleFromRawValue(QStringView rawValue);
+
+}

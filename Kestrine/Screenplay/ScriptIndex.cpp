@@ -2,7 +2,7 @@
 
 #include "Screenplay/FrontMatter.h"
 #include "Screenplay/LineClassifier.h"
-#include "PatternMatching.h"
+#include "Foundation/PatternMatching.h"
 #include "Screenplay/ScriptPatterns.h"
 #include "Screenplay/ScriptText.h"
 
@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
 
 namespace {
 
@@ -174,7 +178,9 @@ QString ScriptIndex::cleanMarkdown(const QString& text) const
     }
     result.append(QStringView(text).sliced(kept));
 
-    if (result.contains(QStringLiteral("**")))
+    if (result.contains(u"**"_s))
         result = PatternMatching::replaceMatches(Screenplay::Patterns::boldSpan(), result, 1);
     return result;
+}
+
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+namespace Kestrine {
+
 // One appearance of a character: the scene it falls in (the number of scene headings up to and including
 // the one that opens the scene; 0 before the first) and the body range of the line that names it.
 struct CharacterAppearance {
@@ -74,3 +76,5 @@ private:
 
     std::shared_ptr<const Data> data;
 };
+
+}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Screenplay/LineRole.h"
-#include "TextRange.h"
+#include "Foundation/TextRange.h"
 
 #include <QString>
+
+namespace Kestrine {
 
 // One classified line of a manuscript. `range` covers the line with its terminator, `bodyRange` the same
 // line without it; `content` is the line's text without its marker, normalised for its role.
@@ -23,3 +25,5 @@ struct LineBounds {
 
     friend constexpr bool operator==(const LineBounds&, const LineBounds&) = default;
 };
+
+}

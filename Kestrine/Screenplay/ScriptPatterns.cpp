@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-namespace Screenplay::Patterns {
+namespace Kestrine::Screenplay::Patterns {
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace Kestrine {
+
 // The fixed regular expressions of the markup, each compiled once on first use and then shared by every
 // thread (the index is built on a background thread while the main thread edits). They are written for
 // ICU's semantics; PatternMatching runs them so, also on text that holds a lone surrogate.
@@ -17,5 +19,7 @@ const QRegularExpression& parentheticalGroup();
 const QRegularExpression& mention();
 // "**bold**" on one line. Group 1: the text between the markers.
 const QRegularExpression& boldSpan();
+
+}
 
 }

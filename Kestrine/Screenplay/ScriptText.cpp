@@ -2,7 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
-namespace Screenplay {
+namespace Kestrine::Screenplay {
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+namespace Kestrine {
+
 // Text primitives shared by the classifier, the index and the editing transforms: the trim set, the
 // platform's line-range rule and tests on the first and last user-perceived character of a line.
 namespace Screenplay {
@@ -82,5 +84,7 @@ inline bool hasCharacterSuffix(QStringView text, QStringView suffix)
 
 // The length in UTF-16 units of the first user-perceived character (0 for the empty text).
 qsizetype firstCharacterLength(QStringView text);
+
+}
 
 }

@@ -1,11 +1,12 @@
 #include "Texts/BuiltInScriptTemplates.h"
 
-namespace BuiltInScriptTemplates {
+using namespace Qt::StringLiterals;
+
+namespace Kestrine::BuiltInScriptTemplates {
 
 QString usageGuide()
 {
-    return QStringLiteral(
-        "## 诺维澜笺 · 快速上手模板\n"
+    return u"## 诺维澜笺 · 快速上手模板\n"
         "\n"
         "// 这是一份可以直接修改的“活说明书”。\n"
         "// 行首符号自动识别格式：! 场景、+ 动作、@ 人物、# 台词、¥ 情绪指示、【】 转场、// 备注。\n"
@@ -33,13 +34,12 @@ QString usageGuide()
         "+ 晚风吹动门帘。林野合上设备，右上角随时可以在「剧本模式」与「纯净笔记模式」之间切换。\n"
         "\n"
         "@ 苏晴\n"
-        "# 所有稿件只存在你自己的设备与 iCloud 里，不登录、不上传，随时可以一键导出 Word 或 PDF 正式稿。");
+        "# 所有稿件只存在你自己的设备与 iCloud 里，不登录、不上传，随时可以一键导出 Word 或 PDF 正式稿。"_s;
 }
 
 QString echoExcerpt()
 {
-    return QStringLiteral(
-        "---\n"
+    return u"---\n"
         "brand: 诺  维  澜  笺    出  品\n"
         "series: 雾 港 来 信\n"
         "title: 回声\n"
@@ -77,7 +77,7 @@ QString echoExcerpt()
         "+ 红色的“直播中”灯亮起。许听摘下耳机，望向窗外的雾。桌上摊着一封没有署名的信，信纸边缘被海风吹得卷了起来。\n"
         "\n"
         "@许听\n"
-        "# 这里是雾港夜航。下一封信，来自一个叫沈默的人。他说，他终于听见了回声。");
+        "# 这里是雾港夜航。下一封信，来自一个叫沈默的人。他说，他终于听见了回声。"_s;
 }
 
 }

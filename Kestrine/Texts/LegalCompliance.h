@@ -4,12 +4,16 @@
 #include <QString>
 #include <QUrl>
 
+namespace Kestrine {
+
+using namespace Qt::StringLiterals;
+
 // The makers' announcement and feedback channel, and the full legal, privacy and licence notice that the
 // application shows. The notice names the open-source components of the edition it is shown for and
 // carries the running program's version and build.
 namespace LegalCompliance {
 
-inline constexpr QLatin1StringView officialChannelURLString("https://github.com/velmora/norvelia-releases/discussions");
+inline constexpr auto officialChannelURLString = "https://github.com/velmora/norvelia-releases/discussions"_L1;
 
 // Made once, on first use, from officialChannelURLString.
 const QUrl& officialChannelURL();
@@ -20,5 +24,7 @@ const QUrl& officialChannelURL();
 // statement. The version is QCoreApplication::applicationVersion(), "0.8.1" when that is empty; the build
 // is ApplicationInfo::build(), "-" when that is empty.
 QString fullNotice(const QString& platform);
+
+}
 
 }

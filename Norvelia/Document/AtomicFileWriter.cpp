@@ -1,21 +1,26 @@
 #include "Document/AtomicFileWriter.h"
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
 
 namespace {
 
 Error writeError(const QSaveFile& file, const QString& path)
 {
-    return Error(QStringLiteral("QFileDevice.FileError"), file.error(),
-        QStringLiteral("无法写入“%1”：%2").arg(QFileInfo(path).fileName(), file.errorString()));
+    return Error(u"QFileDevice.FileError"_s, file.error(),
+        u"无法写入“%1”：%2"_s.arg(QFileInfo(path).fileName(), file.errorString()));
 }
 
 }
 
-void AtomicFileWriter::write(const QString& path, const QByteArray& bytes)
+std::optional<FileStamp> AtomicFileWriter::write(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -27,4 +32,7 @@ void AtomicFileWriter::write(const QString& path, const QByteArray& bytes)
     }
     if (!file.commit())
         throw writeError(file, path);
+    return FileStamp::ofPath(path);
+}
+
 }

@@ -6,16 +6,19 @@
 #include <QtGlobal>
 
 #include <mutex>
+#include <optional>
+
+namespace Norvelia {
 
 // The text of one document, with its encoding and line break, and a revision number that grows with every
 // change. It is the one piece of document state that leaves the main thread: a save copies it on a worker
-// while the author goes on typing. `lock` guards `file` and `revision` and is held only for a copy or an
-// assignment, never across a call out.
+// while the author goes on typing. Every method takes the buffer's lock itself, holds it only for a copy
+// or an assignment and never across a call out, so any thread may call any of them.
 class DocumentBuffer final {
 public:
     // What the buffer holds at one moment.
     struct Snapshot {
-        DocumentFile file;
+        Kestrine::DocumentFile file;
         quint64 revision;
     };
 
@@ -23,16 +26,24 @@ public:
     DocumentBuffer(const DocumentBuffer&) = delete;
     DocumentBuffer& operator=(const DocumentBuffer&) = delete;
 
-    // Call with `lock` held. Replaces the text when it differs in any code unit (no Unicode normalisation),
-    // keeping the encoding and line break, and counts one revision (wrapping); answers whether it did.
-    bool setText(const QString& text);
+    // Replaces the text when it differs in any code unit (no Unicode normalisation), keeping the encoding
+    // and line break, and counts one revision (wrapping); the new revision, or none when nothing changed.
+    std::optional<quint64> replaceText(const QString& text);
 
-    // Copies the file and revision under the lock.
+    // Replaces the whole file (text, encoding and line break) and counts one revision; the new revision.
+    quint64 replaceFile(Kestrine::DocumentFile file);
+
+    // As replaceFile, but only while the buffer holds no text; none when it holds some.
+    std::optional<quint64> fillIfEmpty(Kestrine::DocumentFile file);
+
     Snapshot snapshot() const;
-    // Reads the revision under the lock.
     quint64 currentRevision() const;
+    bool isEmpty() const;
 
+private:
     mutable std::mutex lock;
-    DocumentFile file;
+    Kestrine::DocumentFile file;
     quint64 revision = 0;
 };
+
+}

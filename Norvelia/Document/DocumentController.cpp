@@ -1,13 +1,18 @@
 #include "Document/DocumentController.h"
 
-#include "Document/AtomicFileWriter.h"
-#include "Document/DocumentDialogs.h"
+#include "Document/DocumentPrompter.h"
 #include "Document/DocumentWindowHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
 
 namespace {
 
@@ -27,8 +32,22 @@ QString fileIdentity(const QString& filePath)
 
 Error openError(const QFile& file)
 {
-    return Error(QStringLiteral("QFileDevice.FileError"), file.error(),
-        QStringLiteral("无法打开“%1”：%2").arg(QFileInfo(file.fileName()).fileName(), file.errorString()));
+    return Error(u"QFileDevice.FileError"_s, file.error(),
+        u"无法打开“%1”：%2"_s.arg(QFileInfo(file.fileName()).fileName(), file.errorString()));
+}
+
+// The file's bytes and its stamp as it was opened, taken before reading so that a change during the read
+// counts as a change.
+std::pair<QByteArray, std::optional<FileStamp>> readFile(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw openError(file);
+    const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(file.handle());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw openError(file);
+    return {std::move(bytes), stamp};
 }
 
 void finish(const DocumentController::CloseCompletion& completion, bool closed)
@@ -39,11 +58,13 @@ void finish(const DocumentController::CloseCompletion& completion, bool closed)
 
 }
 
-DocumentController::DocumentController(QObject* parent)
+DocumentController::DocumentController(
+    std::shared_ptr<DocumentPrompter> prompter, std::shared_ptr<DocumentServices> services, QObject* parent)
     : QObject(parent)
-    , prompter(std::make_shared<DocumentDialogs>())
-    , fileWriter(std::make_shared<AtomicFileWriter>())
+    , prompter(std::move(prompter))
+    , documentServices(std::move(services))
 {
+    Q_ASSERT(this->prompter && documentServices);
     if (!sharedController())
         sharedController() = this;
 }
@@ -53,18 +74,8 @@ DocumentController::~DocumentController() = default;
 DocumentController& DocumentController::shared()
 {
     if (!sharedController())
-        new DocumentController(QCoreApplication::instance());
+        qFatal("The document controller is used before the application made it");
     return *sharedController();
-}
-
-void DocumentController::setPrompter(std::shared_ptr<DocumentPrompter> newPrompter)
-{
-    prompter = std::move(newPrompter);
-}
-
-void DocumentController::setFileWriter(std::shared_ptr<DocumentFileWriter> writer)
-{
-    fileWriter = std::move(writer);
 }
 
 ManuscriptDocument* DocumentController::documentForFile(const QString& filePath) const
@@ -84,16 +95,10 @@ ManuscriptDocument& DocumentController::openDocument(const QString& filePath, bo
             showDocument(*open);
         return *open;
     }
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw openError(file);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw openError(file);
-
-    auto document = std::make_unique<ManuscriptDocument>(fileWriter);
+    const auto [bytes, stamp] = readFile(filePath);
+    auto document = std::make_unique<ManuscriptDocument>(documentServices);
     document->setFilePath(filePath);
-    document->read(bytes);
+    document->read(bytes, stamp);
     ManuscriptDocument& opened = adopt(std::move(document));
     if (display)
         showDocument(opened);
@@ -102,7 +107,7 @@ ManuscriptDocument& DocumentController::openDocument(const QString& filePath, bo
 
 ManuscriptDocument& DocumentController::openUntitledDocument(bool display)
 {
-    auto document = std::make_unique<ManuscriptDocument>(fileWriter);
+    auto document = std::make_unique<ManuscriptDocument>(documentServices);
     document->setDisplayName(nextUntitledName());
     ManuscriptDocument& opened = adopt(std::move(document));
     if (display)
@@ -117,9 +122,9 @@ QString DocumentController::nextUntitledName() const
         if (document->filePath().isEmpty())
             taken.insert(document->displayName());
     }
-    QString name = QStringLiteral("未命名");
+    QString name = u"未命名"_s;
     for (int number = 2; taken.contains(name); ++number)
-        name = QStringLiteral("未命名 %1").arg(number);
+        name = u"未命名 %1"_s.arg(number);
     return name;
 }
 
@@ -128,11 +133,15 @@ ManuscriptDocument& DocumentController::adopt(std::unique_ptr<ManuscriptDocument
     ManuscriptDocument* adopted = document.release();
     adopted->setParent(this);
     openDocuments.append(adopted);
-    connect(adopted, &ManuscriptDocument::didClose, this, [this, adopted] {
+    connect(adopted, &ManuscriptDocument::closed, this, [this, adopted] {
         openDocuments.removeAll(adopted);
         reviewing.remove(adopted);
         adopted->deleteLater();
     });
+    // Queued, so a save's own completion has run before the author is asked.
+    connect(
+        adopted, &ManuscriptDocument::outsideChangeFound, this, [this, adopted] { resolveOutsideChange(*adopted); },
+        Qt::QueuedConnection);
     return *adopted;
 }
 
@@ -270,4 +279,58 @@ bool DocumentController::hasEditedDocuments() const
             return true;
     }
     return false;
+}
+
+// Outside changes and recovery copies
+
+void DocumentController::resolveOutsideChange(ManuscriptDocument& document)
+{
+    // Answered already (a reload, or a save over the file) by the time this queued question runs.
+    if (document.isClosed() || !document.hasOutsideChange())
+        return;
+    switch (prompter->resolveOutsideChange(document)) {
+    case DocumentPrompter::OutsideChangeChoice::keepMine:
+        document.overwriteOutsideChange(presentingFailures(document, {}));
+        return;
+    case DocumentPrompter::OutsideChangeChoice::reload:
+        reloadDocument(document);
+        return;
+    case DocumentPrompter::OutsideChangeChoice::decideLater:
+        return;
+    }
+}
+
+void DocumentController::reloadDocument(ManuscriptDocument& document)
+{
+    try {
+        const auto [bytes, stamp] = readFile(document.filePath());
+        document.read(bytes, stamp);
+        document.updateChangeCount(ManuscriptDocument::Change::cleared);
+    } catch (const Error& error) {
+        prompter->presentReloadError(document, error);
+    }
+}
+
+QList<DraftRecord> DocumentController::unopenedRecoveryCopies()
+{
+    const DraftCatalog catalog = documentServices->drafts.catalog();
+    if (catalog.unreadableCount > 0)
+        readWarning = u"有 %1 份恢复副本读取失败，原文件仍在恢复目录。"_s.arg(catalog.unreadableCount);
+    else
+        readWarning.reset();
+
+    QSet<QUuid> heldIds;
+    for (const ManuscriptDocument* document : std::as_const(openDocuments)) {
+        heldIds.insert(document->recoveryID());
+        if (document->recoveredOriginal())
+            heldIds.insert(document->recoveredOriginal()->id());
+    }
+    QList<DraftRecord> unopened;
+    for (const DraftRecord& record : catalog.records) {
+        if (!heldIds.contains(record.id()))
+            unopened.append(record);
+    }
+    return unopened;
+}
+
 }

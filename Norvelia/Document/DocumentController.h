@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Document/DocumentServices.h"
 #include "Document/ManuscriptDocument.h"
+#include "Drafts/DraftRecord.h"
 
 #include <QList>
 #include <QObject>
@@ -11,14 +13,17 @@
 #include <functional>
 #include <memory>
 
-class DocumentFileWriter;
+namespace Norvelia {
+
 class DocumentPrompter;
 
 // The open manuscripts of the program and what happens to them as a whole: a file is opened once (opening
 // it again answers the open document and brings its windows forward), untitled documents are made and
 // named, Save and Save As ask for a location only where one is needed, and closing a document or quitting
-// first reviews unsaved changes. A document whose save fails stays open, so its text is never dropped.
-// The controller owns its documents; a document that closes leaves the list and is deleted.
+// first reviews unsaved changes. A document whose save fails stays open, so its text is never dropped; when
+// a save finds the file changed by another program, the author chooses between their version and the file.
+// The controller owns its documents and the services they share; a document that closes leaves the list and
+// is deleted. It also lists the recovery copies that no open document holds.
 //
 // Main thread only.
 class DocumentController : public QObject {
@@ -28,16 +33,18 @@ public:
     // With the answer whether the document (or, for closeAllDocuments, every document) closed.
     using CloseCompletion = std::function<void(bool closed)>;
 
-    explicit DocumentController(QObject* parent = nullptr);
+    // The prompter answers every question about saving and closing (the application's dialogs, or a test's
+    // answers); there is no default, so nothing can open a dialog that nobody set up.
+    explicit DocumentController(std::shared_ptr<DocumentPrompter> prompter,
+        std::shared_ptr<DocumentServices> services = std::make_shared<DocumentServices>(), QObject* parent = nullptr);
     ~DocumentController() override;
 
-    // The controller of the application: the first one made that still exists, made on first use.
+    // The controller of the application: the first one made that still exists. The application makes it;
+    // asking before that is a programming error.
     static DocumentController& shared();
 
-    // Who answers the questions about saving and closing; the dialogs of the program at first.
-    void setPrompter(std::shared_ptr<DocumentPrompter> prompter);
-    // What writes the files of documents made from now on; AtomicFileWriter at first.
-    void setFileWriter(std::shared_ptr<DocumentFileWriter> writer);
+    // What the documents made from now on use; tests shorten its delays or swap its writer.
+    DocumentServices& services() { return *documentServices; }
 
     // Makes the windows of a document that is shown and has none yet.
     std::function<void(ManuscriptDocument&)> onMakeWindows;
@@ -68,6 +75,17 @@ public:
     void closeAllDocuments(CloseCompletion completion);
     bool hasEditedDocuments() const;
 
+    // Reads the document's file again after another program changed it; a failure is shown and the
+    // document keeps its text.
+    void reloadDocument(ManuscriptDocument& document);
+
+    // The copies in the recovery folder that no open document holds, newest first; throws the store's error
+    // when the folder cannot be listed. Sets recoveryReadWarning().
+    QList<Kestrine::DraftRecord> unopenedRecoveryCopies();
+    // How many copies could not be read at the last listing, as a sentence for the author; none when all
+    // could.
+    const std::optional<QString>& recoveryReadWarning() const { return readWarning; }
+
 private:
     ManuscriptDocument& adopt(std::unique_ptr<ManuscriptDocument> document);
     QString nextUntitledName() const;
@@ -75,10 +93,14 @@ private:
         ManuscriptDocument& document, ManuscriptDocument::SaveCompletion completion);
     void saveAndClose(ManuscriptDocument& document, CloseCompletion completion);
     void closeNext(QList<QPointer<ManuscriptDocument>> remaining, CloseCompletion completion);
+    void resolveOutsideChange(ManuscriptDocument& document);
 
-    std::shared_ptr<DocumentPrompter> prompter;
-    std::shared_ptr<DocumentFileWriter> fileWriter;
+    const std::shared_ptr<DocumentPrompter> prompter;
+    const std::shared_ptr<DocumentServices> documentServices;
+    std::optional<QString> readWarning;
     QList<ManuscriptDocument*> openDocuments;
     // Documents whose close is waiting for the author or for a save; a second close of one is refused.
     QSet<ManuscriptDocument*> reviewing;
 };
+
+}

@@ -1,6 +1,10 @@
 #include "Document/DocumentMode.h"
 
-#include "RawValues.h"
+#include "Foundation/RawValues.h"
+
+using namespace Kestrine;
+
+namespace Norvelia {
 
 namespace {
 
@@ -12,7 +16,7 @@ static_assert(RawValues::isInDeclarationOrder(modeNames));
 
 }
 
-QString rawValue(DocumentMode mode)
+QString documentModeRawValue(DocumentMode mode)
 {
     return RawValues::rawValue(modeNames, mode);
 }
@@ -20,4 +24,6 @@ QString rawValue(DocumentMode mode)
 std::optional<DocumentMode> documentModeFromRawValue(QStringView rawValue)
 {
     return RawValues::fromRawValue(modeNames, rawValue);
+}
+
 }

@@ -1,32 +1,22 @@
 #pragma once
 
 #include "Document/DocumentMode.h"
+#include "Platform/Settings.h"
 
-#include <QSettings>
 #include <QString>
 
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 
+namespace Norvelia {
+
 // Remembers the mode of every manuscript file across launches, so a file opens again in the mode it was
 // last saved or switched in. The settings hold one dictionary of standardised file path to mode raw value
-// as a single value under `key`; entries are never removed.
-//
-// The store does not lock inside its operations: every caller holds `lock` around each call and takes no
-// other lock while holding it. With the lock held it may be called from any thread.
+// as a single value; entries are never removed. Any thread may call it: each call reads or writes the
+// settings under the store's own lock.
 class DocumentModeStore final {
 public:
-    // Makes the settings object to read or write; called once per operation, under the caller's lock.
-    using SettingsProvider = std::function<std::unique_ptr<QSettings>()>;
-
-    static inline const QString key = QStringLiteral("Norvelia.DocumentModes.v1");
-
-    // The process-wide store on the standard settings (organisation and application "Norvelia").
-    static DocumentModeStore& shared();
-
-    explicit DocumentModeStore(SettingsProvider settingsProvider);
+    explicit DocumentModeStore(Settings settings = {});
     DocumentModeStore(const DocumentModeStore&) = delete;
     DocumentModeStore& operator=(const DocumentModeStore&) = delete;
 
@@ -40,8 +30,10 @@ public:
     // collapsed; symbolic links are kept as they are.
     static QString standardizedPath(const QString& filePath);
 
-    std::mutex lock;
-
 private:
-    const SettingsProvider settingsProvider;
+    const Settings settings;
+    // Makes each read-modify-write of the dictionary one step.
+    mutable std::mutex lock;
 };
+
+}

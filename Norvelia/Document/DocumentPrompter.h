@@ -1,19 +1,25 @@
 #pragma once
 
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <QString>
 
 #include <optional>
 
+namespace Norvelia {
+
 class ManuscriptDocument;
 
 // The questions the document layer asks the author: where to save a document that needs a location, what
-// to do with unsaved changes before a document closes, and the report of a failed save. The program answers
-// them with dialogs (DocumentDialogs); tests answer them without any window.
+// to do with unsaved changes before a document closes or with a file that another program changed, and the
+// reports of a failed save or reload. The program answers them with dialogs (DocumentDialogs); tests answer
+// them without any window.
 class DocumentPrompter {
 public:
     enum class ReviewChoice { save, dontSave, cancel };
+    // After another program changed the file: save the author's text over it, read the file again, or
+    // decide later (the text stays in the recovery copy and saving in place waits).
+    enum class OutsideChangeChoice { keepMine, reload, decideLater };
 
     virtual ~DocumentPrompter() = default;
 
@@ -24,5 +30,13 @@ public:
     virtual ReviewChoice reviewUnsavedChanges(ManuscriptDocument& document) = 0;
 
     // Shows why a save of the document failed.
-    virtual void presentSaveError(ManuscriptDocument& document, const Error& error) = 0;
+    virtual void presentSaveError(ManuscriptDocument& document, const Kestrine::Error& error) = 0;
+
+    // What to do with the document's file, which another program changed while it was open.
+    virtual OutsideChangeChoice resolveOutsideChange(ManuscriptDocument& document) = 0;
+
+    // Shows why the document's file could not be read again.
+    virtual void presentReloadError(ManuscriptDocument& document, const Kestrine::Error& error) = 0;
 };
+
+}

@@ -2,6 +2,8 @@
 
 class QWidget;
 
+namespace Norvelia {
+
 // What a manuscript document needs of the windows that show it. The editor window implements it; a document
 // holds its windows without owning them, and a window removes itself from its document when it goes.
 class DocumentWindowHost {
@@ -21,3 +23,5 @@ public:
     // The widget that prompts about the document are shown over; none for a window without one.
     virtual QWidget* documentWindowWidget() = 0;
 };
+
+}

@@ -1,8 +1,5 @@
 #include "Document/ManuscriptDocument.h"
 
-#include "Document/AtomicFileWriter.h"
-#include "Document/DocumentModeStore.h"
-#include "Document/DocumentTimings.h"
 #include "Document/DocumentWindowHost.h"
 
 #include <QCoreApplication>
@@ -13,6 +10,11 @@
 #include <QTimer>
 
 #include <utility>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
 
 namespace {
 
@@ -27,27 +29,12 @@ QString lastPathComponent(const QString& title)
     return components.isEmpty() ? title : components.last();
 }
 
-void rememberMode(DocumentMode mode, const QString& filePath)
-{
-    DocumentModeStore& store = DocumentModeStore::shared();
-    const std::lock_guard guard(store.lock);
-    store.setMode(mode, filePath);
 }
 
-std::optional<DocumentMode> rememberedMode(const QString& filePath)
-{
-    DocumentModeStore& store = DocumentModeStore::shared();
-    const std::lock_guard guard(store.lock);
-    return store.mode(filePath);
-}
-
-}
-
-ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentFileWriter> writer, QObject* parent)
+ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> services, QObject* parent)
     : QObject(parent)
-    , drafts(DraftStore::local())
+    , services(std::move(services))
     , recoveryId(QUuid::createUuid())
-    , fileWriter(writer ? std::move(writer) : std::make_shared<AtomicFileWriter>())
 {
     fileIO.setMaxThreadCount(1);
     draftIO.setMaxThreadCount(1);
@@ -74,7 +61,7 @@ QString ManuscriptDocument::displayName() const
 {
     if (!path.isEmpty())
         return QFileInfo(path).fileName();
-    return customDisplayName.isEmpty() ? QStringLiteral("未命名") : customDisplayName;
+    return customDisplayName.isEmpty() ? u"未命名"_s : customDisplayName;
 }
 
 void ManuscriptDocument::setDisplayName(const QString& name)
@@ -134,13 +121,8 @@ void ManuscriptDocument::reloadEditorText()
 
 void ManuscriptDocument::updateText(const QString& text)
 {
-    if (closed)
+    if (wasClosed || !textBuffer.replaceText(text))
         return;
-    {
-        const std::lock_guard guard(textBuffer.lock);
-        if (!textBuffer.setText(text))
-            return;
-    }
     const bool backAtSavedText = isBackAtSavedText(text);
     if (!undoInProgressProvider || !undoInProgressProvider())
         updateChangeCount(backAtSavedText ? Change::cleared : Change::done);
@@ -165,20 +147,24 @@ QString ManuscriptDocument::storageStatusText() const
 {
     const quint64 revision = textBuffer.currentRevision();
     const bool untitled = path.isEmpty();
+    if (isOutsideChangePending && diskRevision != revision) {
+        return draftRevision == revision ? u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s
+                                         : u"文件已被其他程序改动，未覆盖"_s;
+    }
     if (saveFailure && draftRevision == revision)
-        return QStringLiteral("原稿保存失败，恢复副本已存 · ") + *saveFailure;
+        return u"原稿保存失败，恢复副本已存 · "_s + *saveFailure;
     if (saveFailure)
-        return QStringLiteral("原稿保存失败 · ") + *saveFailure;
+        return u"原稿保存失败 · "_s + *saveFailure;
     if (draftFailure)
-        return QStringLiteral("恢复副本写入失败 · ") + *draftFailure;
+        return u"恢复副本写入失败 · "_s + *draftFailure;
     if (diskRevision == revision) {
         if (untitled)
-            return QStringLiteral("未命名");
-        return cleanupFailure ? QStringLiteral("已存到文件 · 旧恢复副本待清理") : QStringLiteral("已存到文件");
+            return u"未命名"_s;
+        return hasCleanupFailure ? u"已存到文件 · 旧恢复副本待清理"_s : u"已存到文件"_s;
     }
     if (draftRevision == revision)
-        return untitled ? QStringLiteral("未命名 · 恢复副本已存") : QStringLiteral("原稿待存 · 恢复副本已存");
-    return untitled ? QStringLiteral("未命名 · 已编辑") : QStringLiteral("原稿待存");
+        return untitled ? u"未命名 · 恢复副本已存"_s : u"原稿待存 · 恢复副本已存"_s;
+    return untitled ? u"未命名 · 已编辑"_s : u"原稿待存"_s;
 }
 
 void ManuscriptDocument::publishStorageStatus()
@@ -187,7 +173,7 @@ void ManuscriptDocument::publishStorageStatus()
     if (status == publishedStatus)
         return;
     publishedStatus = status;
-    emit storageStatusDidChange();
+    emit storageStatusChanged();
 }
 
 // Modes and replaced text
@@ -196,28 +182,17 @@ void ManuscriptDocument::setDocumentMode(DocumentMode newMode)
 {
     mode = newMode;
     if (!path.isEmpty()) {
-        rememberMode(newMode, path);
+        services->modes->setMode(newMode, path);
         return;
     }
-    const bool isEmpty = [this] {
-        const std::lock_guard guard(textBuffer.lock);
-        return textBuffer.file.text().isEmpty();
-    }();
-    if (isEmpty)
-        setDisplayName(newMode == DocumentMode::note ? QStringLiteral("未命名笔记") : QStringLiteral("未命名剧本"));
+    if (textBuffer.isEmpty())
+        setDisplayName(newMode == DocumentMode::note ? u"未命名笔记"_s : u"未命名剧本"_s);
 }
 
 void ManuscriptDocument::replaceText(const DocumentFile& file, const QString& title)
 {
-    if (!path.isEmpty() || isEdited())
+    if (!path.isEmpty() || isEdited() || !textBuffer.fillIfEmpty(file))
         return;
-    {
-        const std::lock_guard guard(textBuffer.lock);
-        if (!textBuffer.file.text().isEmpty())
-            return;
-        textBuffer.file = file;
-        ++textBuffer.revision;
-    }
     diskRevision.reset();
     diskText.reset();
     if (!title.isEmpty())
@@ -239,34 +214,31 @@ QString ManuscriptDocument::removingPathExtension(const QString& name)
 
 // Reading
 
-void ManuscriptDocument::read(QByteArrayView data)
+void ManuscriptDocument::read(QByteArrayView data, std::optional<FileStamp> stamp)
 {
-    DocumentFile file(data);
-    quint64 revision = 0;
-    {
-        const std::lock_guard guard(textBuffer.lock);
-        textBuffer.file = std::move(file);
-        revision = ++textBuffer.revision;
-    }
+    const quint64 revision = textBuffer.replaceFile(DocumentFile(data));
     if (QThread::currentThread() == thread())
-        noteDiskRevision(revision);
+        noteDiskRevision(revision, stamp);
     else
-        QMetaObject::invokeMethod(this, [this, revision] { noteDiskRevision(revision); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, revision, stamp] { noteDiskRevision(revision, stamp); }, Qt::QueuedConnection);
 }
 
-void ManuscriptDocument::noteDiskRevision(quint64 revision)
+void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<FileStamp> stamp)
 {
-    if (closed)
+    if (wasClosed)
         return;
     const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot();
     if (snapshot.revision != revision)
         return;
     diskRevision = revision;
     diskText = snapshot.file.text();
+    diskStamp = stamp;
+    isOutsideChangePending = false;
     if (!path.isEmpty()) {
-        if (const std::optional<DocumentMode> remembered = rememberedMode(path))
+        if (const std::optional<DocumentMode> remembered = services->modes->mode(path))
             mode = *remembered;
-        else if (removingPathExtension(QFileInfo(path).fileName()).contains(QStringLiteral("笔记")))
+        else if (removingPathExtension(QFileInfo(path).fileName()).contains(u"笔记"_s))
             mode = DocumentMode::note;
     }
     saveFailure.reset();
@@ -277,6 +249,16 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision)
 }
 
 // Saving
+
+// What a save reports back to the main thread.
+struct ManuscriptDocument::FinishedSave {
+    SaveOutcome outcome;
+    SaveOperation operation;
+    QString location;
+    quint64 revision;
+    quint64 changeToken;
+    std::optional<FileStamp> stamp;
+};
 
 bool ManuscriptDocument::isPrimary(SaveOperation operation)
 {
@@ -297,77 +279,124 @@ bool ManuscriptDocument::isTextInFile() const
 
 void ManuscriptDocument::save(const QString& filePath, SaveOperation operation, SaveCompletion completion)
 {
+    const bool isInPlace = operation == SaveOperation::save || operation == SaveOperation::autosaveInPlace;
+    startSave(filePath, operation, isInPlace, std::move(completion));
+}
+
+void ManuscriptDocument::overwriteOutsideChange(SaveCompletion completion)
+{
+    startSave(path, SaveOperation::save, false, std::move(completion));
+}
+
+void ManuscriptDocument::startSave(
+    const QString& filePath, SaveOperation operation, bool isCheckingOutsideChange, SaveCompletion completion)
+{
     const quint64 revision = textBuffer.currentRevision();
-    const bool primary = isPrimary(operation);
-    if (primary)
+    if (isPrimary(operation))
         ++pendingPrimarySaves;
-    const quint64 changeToken = changeGeneration;
     const QString location = absoluteFilePath(filePath);
+    // Only the document's own file, as last read or written, is checked; another location is the author's
+    // explicit choice.
+    const std::optional<FileStamp> expectedStamp
+        = isCheckingOutsideChange && location == path ? diskStamp : std::nullopt;
     const QPointer<ManuscriptDocument> self(this);
 
-    fileIO.start([this, self, writer = fileWriter, location, operation, primary, revision, changeToken,
-                     completion = std::move(completion)] {
+    fileIO.start([this, self, writer = services->fileWriter, expectedStamp, completion = std::move(completion),
+                     save = FinishedSave {SaveOutcome::saved(), operation, location, revision, changeGeneration,
+                         std::nullopt}]() mutable {
         // The bytes are whatever the buffer holds now, which may already be newer than `revision`.
-        SaveOutcome outcome = SaveOutcome::saved();
         try {
-            writer->write(location, dataForSaving());
+            const std::optional<FileStamp> current
+                = expectedStamp ? FileStamp::ofPath(save.location) : std::nullopt;
+            // A file that is gone is written again: nothing of another program's would be lost.
+            if (current && *current != *expectedStamp)
+                save.outcome = SaveOutcome::changedOnDisk();
+            else
+                save.stamp = writer->write(save.location, dataForSaving());
         } catch (const Error& error) {
-            outcome = SaveOutcome::failed(error);
+            save.outcome = SaveOutcome::failed(error);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, outcome, primary, revision, changeToken, location, operation, completion] {
+            [self, save, completion] {
                 if (self)
-                    self->finishSave(outcome, primary, revision, changeToken, location, operation);
+                    self->finishSave(save);
                 if (completion)
-                    completion(outcome);
+                    completion(save.outcome);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ManuscriptDocument::finishSave(const SaveOutcome& outcome, bool primary, quint64 revision,
-    quint64 changeToken, const QString& location, SaveOperation operation)
+void ManuscriptDocument::finishSave(const FinishedSave& save)
 {
+    // A document closed meanwhile (a "don't save" close during an autosave) takes nothing from the save:
+    // no mode, no status and nothing in the recovery folder.
+    if (wasClosed)
+        return;
+    const bool primary = isPrimary(save.operation);
     if (primary)
         --pendingPrimarySaves;
-    if (outcome.kind == SaveOutcome::Kind::saved && primary) {
-        if (operation == SaveOperation::saveAs)
-            setFilePath(location);
+    switch (save.outcome.kind) {
+    case SaveOutcome::Kind::saved:
+        if (!primary)
+            break;
+        if (save.operation == SaveOperation::saveAs)
+            setFilePath(save.location);
+        diskStamp = save.stamp;
+        isOutsideChangePending = false;
         saveFailure.reset();
-        rememberMode(mode, location);
-        const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot();
-        if (snapshot.revision == revision) {
-            diskRevision = revision;
+        services->modes->setMode(mode, save.location);
+        if (const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot(); snapshot.revision == save.revision) {
+            diskRevision = save.revision;
             diskText = snapshot.file.text();
             draftFailure.reset();
             discardRecoveryCopy(recoveredDraft);
             recoveredDraft.reset();
-            if (changeGeneration == changeToken)
+            if (changeGeneration == save.changeToken)
                 updateChangeCount(Change::cleared);
         } else {
             diskRevision.reset();
             diskText.reset();
             scheduleDraft();
         }
+        break;
+    case SaveOutcome::Kind::failed:
+        saveFailure = save.outcome.error->description();
+        break;
+    case SaveOutcome::Kind::changedOnDisk:
+        noteOutsideChange();
+        break;
+    case SaveOutcome::Kind::cancelled:
+        break;
     }
-    if (outcome.kind == SaveOutcome::Kind::failed)
-        saveFailure = outcome.error->description();
     publishStorageStatus();
+}
+
+void ManuscriptDocument::noteOutsideChange()
+{
+    isOutsideChangePending = true;
+    // The author's text goes to the recovery copy at once rather than after the usual delay.
+    if (!isDraftWriting && draftRevision != textBuffer.currentRevision()) {
+        isDraftScheduled = false;
+        writeDraftNow();
+    }
+    emit outsideChangeFound();
 }
 
 void ManuscriptDocument::scheduleAutosave()
 {
-    if (closed || autosaveScheduled || path.isEmpty())
+    if (wasClosed || isAutosaveScheduled || path.isEmpty())
         return;
-    autosaveScheduled = true;
-    QTimer::singleShot(DocumentTimings::shared().autosaveDelay, this, &ManuscriptDocument::autosaveNow);
+    isAutosaveScheduled = true;
+    QTimer::singleShot(services->timings.autosaveDelay, this, &ManuscriptDocument::autosaveNow);
 }
 
 void ManuscriptDocument::autosaveNow()
 {
-    autosaveScheduled = false;
-    if (closed || path.isEmpty() || !isEdited())
+    isAutosaveScheduled = false;
+    // A file changed by another program waits for the author's decision.
+    if (wasClosed || path.isEmpty() || !isEdited() || isOutsideChangePending)
         return;
     if (pendingPrimarySaves > 0) {
         scheduleAutosave();
@@ -380,9 +409,9 @@ void ManuscriptDocument::autosaveNow()
 
 void ManuscriptDocument::close()
 {
-    if (closed)
+    if (wasClosed)
         return;
-    closed = true;
+    wasClosed = true;
     // A save in flight ends before anything it writes for goes away.
     fileIO.waitForDone();
     removeRecoveryCopyOnClose();
@@ -392,5 +421,7 @@ void ManuscriptDocument::close()
     // The folder's scope stays open until the document has left its controller; the access is let go on
     // the way out, after nothing more of this object is touched.
     const std::shared_ptr<LibraryFolderAccess> access = std::exchange(folderAccess, {});
-    emit didClose();
+    emit closed();
+}
+
 }

@@ -2,9 +2,10 @@
 
 #include "Document/DocumentBuffer.h"
 #include "Document/DocumentMode.h"
+#include "Document/DocumentServices.h"
 #include "Document/SaveOutcome.h"
 #include "Drafts/DraftRecord.h"
-#include "Drafts/DraftStore.h"
+#include "Files/FileStamp.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -17,7 +18,8 @@
 #include <memory>
 #include <optional>
 
-class DocumentFileWriter;
+namespace Norvelia {
+
 class DocumentWindowHost;
 class LibraryFolderAccess;
 
@@ -26,8 +28,10 @@ class LibraryFolderAccess;
 // so it always knows whether the text in memory is the text in the file (`diskRevision`) and in the recovery
 // copy (`draftRevision`). While the text is not in its file it keeps a recovery copy in the recovery folder
 // (at most one write in flight, about one per recovery delay while the author types), and it publishes a
-// one-line storage status for the footer of its windows. It reports through signals and never shows a
-// dialog: the document controller and the windows do that.
+// one-line storage status for the footer of its windows. Before it saves in place it checks that the file is
+// still the one it last read or wrote; when another program changed it, the author's text goes to the
+// recovery copy and nothing is overwritten until the author decides. It reports through signals and never
+// shows a dialog: the document controller and the windows do that.
 //
 // Everything but the buffer, read() and dataForSaving() belongs to the main thread. Saves run on the
 // document's own worker, one at a time; recovery-folder calls on another worker of its own, in order; their
@@ -43,8 +47,9 @@ public:
     enum class Change { done, undone, redone, cleared };
     using SaveCompletion = std::function<void(const SaveOutcome&)>;
 
-    // A writer of none writes through AtomicFileWriter.
-    explicit ManuscriptDocument(std::shared_ptr<DocumentFileWriter> fileWriter = {}, QObject* parent = nullptr);
+    // The services are its controller's; by default the program's own.
+    explicit ManuscriptDocument(
+        std::shared_ptr<DocumentServices> services = std::make_shared<DocumentServices>(), QObject* parent = nullptr);
     ~ManuscriptDocument() override;
 
     // The file of the document; empty while it is untitled.
@@ -75,21 +80,29 @@ public:
     void addWindow(DocumentWindowHost& window);
     void removeWindow(DocumentWindowHost& window);
 
-    // Takes the decoded bytes as the text of the file; throws DocumentFile::ReadError and changes nothing
-    // when they are not a manuscript. Any thread: off the main thread the rest runs on the main thread.
-    void read(QByteArrayView data);
+    // Takes the decoded bytes as the text of the file, whose stamp at reading is `stamp`; throws
+    // DocumentFile::ReadError and changes nothing when they are not a manuscript. Any thread: off the main
+    // thread the rest runs on the main thread.
+    void read(QByteArrayView data, std::optional<Kestrine::FileStamp> stamp = std::nullopt);
     // The bytes to write: the buffer's text in its own encoding; throws DocumentFile::ReadError when the text
     // may not be saved. Any thread.
     QByteArray dataForSaving() const;
     // Writes the buffer to `filePath` on the document's worker; the completion runs on the main thread.
-    // A successful save as also makes `filePath` the document's file.
+    // A successful save as also makes `filePath` the document's file. A save or autosave in place ends as
+    // changedOnDisk, writing nothing, when another program changed the file since it was last read or
+    // written.
     void save(const QString& filePath, SaveOperation operation, SaveCompletion completion = {});
+    // Saves in place over a file that another program changed: the author chose their own version.
+    void overwriteOutsideChange(SaveCompletion completion = {});
+    // True from a save that found the file changed by another program until the document writes or reads
+    // its file again; autosave waits meanwhile.
+    bool hasOutsideChange() const { return isOutsideChangePending; }
     // True while the buffer's text is the text of the file.
     bool isTextInFile() const;
     // Stops recovery copies, waits for the document's writes in flight, removes its recovery copy, closes
     // its windows and releases the library folder. Nothing is written to the recovery folder afterwards.
     void close();
-    bool isClosed() const { return closed; }
+    bool isClosed() const { return wasClosed; }
 
     // The editor's whole text after a change.
     void updateText(const QString& text);
@@ -98,74 +111,75 @@ public:
     void setDocumentMode(DocumentMode newMode);
     // Fills an untitled, empty, unedited document with a built-in text or a recovery copy; the text counts
     // as unsaved. The display name becomes the title's last path component when a title is given.
-    void replaceText(const DocumentFile& file, const QString& title = {});
+    void replaceText(const Kestrine::DocumentFile& file, const QString& title = {});
 
     // Recovery copies.
     const QUuid& recoveryID() const { return recoveryId; }
-    const std::optional<DraftRecord>& recoveredOriginal() const { return recoveredDraft; }
+    const std::optional<Kestrine::DraftRecord>& recoveredOriginal() const { return recoveredDraft; }
     // Fills an untitled, empty, unedited document with the copy's text, titled after the copy + "（恢复）".
-    void adoptRecoveredDraft(const DraftRecord& draft);
-    // The copies in the recovery folder that no document of the shared document controller holds, newest
-    // first; throws the store's error when the folder cannot be listed. Sets recoveryReadWarning().
-    static QList<DraftRecord> unopenedRecoveryCopies();
-    // How many copies could not be read at the last listing, as a sentence for the author; none when all
-    // could.
-    static const std::optional<QString>& recoveryReadWarning();
+    void adoptRecoveredDraft(const Kestrine::DraftRecord& draft);
 
 signals:
     // The storage status text differs from the one last announced.
-    void storageStatusDidChange();
+    void storageStatusChanged();
     void filePathChanged();
     void displayNameChanged();
     void editedChanged(bool isEdited);
+    // A save in place found the file changed by another program and wrote nothing; the author's text is
+    // kept in the recovery copy. The controller asks the author what to do.
+    void outsideChangeFound();
     // The document has closed; its controller forgets it.
-    void didClose();
+    void closed();
 
 private:
     static bool isPrimary(SaveOperation operation);
     // The name without what follows its last "." (unless the "." begins it).
     static QString removingPathExtension(const QString& name);
-    static std::optional<QString>& readWarning();
 
     bool isBackAtSavedText(const QString& text) const;
     void publishStorageStatus();
-    void noteDiskRevision(quint64 revision);
+    void noteDiskRevision(quint64 revision, std::optional<Kestrine::FileStamp> stamp);
     void reloadEditorText();
-    void finishSave(const SaveOutcome& outcome, bool primary, quint64 revision, quint64 changeToken,
-        const QString& location, SaveOperation operation);
+    void startSave(const QString& location, SaveOperation operation, bool isCheckingOutsideChange,
+        SaveCompletion completion);
+    struct FinishedSave;
+    void finishSave(const FinishedSave& save);
+    void noteOutsideChange();
     void scheduleAutosave();
     void autosaveNow();
 
     // Recovery copies.
     void scheduleDraft();
     void writeDraftNow();
-    void finishDraftWrite(const std::optional<Error>& error, quint64 revision);
-    void discardRecoveryCopy(const std::optional<DraftRecord>& adopted);
+    void finishDraftWrite(const std::optional<Kestrine::Error>& error, quint64 revision);
+    void discardRecoveryCopy(const std::optional<Kestrine::DraftRecord>& adopted);
     void markCleanupFailure();
     void removeRecoveryCopyOnClose();
 
     std::shared_ptr<LibraryFolderAccess> folderAccess;
     DocumentMode mode = DocumentMode::screenplay;
     DocumentBuffer textBuffer;
-    const DraftStore drafts;
+    const std::shared_ptr<DocumentServices> services;
     const QUuid recoveryId;
-    const std::shared_ptr<DocumentFileWriter> fileWriter;
     QString path;
     QString customDisplayName;
     QList<DocumentWindowHost*> windowHosts;
 
     std::optional<quint64> diskRevision = 0;
     std::optional<QString> diskText = QString();
+    // The file as the document last read or wrote it; none while it has no file or could not tell.
+    std::optional<Kestrine::FileStamp> diskStamp;
     int pendingPrimarySaves = 0;
     std::optional<quint64> draftRevision;
-    bool draftScheduled = false;
-    bool draftWriting = false;
-    bool autosaveScheduled = false;
-    bool closed = false;
-    std::optional<DraftRecord> recoveredDraft;
+    bool isDraftScheduled = false;
+    bool isDraftWriting = false;
+    bool isAutosaveScheduled = false;
+    bool isOutsideChangePending = false;
+    bool wasClosed = false;
+    std::optional<Kestrine::DraftRecord> recoveredDraft;
     std::optional<QString> saveFailure;
     std::optional<QString> draftFailure;
-    bool cleanupFailure = false;
+    bool hasCleanupFailure = false;
     QString publishedStatus;
 
     int changeCount = 0;
@@ -176,3 +190,5 @@ private:
     QThreadPool fileIO;
     QThreadPool draftIO;
 };
+
+}

@@ -1,35 +1,37 @@
 // The recovery-copy half of ManuscriptDocument: while the text is not in its file, a copy of it is kept in
 // the recovery folder so that it survives a crash, a forced quit or a power loss.
 
-#include "Document/DocumentController.h"
-#include "Document/DocumentTimings.h"
 #include "Document/ManuscriptDocument.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
 
 // A throttle, not a debounce: edits while a copy is armed or being written neither re-arm nor postpone it,
 // and the end of a write re-arms when the text moved on, so continuous typing gets a copy about every delay.
 void ManuscriptDocument::scheduleDraft()
 {
-    if (closed || draftScheduled || draftWriting)
+    if (wasClosed || isDraftScheduled || isDraftWriting)
         return;
-    draftScheduled = true;
-    QTimer::singleShot(DocumentTimings::shared().recoveryCopyDelay, this, &ManuscriptDocument::writeDraftNow);
+    isDraftScheduled = true;
+    QTimer::singleShot(services->timings.recoveryCopyDelay, this, &ManuscriptDocument::writeDraftNow);
 }
 
 void ManuscriptDocument::writeDraftNow()
 {
-    draftScheduled = false;
+    isDraftScheduled = false;
     const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot();
     const quint64 revision = snapshot.revision;
-    if (closed || diskRevision == revision || draftRevision == revision)
+    if (wasClosed || isDraftWriting || diskRevision == revision || draftRevision == revision)
         return;
-    draftWriting = true;
+    isDraftWriting = true;
     const DraftRecord record(recoveryId, displayName(), snapshot.file.text(), snapshot.file.encoding(),
         QDateTime::currentDateTimeUtc());
-    draftIO.start([this, store = drafts, record, revision] {
+    draftIO.start([this, store = services->drafts, record, revision] {
         std::optional<Error> failure;
         try {
             store.save(record);
@@ -43,9 +45,9 @@ void ManuscriptDocument::writeDraftNow()
 
 void ManuscriptDocument::finishDraftWrite(const std::optional<Error>& error, quint64 revision)
 {
-    if (closed)
+    if (wasClosed)
         return;
-    draftWriting = false;
+    isDraftWriting = false;
     const quint64 current = textBuffer.currentRevision();
     // When the text became the saved text meanwhile, the removal of the copy is already queued behind this
     // write: nothing is noted.
@@ -66,12 +68,12 @@ void ManuscriptDocument::finishDraftWrite(const std::optional<Error>& error, qui
 
 void ManuscriptDocument::discardRecoveryCopy(const std::optional<DraftRecord>& adopted)
 {
-    if (!draftRevision && !draftWriting && !cleanupFailure && !adopted)
+    if (!draftRevision && !isDraftWriting && !hasCleanupFailure && !adopted)
         return;
     draftRevision.reset();
-    cleanupFailure = false;
+    hasCleanupFailure = false;
     // An armed timer is left to run: it finds the text saved and writes nothing.
-    draftIO.start([this, store = drafts, id = recoveryId, adopted] {
+    draftIO.start([this, store = services->drafts, id = recoveryId, adopted] {
         try {
             store.remove(id);
             if (adopted)
@@ -84,14 +86,14 @@ void ManuscriptDocument::discardRecoveryCopy(const std::optional<DraftRecord>& a
 
 void ManuscriptDocument::markCleanupFailure()
 {
-    cleanupFailure = true;
+    hasCleanupFailure = true;
     publishStorageStatus();
 }
 
 void ManuscriptDocument::removeRecoveryCopyOnClose()
 {
     // Queued behind every write and removal of this document, so waiting for the queue waits for them too.
-    draftIO.start([store = drafts, id = recoveryId] {
+    draftIO.start([store = services->drafts, id = recoveryId] {
         try {
             store.remove(id);
         } catch (const Error&) {
@@ -103,47 +105,11 @@ void ManuscriptDocument::removeRecoveryCopyOnClose()
 
 void ManuscriptDocument::adoptRecoveredDraft(const DraftRecord& draft)
 {
-    if (!path.isEmpty() || isEdited())
+    if (!path.isEmpty() || isEdited() || !textBuffer.isEmpty())
         return;
-    {
-        const std::lock_guard guard(textBuffer.lock);
-        if (!textBuffer.file.text().isEmpty())
-            return;
-    }
     recoveredDraft = draft;
     replaceText(DocumentFile(draft.text(), draft.encoding()),
-        removingPathExtension(draft.name()) + QStringLiteral("（恢复）"));
+        removingPathExtension(draft.name()) + u"（恢复）"_s);
 }
 
-QList<DraftRecord> ManuscriptDocument::unopenedRecoveryCopies()
-{
-    const DraftCatalog catalog = DraftStore::local().catalog();
-    if (catalog.unreadableCount > 0)
-        readWarning() = QStringLiteral("有 %1 份恢复副本读取失败，原文件仍在恢复目录。").arg(catalog.unreadableCount);
-    else
-        readWarning().reset();
-
-    QSet<QUuid> heldIds;
-    for (const ManuscriptDocument* document : DocumentController::shared().documents()) {
-        heldIds.insert(document->recoveryID());
-        if (document->recoveredOriginal())
-            heldIds.insert(document->recoveredOriginal()->id());
-    }
-    QList<DraftRecord> unopened;
-    for (const DraftRecord& record : catalog.records) {
-        if (!heldIds.contains(record.id()))
-            unopened.append(record);
-    }
-    return unopened;
-}
-
-const std::optional<QString>& ManuscriptDocument::recoveryReadWarning()
-{
-    return readWarning();
-}
-
-std::optional<QString>& ManuscriptDocument::readWarning()
-{
-    static std::optional<QString> warning;
-    return warning;
 }

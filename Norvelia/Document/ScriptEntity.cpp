@@ -1,8 +1,12 @@
 #include "Document/ScriptEntity.h"
 
-#include "RawValues.h"
+#include "Foundation/RawValues.h"
 
 #include <QHashFunctions>
+
+using namespace Kestrine;
+
+namespace Norvelia {
 
 namespace {
 
@@ -15,7 +19,7 @@ static_assert(RawValues::isInDeclarationOrder(kindNames));
 
 }
 
-QString rawValue(ScriptEntityKind kind)
+QString scriptEntityKindRawValue(ScriptEntityKind kind)
 {
     return RawValues::rawValue(kindNames, kind);
 }
@@ -33,5 +37,7 @@ bool ScriptEntity::namesEqual(const QString& first, const QString& second)
 
 size_t qHash(const ScriptEntity& entity, size_t seed)
 {
-    return qHashMulti(seed, entity.name.normalized(QString::NormalizationForm_C), rawValue(entity.kind));
+    return qHashMulti(seed, entity.name.normalized(QString::NormalizationForm_C), scriptEntityKindRawValue(entity.kind));
+}
+
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+namespace Norvelia {
+
 // What the author tagged a name as. The raw value of a kind is its case name, which is also its stored form.
 enum class ScriptEntityKind {
     character,
@@ -19,7 +21,7 @@ inline constexpr std::array<ScriptEntityKind, 3> allScriptEntityKinds = {
     ScriptEntityKind::scene,
 };
 
-QString rawValue(ScriptEntityKind kind);
+QString scriptEntityKindRawValue(ScriptEntityKind kind);
 
 // The kind whose raw value is exactly `rawValue` (case-sensitive), or none.
 std::optional<ScriptEntityKind> scriptEntityKindFromRawValue(QStringView rawValue);
@@ -39,3 +41,5 @@ struct ScriptEntity {
 };
 
 size_t qHash(const ScriptEntity& entity, size_t seed = 0);
+
+}

@@ -1,19 +1,21 @@
 #include "Document/ScriptEntityStore.h"
 
+#include "Foundation/JsonText.h"
+
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <optional>
 
-namespace {
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
 
-// A JSON string literal with Qt's own escaping, so its reader takes every name back (lone surrogates too).
-QByteArray jsonString(const QString& text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
+namespace Norvelia {
+
+namespace {
 
 // Written by hand because QJsonObject sorts its members, and an entity is "name" first, then "kind".
 QByteArray encode(const ScriptEntityStore::Cache& cache)
@@ -22,12 +24,12 @@ QByteArray encode(const ScriptEntityStore::Cache& cache)
     for (auto document = cache.cbegin(); document != cache.cend(); ++document) {
         if (document != cache.cbegin())
             json += ',';
-        json += jsonString(document.key()) + ":[";
+        json += JsonText::string(document.key()) + ":[";
         for (qsizetype index = 0; index < document->size(); ++index) {
             const ScriptEntity& entity = document->at(index);
             if (index > 0)
                 json += ',';
-            json += "{\"name\":" + jsonString(entity.name) + ",\"kind\":" + jsonString(rawValue(entity.kind)) + '}';
+            json += "{\"name\":" + JsonText::string(entity.name) + ",\"kind\":" + JsonText::string(scriptEntityKindRawValue(entity.kind)) + '}';
         }
         json += ']';
     }
@@ -37,8 +39,8 @@ QByteArray encode(const ScriptEntityStore::Cache& cache)
 
 std::optional<ScriptEntity> decodeEntity(const QJsonValue& value)
 {
-    const QJsonValue name = value.toObject().value(QLatin1String("name"));
-    const QJsonValue kindValue = value.toObject().value(QLatin1String("kind"));
+    const QJsonValue name = value.toObject().value("name"_L1);
+    const QJsonValue kindValue = value.toObject().value("kind"_L1);
     if (!value.isObject() || !name.isString() || !kindValue.isString())
         return std::nullopt;
     const std::optional<ScriptEntityKind> kind = scriptEntityKindFromRawValue(kindValue.toString());
@@ -75,20 +77,18 @@ std::optional<ScriptEntityStore::Cache> decode(const QByteArray& data)
 
 ScriptEntityStore& ScriptEntityStore::shared()
 {
-    static ScriptEntityStore store([] {
-        return std::make_unique<QSettings>(QStringLiteral("Norvelia"), QStringLiteral("Norvelia"));
-    });
-    return store;
+    static QPointer<ScriptEntityStore> store;
+    if (!store)
+        store = new ScriptEntityStore(Settings(), QCoreApplication::instance());
+    return *store;
 }
 
-ScriptEntityStore::ScriptEntityStore(SettingsProvider settingsProvider, QObject* parent)
+ScriptEntityStore::ScriptEntityStore(Settings settings, QObject* parent)
     : QObject(parent)
-    , settingsProvider(std::move(settingsProvider))
+    , settings(std::move(settings))
 {
-    const std::unique_ptr<QSettings> settings = this->settingsProvider();
-    const QVariant stored = settings->value(defaultsKey);
-    if (stored.typeId() == QMetaType::QByteArray)
-        tags = decode(stored.toByteArray()).value_or(Cache{});
+    if (const std::optional<QByteArray> stored = this->settings.data(Settings::entityTagsKey))
+        tags = decode(*stored).value_or(Cache{});
 }
 
 void ScriptEntityStore::tag(const QString& name, ScriptEntityKind kind, const QString& key)
@@ -119,8 +119,8 @@ void ScriptEntityStore::untag(const QString& name, const QString& key)
 
 void ScriptEntityStore::save()
 {
-    const std::unique_ptr<QSettings> settings = settingsProvider();
-    settings->setValue(defaultsKey, encode(tags));
-    settings->sync();
-    emit didChange();
+    settings.setData(Settings::entityTagsKey, encode(tags));
+    emit changed();
+}
+
 }

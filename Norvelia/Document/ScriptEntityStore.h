@@ -1,38 +1,34 @@
 #pragma once
 
 #include "Document/ScriptEntity.h"
+#include "Platform/Settings.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QSettings>
 #include <QString>
 
-#include <functional>
-#include <memory>
+namespace Norvelia {
 
 // The names the author tagged as characters, props or scenes, per document key ("file:" + standardised
 // path, or "doc:" + display name), kept across launches. Each document's list holds a name at most once,
 // in tagging order, the most recently tagged last; a document without tags has no entry.
 //
-// The settings hold the whole cache as one value under `defaultsKey`: the compact JSON bytes of an object
-// whose members are document keys and whose values are arrays of {"name", "kind"} objects. Unreadable
-// stored data starts an empty store and stays untouched until the next save replaces it.
+// The settings hold the whole cache as one value: the compact JSON bytes of an object whose members are
+// document keys and whose values are arrays of {"name", "kind"} objects. Unreadable stored data starts an
+// empty store and stays untouched until the next save replaces it.
 // Main thread only.
 class ScriptEntityStore : public QObject {
     Q_OBJECT
 
 public:
-    using SettingsProvider = std::function<std::unique_ptr<QSettings>()>;
     using Cache = QMap<QString, QList<ScriptEntity>>;
 
-    static inline const QString defaultsKey = QStringLiteral("Norvelia.EntityTags.v1");
-
-    // The process-wide store on the standard settings (organisation and application "Norvelia").
+    // The store of the application, made on first use and owned by the application object.
     static ScriptEntityStore& shared();
 
-    // Reads the stored tags from the settings that settingsProvider makes (it is asked again for each save).
-    explicit ScriptEntityStore(SettingsProvider settingsProvider, QObject* parent = nullptr);
+    // Reads the stored tags; each save writes them back to the same settings.
+    explicit ScriptEntityStore(Settings settings = {}, QObject* parent = nullptr);
 
     // Every document's tags; an absent key means no tagged entity.
     const Cache& cache() const { return tags; }
@@ -47,11 +43,13 @@ public:
 
 signals:
     // After every save.
-    void didChange();
+    void changed();
 
 private:
     void save();
 
-    const SettingsProvider settingsProvider;
+    const Settings settings;
     Cache tags;
 };
+
+}

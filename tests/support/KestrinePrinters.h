@@ -19,9 +19,11 @@ inline void PrintTo(QStringView text, std::ostream* out)
     PrintTo(text.toString(), out);
 }
 
+namespace Kestrine {
+
 inline void PrintTo(LineRole role, std::ostream* out)
 {
-    *out << rawValue(role).toStdString();
+    *out << lineRoleRawValue(role).toStdString();
 }
 
 inline void PrintTo(const TextRange& range, std::ostream* out)
@@ -52,9 +54,11 @@ namespace Screenplay {
 
 inline void PrintTo(const MarkedLine& line, std::ostream* out)
 {
-    ::PrintTo(line.role, out);
+    Kestrine::PrintTo(line.role, out);
     *out << ' ';
     ::PrintTo(line.content, out);
+}
+
 }
 
 }

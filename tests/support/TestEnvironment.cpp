@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace TestEnvironment {
 
 namespace {
@@ -50,8 +52,8 @@ void isolateHome()
         makePrivateFolder(path);
         ::setenv(entry.variable, QFile::encodeName(path).constData(), 1);
     }
-    ::setenv("TMPDIR", QFile::encodeName(home() + QStringLiteral("/tmp")).constData(), 1);
-    makePrivateFolder(home() + QStringLiteral("/tmp"));
+    ::setenv("TMPDIR", QFile::encodeName(home() + u"/tmp"_s).constData(), 1);
+    makePrivateFolder(home() + u"/tmp"_s);
     QStandardPaths::setTestModeEnabled(true);
 }
 
@@ -62,7 +64,7 @@ QString homePath()
 
 QString fixturePath(const QString& name)
 {
-    return QStringLiteral(NORVELIA_FIXTURES_DIR "/") + name;
+    return QString::fromUtf8(NORVELIA_FIXTURES_DIR "/") + name;
 }
 
 }

@@ -11,6 +11,8 @@ using TestApplication = QCoreApplication;
 
 #include <gmock/gmock.h>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char** argv)
 {
     TestEnvironment::isolateHome();
@@ -18,8 +20,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Norvelia"));
-    QCoreApplication::setApplicationName(QStringLiteral("Norvelia"));
+    QCoreApplication::setOrganizationName(u"Norvelia"_s);
+    QCoreApplication::setApplicationName(u"Norvelia"_s);
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QDir(TestEnvironment::homePath()).removeRecursively();

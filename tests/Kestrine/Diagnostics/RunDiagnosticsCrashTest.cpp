@@ -19,6 +19,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
 struct CrashOutcome {
@@ -41,7 +44,7 @@ CrashOutcome crashInChild(const std::function<void(RunDiagnostics&)>& crash)
 {
     QTemporaryDir folder;
     EXPECT_TRUE(folder.isValid());
-    const QString logFolder = folder.path() + QStringLiteral("/Diagnostics");
+    const QString logFolder = folder.path() + u"/Diagnostics"_s;
 
     const pid_t child = ::fork();
     if (child < 0) {
@@ -51,12 +54,12 @@ CrashOutcome crashInChild(const std::function<void(RunDiagnostics&)>& crash)
     if (child == 0) {
         // A child stuck in a deadlock ends by SIGALRM instead of hanging the test run.
         ::alarm(60);
-        RunDiagnostics diagnostics(logFolder, folder.path() + QStringLiteral("/Private"), [] {
+        RunDiagnostics diagnostics(logFolder, folder.path() + u"/Private"_s, [] {
             if (isClockArmed.load())
                 crashInsideTheClock();
             return QDateTime::currentDateTime();
         });
-        diagnostics.startSession(QStringLiteral("Linux"));
+        diagnostics.startSession(u"Linux"_s);
         crash(diagnostics);
         ::_exit(0);
     }
@@ -66,7 +69,7 @@ CrashOutcome crashInChild(const std::function<void(RunDiagnostics&)>& crash)
     EXPECT_EQ(::waitpid(child, &status, 0), child);
     outcome.isKilledBySignal = WIFSIGNALED(status);
     outcome.signalNumber = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    const QStringList runs = QDir(logFolder).entryList({QStringLiteral("run-*.log")}, QDir::Files);
+    const QStringList runs = QDir(logFolder).entryList({u"run-*.log"_s}, QDir::Files);
     EXPECT_EQ(runs.size(), 1);
     if (!runs.isEmpty()) {
         QFile file(logFolder + u'/' + runs.first());
@@ -106,8 +109,8 @@ TEST_P(RunDiagnosticsCrashTest, WritesOneCrashEntryWithACallStackAndEndsTheProce
     const CrashCase& entry = GetParam();
     ASSERT_NE(guardPage(), MAP_FAILED);
     const QString expectedMessage = QString(entry.expectedMessage)
-                                        .replace(QStringLiteral("{guardPage}"),
-                                            QStringLiteral("0x") + QString::number(quintptr(guardPage()), 16));
+                                        .replace(u"{guardPage}"_s,
+                                            u"0x"_s + QString::number(quintptr(guardPage()), 16));
     const CrashOutcome outcome = crashInChild(entry.crash);
 
     ASSERT_TRUE(outcome.isKilledBySignal);
@@ -117,10 +120,10 @@ TEST_P(RunDiagnosticsCrashTest, WritesOneCrashEntryWithACallStackAndEndsTheProce
     const QStringList lines = outcome.log.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4) << outcome.log.toStdString();
     for (int index = 0; index < 3; ++index)
-        EXPECT_TRUE(lines[index].contains(QStringLiteral("] [main] [APP] "))) << lines[index].toStdString();
+        EXPECT_TRUE(lines[index].contains(u"] [main] [APP] "_s)) << lines[index].toStdString();
 
     static const QRegularExpression crashLine(
-        QStringLiteral("^\\[\\d{2}:\\d{2}:\\d{2}\\.\\d{3}\\] \\[(main|bg)\\] \\[CRASH\\] (.*)$"));
+        u"^\\[\\d{2}:\\d{2}:\\d{2}\\.\\d{3}\\] \\[(main|bg)\\] \\[CRASH\\] (.*)$"_s);
     const QRegularExpressionMatch match = crashLine.match(lines[3]);
     ASSERT_TRUE(match.hasMatch()) << lines[3].toStdString();
     EXPECT_EQ(match.captured(1), entry.expectedThread);
@@ -131,63 +134,63 @@ TEST_P(RunDiagnosticsCrashTest, WritesOneCrashEntryWithACallStackAndEndsTheProce
     EXPECT_GE(frames.size(), 2);
     for (const QString& frame : frames) {
         EXPECT_FALSE(frame.startsWith(u'[')) << frame.toStdString();
-        EXPECT_TRUE(frame.contains(QStringLiteral("[0x"))) << frame.toStdString();
+        EXPECT_TRUE(frame.contains(u"[0x"_s)) << frame.toStdString();
     }
 }
 
 const CrashCase crashCases[] = {
     {"UncaughtStdException",
         [](RunDiagnostics&) { runWithoutHandler([] { throw std::runtime_error("磁盘已满"); }); },
-        SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: std::runtime_error — 磁盘已满")},
+        SIGABRT, u"main"_s, u"Uncaught exception: std::runtime_error — 磁盘已满"_s},
     {"UncaughtError",
         [](RunDiagnostics&) {
-            runWithoutHandler([] { throw Error(QStringLiteral("Norvelia.Export"), 1, QStringLiteral("无法导出")); });
+            runWithoutHandler([] { throw Error(u"Norvelia.Export"_s, 1, u"无法导出"_s); });
         },
-        SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: Error — [Norvelia.Export code=1] 无法导出")},
+        SIGABRT, u"main"_s, u"Uncaught exception: Kestrine::Error — [Norvelia.Export code=1] 无法导出"_s},
     {"UncaughtErrorWithoutDescription",
-        [](RunDiagnostics&) { runWithoutHandler([] { throw Error(QStringLiteral("Norvelia.Export"), 1, QString()); }); },
-        SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: Error — [Norvelia.Export code=1] no reason")},
+        [](RunDiagnostics&) { runWithoutHandler([] { throw Error(u"Norvelia.Export"_s, 1, QString()); }); },
+        SIGABRT, u"main"_s, u"Uncaught exception: Kestrine::Error — [Norvelia.Export code=1] no reason"_s},
     {"UncaughtExceptionWithoutReason",
         [](RunDiagnostics&) { runWithoutHandler([] { throw std::runtime_error(""); }); },
-        SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: std::runtime_error — no reason")},
+        SIGABRT, u"main"_s, u"Uncaught exception: std::runtime_error — no reason"_s},
     {"UncaughtNonStandardException",
         [](RunDiagnostics&) { runWithoutHandler([] { throw 42; }); },
-        SIGABRT, QStringLiteral("main"), QStringLiteral("Uncaught exception: int — no reason")},
+        SIGABRT, u"main"_s, u"Uncaught exception: int — no reason"_s},
     {"UncaughtExceptionOnABackgroundThread",
         [](RunDiagnostics&) { std::thread([] { throw std::logic_error("worker"); }).join(); },
-        SIGABRT, QStringLiteral("bg"), QStringLiteral("Uncaught exception: std::logic_error — worker")},
+        SIGABRT, u"bg"_s, u"Uncaught exception: std::logic_error — worker"_s},
     {"TerminateWithoutException",
         [](RunDiagnostics&) { std::terminate(); },
-        SIGABRT, QStringLiteral("main"),
-        QStringLiteral("Uncaught exception: (none) — std::terminate was called without an active exception")},
+        SIGABRT, u"main"_s,
+        u"Uncaught exception: (none) — std::terminate was called without an active exception"_s},
     {"RaisedSegmentationFault",
         [](RunDiagnostics&) { ::raise(SIGSEGV); },
-        SIGSEGV, QStringLiteral("main"), QStringLiteral("Fatal signal: SIGSEGV (11)")},
+        SIGSEGV, u"main"_s, u"Fatal signal: SIGSEGV (11)"_s},
     {"WriteToAnInaccessiblePage",
         [](RunDiagnostics&) { *static_cast<volatile char*>(guardPage()) = 1; },
-        SIGSEGV, QStringLiteral("main"), QStringLiteral("Fatal signal: SIGSEGV (11) at address {guardPage}")},
+        SIGSEGV, u"main"_s, u"Fatal signal: SIGSEGV (11) at address {guardPage}"_s},
     {"RaisedBusError",
         [](RunDiagnostics&) { ::raise(SIGBUS); },
-        SIGBUS, QStringLiteral("main"), QStringLiteral("Fatal signal: SIGBUS (7)")},
+        SIGBUS, u"main"_s, u"Fatal signal: SIGBUS (7)"_s},
     {"RaisedFloatingPointError",
         [](RunDiagnostics&) { ::raise(SIGFPE); },
-        SIGFPE, QStringLiteral("main"), QStringLiteral("Fatal signal: SIGFPE (8)")},
+        SIGFPE, u"main"_s, u"Fatal signal: SIGFPE (8)"_s},
     {"RaisedIllegalInstruction",
         [](RunDiagnostics&) { ::raise(SIGILL); },
-        SIGILL, QStringLiteral("main"), QStringLiteral("Fatal signal: SIGILL (4)")},
+        SIGILL, u"main"_s, u"Fatal signal: SIGILL (4)"_s},
     {"Abort",
         [](RunDiagnostics&) { std::abort(); },
-        SIGABRT, QStringLiteral("main"), QStringLiteral("Fatal signal: SIGABRT (6)")},
+        SIGABRT, u"main"_s, u"Fatal signal: SIGABRT (6)"_s},
     {"SignalOnABackgroundThread",
         [](RunDiagnostics&) { std::thread([] { ::raise(SIGSEGV); }).join(); },
-        SIGSEGV, QStringLiteral("bg"), QStringLiteral("Fatal signal: SIGSEGV (11)")},
+        SIGSEGV, u"bg"_s, u"Fatal signal: SIGSEGV (11)"_s},
     // The clock runs while the log's lock is held: the crash entry must not wait for that lock.
     {"SignalWhileTheLogLockIsHeld",
         [](RunDiagnostics& diagnostics) {
             isClockArmed.store(true);
-            diagnostics.log(QStringLiteral("UI"), QStringLiteral("never written"));
+            diagnostics.log(u"UI"_s, u"never written"_s);
         },
-        SIGSEGV, QStringLiteral("main"), QStringLiteral("Fatal signal: SIGSEGV (11)")},
+        SIGSEGV, u"main"_s, u"Fatal signal: SIGSEGV (11)"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Crashes, RunDiagnosticsCrashTest, testing::ValuesIn(crashCases),
@@ -201,8 +204,8 @@ TEST(RunDiagnosticsHandlerTest, ReleasingTheLogPutsBackTheEarlierHandlers)
     ASSERT_EQ(::sigaction(SIGSEGV, nullptr, &before), 0);
     const std::terminate_handler terminateBefore = std::get_terminate();
     {
-        RunDiagnostics diagnostics(folder.path(), folder.path() + QStringLiteral("/Private"));
-        diagnostics.startSession(QStringLiteral("Linux"));
+        RunDiagnostics diagnostics(folder.path(), folder.path() + u"/Private"_s);
+        diagnostics.startSession(u"Linux"_s);
         struct sigaction during {};
         ASSERT_EQ(::sigaction(SIGSEGV, nullptr, &during), 0);
         EXPECT_NE(reinterpret_cast<void*>(during.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));

@@ -1,6 +1,6 @@
 #include "Diagnostics/PrivateFolder.h"
 #include "Diagnostics/RunDiagnostics.h"
-#include "ApplicationInfo.h"
+#include "Release/ApplicationInfo.h"
 #include "Texts/LegalCompliance.h"
 
 #include "KestrinePrinters.h"
@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
 const QDateTime launchTime(QDate(2024, 3, 5), QTime(7, 8, 9, 123));
@@ -38,7 +41,7 @@ const QRegularExpression& linePattern()
 {
     static const QRegularExpression pattern = [] {
         QRegularExpression expression(
-            QStringLiteral("^\\[(\\d{2}:\\d{2}:\\d{2}\\.\\d{3})\\] \\[(main|bg)\\] \\[([^\\]]+)\\] (.*)$"));
+            u"^\\[(\\d{2}:\\d{2}:\\d{2}\\.\\d{3})\\] \\[(main|bg)\\] \\[([^\\]]+)\\] (.*)$"_s);
         expression.optimize();
         return expression;
     }();
@@ -89,7 +92,7 @@ QStringList filesIn(const QString& folder)
 
 QString runName(const QDateTime& time)
 {
-    return QStringLiteral("run-") + time.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".log");
+    return u"run-"_s + time.toString(u"yyyyMMdd-HHmmss"_s) + u".log"_s;
 }
 
 class RunDiagnosticsTest : public testing::Test {
@@ -97,7 +100,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        QCoreApplication::setApplicationVersion(QStringLiteral("2.3.4"));
+        QCoreApplication::setApplicationVersion(u"2.3.4"_s);
     }
 
     void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
@@ -107,8 +110,8 @@ protected:
         return [this] { return now; };
     }
 
-    QString logFolder() const { return root.path() + QStringLiteral("/Diagnostics"); }
-    QString exportFolder() const { return root.path() + QStringLiteral("/Private"); }
+    QString logFolder() const { return root.path() + u"/Diagnostics"_s; }
+    QString exportFolder() const { return root.path() + u"/Private"_s; }
 
     QTemporaryDir root;
     QDateTime now = launchTime;
@@ -117,28 +120,28 @@ protected:
 TEST_F(RunDiagnosticsTest, StartSessionNamesTheRunAfterTheLaunchAndWritesTheHeader)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    ApplicationInfo::setBuild(QStringLiteral("57"));
-    diagnostics.startSession(QStringLiteral("Linux"));
+    ApplicationInfo::setBuild(u"57"_s);
+    diagnostics.startSession(u"Linux"_s);
 
-    const QString expectedPath = logFolder() + QStringLiteral("/run-20240305-070809.log");
+    const QString expectedPath = logFolder() + u"/run-20240305-070809.log"_s;
     EXPECT_EQ(diagnostics.currentFilePath(), expectedPath);
-    EXPECT_EQ(filesIn(logFolder()), QStringList {QStringLiteral("run-20240305-070809.log")});
+    EXPECT_EQ(filesIn(logFolder()), QStringList {u"run-20240305-070809.log"_s});
     EXPECT_EQ(permissions(expectedPath), mode_t(0600));
     EXPECT_EQ(permissions(logFolder()), mode_t(0700));
 
     const std::vector<LogLine> lines = readLines(expectedPath);
     ASSERT_EQ(lines.size(), 3u);
     for (const LogLine& line : lines) {
-        EXPECT_EQ(line.time, QStringLiteral("07:08:09.123"));
-        EXPECT_EQ(line.thread, QStringLiteral("main"));
-        EXPECT_EQ(line.level, QStringLiteral("APP"));
+        EXPECT_EQ(line.time, u"07:08:09.123"_s);
+        EXPECT_EQ(line.thread, u"main"_s);
+        EXPECT_EQ(line.level, u"APP"_s);
     }
-    EXPECT_EQ(lines[0].message, QStringLiteral("=== Session Start (Linux) v2.3.4 (Build 57) ==="));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Bundle: Norvelia \\| OS: .+ \\| Locale: \\S+$"))
+    EXPECT_EQ(lines[0].message, u"=== Session Start (Linux) v2.3.4 (Build 57) ==="_s);
+    EXPECT_TRUE(QRegularExpression(u"^Bundle: Norvelia \\| OS: .+ \\| Locale: \\S+$"_s)
                     .match(lines[1].message)
                     .hasMatch())
         << lines[1].message.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Hardware: [1-9]\\d* cores \\| RAM: \\d+\\.\\d GB$"))
+    EXPECT_TRUE(QRegularExpression(u"^Hardware: [1-9]\\d* cores \\| RAM: \\d+\\.\\d GB$"_s)
                     .match(lines[2].message)
                     .hasMatch())
         << lines[2].message.toStdString();
@@ -149,29 +152,29 @@ TEST_F(RunDiagnosticsTest, HeaderShowsQuestionMarksWithoutVersionOrBuild)
     QCoreApplication::setApplicationVersion(QString());
     ApplicationInfo::setBuild(QString());
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
+    diagnostics.startSession(u"Linux"_s);
 
     const std::vector<LogLine> lines = readLines(diagnostics.currentFilePath());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0].message, QStringLiteral("=== Session Start (Linux) v? (Build ?) ==="));
+    EXPECT_EQ(lines[0].message, u"=== Session Start (Linux) v? (Build ?) ==="_s);
 }
 
 TEST_F(RunDiagnosticsTest, OnlyTheFirstStartSessionCounts)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
+    diagnostics.startSession(u"Linux"_s);
     now = launchTime.addSecs(5);
-    diagnostics.startSession(QStringLiteral("Other"));
+    diagnostics.startSession(u"Other"_s);
 
-    EXPECT_EQ(filesIn(logFolder()), QStringList {QStringLiteral("run-20240305-070809.log")});
+    EXPECT_EQ(filesIn(logFolder()), QStringList {u"run-20240305-070809.log"_s});
     EXPECT_EQ(readLines(diagnostics.currentFilePath()).size(), 3u);
 }
 
 TEST_F(RunDiagnosticsTest, LoggingBeforeTheSessionWritesNothing)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.log(QStringLiteral("UI"), QStringLiteral("focusMode=true"));
-    diagnostics.logError(QStringLiteral("APP"), QStringLiteral("新建"), std::runtime_error("lost"));
+    diagnostics.log(u"UI"_s, u"focusMode=true"_s);
+    diagnostics.logError(u"APP"_s, u"新建"_s, std::runtime_error("lost"));
 
     EXPECT_TRUE(diagnostics.currentFilePath().isEmpty());
     EXPECT_TRUE(filesIn(logFolder()).isEmpty());
@@ -183,11 +186,11 @@ TEST_F(RunDiagnosticsTest, ALaunchInTheSameSecondEmptiesTheEarlierRun)
     writeBytes(logFolder() + u'/' + runName(launchTime), "[07:08:09.000] [main] [APP] earlier launch\n");
 
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
+    diagnostics.startSession(u"Linux"_s);
 
     const std::vector<LogLine> lines = readLines(diagnostics.currentFilePath());
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[0].message.startsWith(QStringLiteral("=== Session Start (Linux)")));
+    EXPECT_TRUE(lines[0].message.startsWith(u"=== Session Start (Linux)"_s));
 }
 
 TEST_F(RunDiagnosticsTest, AnUnopenableRunLogSilencesLoggingWithoutFailing)
@@ -196,13 +199,13 @@ TEST_F(RunDiagnosticsTest, AnUnopenableRunLogSilencesLoggingWithoutFailing)
     writeBytes(logFolder(), "not a folder");
 
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
-    diagnostics.log(QStringLiteral("UI"), QStringLiteral("focusMode=true"));
-    diagnostics.logError(QStringLiteral("APP"), QStringLiteral("新建"), std::runtime_error("lost"));
+    diagnostics.startSession(u"Linux"_s);
+    diagnostics.log(u"UI"_s, u"focusMode=true"_s);
+    diagnostics.logError(u"APP"_s, u"新建"_s, std::runtime_error("lost"));
 
     EXPECT_EQ(readBytes(logFolder()), QByteArray("not a folder"));
     const QString summary = QString::fromUtf8(readBytes(diagnostics.exportRecentRunsURL(10).toLocalFile()));
-    EXPECT_TRUE(summary.endsWith(QStringLiteral("\n\n（暂无已记录的启动日志）")));
+    EXPECT_TRUE(summary.endsWith(u"\n\n（暂无已记录的启动日志）"_s));
 }
 
 TEST_F(RunDiagnosticsTest, PruningKeepsTheNewestRunsAndAlwaysThisLaunch)
@@ -214,12 +217,12 @@ TEST_F(RunDiagnosticsTest, PruningKeepsTheNewestRunsAndAlwaysThisLaunch)
         return names;
     };
     const QStringList otherFiles {
-        QStringLiteral("notes.txt"),
-        QStringLiteral("run-20990101-000000.txt"),
-        QStringLiteral("crash-20990101-000000.log"),
-        QStringLiteral("Run-20990101-000000.log"),
-        QStringLiteral("run-20990101-000000.log.bak"),
-        QStringLiteral(".run-20990101-000000.log"),
+        u"notes.txt"_s,
+        u"run-20990101-000000.txt"_s,
+        u"crash-20990101-000000.log"_s,
+        u"Run-20990101-000000.log"_s,
+        u"run-20990101-000000.log.bak"_s,
+        u".run-20990101-000000.log"_s,
     };
     const struct {
         const char* name;
@@ -245,7 +248,7 @@ TEST_F(RunDiagnosticsTest, PruningKeepsTheNewestRunsAndAlwaysThisLaunch)
 
         now = entry.launch;
         RunDiagnostics diagnostics(folder.path(), exportFolder(), clock());
-        diagnostics.startSession(QStringLiteral("Linux"));
+        diagnostics.startSession(u"Linux"_s);
 
         QStringList expected = entry.expectedRuns + otherFiles;
         expected.sort();
@@ -257,43 +260,43 @@ TEST_F(RunDiagnosticsTest, PruningKeepsTheNewestRunsAndAlwaysThisLaunch)
 TEST_F(RunDiagnosticsTest, LinesCarryTimeThreadLevelAndMessage)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
+    diagnostics.startSession(u"Linux"_s);
     now = QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58, 7));
-    diagnostics.log(QStringLiteral("UI"), QStringLiteral("isFocusMode=true"));
-    std::thread([&] { diagnostics.log(QStringLiteral("UI"), QStringLiteral("后台=false")); }).join();
+    diagnostics.log(u"UI"_s, u"isFocusMode=true"_s);
+    std::thread([&] { diagnostics.log(u"UI"_s, u"后台=false"_s); }).join();
 
     const std::vector<LogLine> lines = readLines(diagnostics.currentFilePath());
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[3].time, QStringLiteral("23:59:58.007"));
-    EXPECT_EQ(lines[3].thread, QStringLiteral("main"));
-    EXPECT_EQ(lines[3].level, QStringLiteral("UI"));
-    EXPECT_EQ(lines[3].message, QStringLiteral("isFocusMode=true"));
-    EXPECT_EQ(lines[4].thread, QStringLiteral("bg"));
-    EXPECT_EQ(lines[4].message, QStringLiteral("后台=false"));
+    EXPECT_EQ(lines[3].time, u"23:59:58.007"_s);
+    EXPECT_EQ(lines[3].thread, u"main"_s);
+    EXPECT_EQ(lines[3].level, u"UI"_s);
+    EXPECT_EQ(lines[3].message, u"isFocusMode=true"_s);
+    EXPECT_EQ(lines[4].thread, u"bg"_s);
+    EXPECT_EQ(lines[4].message, u"后台=false"_s);
 }
 
 TEST_F(RunDiagnosticsTest, LinesWithTheSystemClockMatchTheFormat)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder());
-    diagnostics.startSession(QStringLiteral("Linux"));
-    diagnostics.log(QStringLiteral("UI"), QStringLiteral("wantsLibrary=false"));
+    diagnostics.startSession(u"Linux"_s);
+    diagnostics.log(u"UI"_s, u"wantsLibrary=false"_s);
 
     EXPECT_TRUE(QFileInfo(diagnostics.currentFilePath())
                     .fileName()
-                    .contains(QRegularExpression(QStringLiteral("^run-\\d{8}-\\d{6}\\.log$"))));
+                    .contains(QRegularExpression(u"^run-\\d{8}-\\d{6}\\.log$"_s)));
     EXPECT_EQ(readLines(diagnostics.currentFilePath()).size(), 4u);
 }
 
 TEST_F(RunDiagnosticsTest, ConcurrentLinesNeverInterleave)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
+    diagnostics.startSession(u"Linux"_s);
     const QString longMessage(2000, u'字');
     std::vector<std::thread> threads;
     for (int thread = 0; thread < 4; ++thread) {
         threads.emplace_back([&] {
             for (int line = 0; line < 25; ++line)
-                diagnostics.log(QStringLiteral("UI"), longMessage);
+                diagnostics.log(u"UI"_s, longMessage);
         });
     }
     for (std::thread& thread : threads)
@@ -302,7 +305,7 @@ TEST_F(RunDiagnosticsTest, ConcurrentLinesNeverInterleave)
     const std::vector<LogLine> lines = readLines(diagnostics.currentFilePath());
     ASSERT_EQ(lines.size(), 103u);
     for (std::size_t index = 3; index < lines.size(); ++index) {
-        EXPECT_EQ(lines[index].thread, QStringLiteral("bg"));
+        EXPECT_EQ(lines[index].thread, u"bg"_s);
         EXPECT_EQ(lines[index].message, longMessage);
     }
 }
@@ -310,16 +313,16 @@ TEST_F(RunDiagnosticsTest, ConcurrentLinesNeverInterleave)
 TEST_F(RunDiagnosticsTest, ErrorsNameTheirDomainCodeAndDescription)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
+    diagnostics.startSession(u"Linux"_s);
 
-    diagnostics.logError(QStringLiteral("APP"), QStringLiteral("导出诊断日志"),
-        Error(QStringLiteral("Norvelia.Export"), 1, QStringLiteral("无法覆盖正在编辑的文稿。")));
-    diagnostics.logError(QStringLiteral("VOICE"), QStringLiteral("录音"), Error::posix(ENOSPC));
-    diagnostics.logError(QStringLiteral("UI"), QStringLiteral("打开样例"), std::runtime_error("sample missing"));
+    diagnostics.logError(u"APP"_s, u"导出诊断日志"_s,
+        Error(u"Norvelia.Export"_s, 1, u"无法覆盖正在编辑的文稿。"_s));
+    diagnostics.logError(u"VOICE"_s, u"录音"_s, Error::posix(ENOSPC));
+    diagnostics.logError(u"UI"_s, u"打开样例"_s, std::runtime_error("sample missing"));
     try {
-        throw Error(QStringLiteral("DocumentFile.ReadError"), 1, QStringLiteral("二进制数据"));
+        throw Error(u"DocumentFile.ReadError"_s, 1, u"二进制数据"_s);
     } catch (const std::exception& caught) {
-        diagnostics.logError(QStringLiteral("APP"), QStringLiteral("恢复草稿"), caught);
+        diagnostics.logError(u"APP"_s, u"恢复草稿"_s, caught);
     }
 
     const std::vector<LogLine> lines = readLines(diagnostics.currentFilePath());
@@ -328,11 +331,11 @@ TEST_F(RunDiagnosticsTest, ErrorsNameTheirDomainCodeAndDescription)
         QString level;
         QString message;
     } expected[] = {
-        {QStringLiteral("ERROR/APP"), QStringLiteral("导出诊断日志: [Norvelia.Export code=1] 无法覆盖正在编辑的文稿。")},
-        {QStringLiteral("ERROR/VOICE"), QStringLiteral("录音: [POSIX code=%1] ").arg(ENOSPC)
+        {u"ERROR/APP"_s, u"导出诊断日志: [Norvelia.Export code=1] 无法覆盖正在编辑的文稿。"_s},
+        {u"ERROR/VOICE"_s, u"录音: [POSIX code=%1] "_s.arg(ENOSPC)
                 + QString::fromLocal8Bit(std::strerror(ENOSPC))},
-        {QStringLiteral("ERROR/UI"), QStringLiteral("打开样例: [std::runtime_error code=0] sample missing")},
-        {QStringLiteral("ERROR/APP"), QStringLiteral("恢复草稿: [DocumentFile.ReadError code=1] 二进制数据")},
+        {u"ERROR/UI"_s, u"打开样例: [std::runtime_error code=0] sample missing"_s},
+        {u"ERROR/APP"_s, u"恢复草稿: [DocumentFile.ReadError code=1] 二进制数据"_s},
     };
     for (std::size_t index = 0; index < std::size(expected); ++index) {
         SCOPED_TRACE(index);
@@ -344,11 +347,11 @@ TEST_F(RunDiagnosticsTest, ErrorsNameTheirDomainCodeAndDescription)
 TEST_F(RunDiagnosticsTest, AMessageKeepsItsLineFeeds)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
-    diagnostics.log(QStringLiteral("UI"), QStringLiteral("first\nsecond"));
+    diagnostics.startSession(u"Linux"_s);
+    diagnostics.log(u"UI"_s, u"first\nsecond"_s);
 
     EXPECT_TRUE(QString::fromUtf8(readBytes(diagnostics.currentFilePath()))
-                    .endsWith(QStringLiteral("] [main] [UI] first\nsecond\n")));
+                    .endsWith(u"] [main] [UI] first\nsecond\n"_s));
 }
 
 class RunDiagnosticsExportTest : public RunDiagnosticsTest {
@@ -357,29 +360,29 @@ protected:
 
     static QString heading(int number, const QString& name)
     {
-        return QStringLiteral("\n==================== 第 %1 次启动（%2）====================\n").arg(number).arg(name);
+        return u"\n==================== 第 %1 次启动（%2）====================\n"_s.arg(number).arg(name);
     }
 
     static QString preamble(int runs)
     {
-        return QStringLiteral("诺维澜笺 诊断与报错日志汇总（导出时间：2024-03-05 07:08:09，包含最近 %1 次启动）\n").arg(runs)
-            + QStringLiteral("说明：本日志仅包含启动环境、运行状态与报错/崩溃排查信息，绝不包含任何剧本正文或语音内容。\n")
-            + QStringLiteral("官方发布与反馈频道：") + LegalCompliance::officialChannelURLString;
+        return u"诺维澜笺 诊断与报错日志汇总（导出时间：2024-03-05 07:08:09，包含最近 %1 次启动）\n"_s.arg(runs)
+            + u"说明：本日志仅包含启动环境、运行状态与报错/崩溃排查信息，绝不包含任何剧本正文或语音内容。\n"_s
+            + u"官方发布与反馈频道："_s + LegalCompliance::officialChannelURLString;
     }
 };
 
 TEST_F(RunDiagnosticsExportTest, SummaryListsTheNewestRunsInOrder)
 {
     ASSERT_TRUE(QDir().mkpath(logFolder()));
-    const QString older = QStringLiteral("run-20240301-100000.log");
-    const QString oldest = QStringLiteral("run-20240201-100000.log");
+    const QString older = u"run-20240301-100000.log"_s;
+    const QString oldest = u"run-20240201-100000.log"_s;
     writeBytes(logFolder() + u'/' + older, "older line 1\nolder line 2\n");
     writeBytes(logFolder() + u'/' + oldest, "oldest\n");
-    writeBytes(logFolder() + QStringLiteral("/run-20990101-000000.txt"), "not a run\n");
+    writeBytes(logFolder() + u"/run-20990101-000000.txt"_s, "not a run\n");
 
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(QStringLiteral("Linux"));
-    diagnostics.log(QStringLiteral("UI"), QStringLiteral("diagnosticsExport"));
+    diagnostics.startSession(u"Linux"_s);
+    diagnostics.log(u"UI"_s, u"diagnosticsExport"_s);
     const QString current = QFileInfo(diagnostics.currentFilePath()).fileName();
     const QString currentText = QString::fromUtf8(readBytes(diagnostics.currentFilePath()));
 
@@ -388,15 +391,15 @@ TEST_F(RunDiagnosticsExportTest, SummaryListsTheNewestRunsInOrder)
         QString expectedName;
         QString expectedText;
     } cases[] = {
-        {10, QStringLiteral("诺维澜笺-诊断日志-最近3次启动.txt"),
+        {10, u"诺维澜笺-诊断日志-最近3次启动.txt"_s,
             preamble(3) + u'\n' + heading(1, current) + currentText + u'\n' + heading(2, older)
-                + QStringLiteral("older line 1\nolder line 2\n") + u'\n' + heading(3, oldest)
-                + QStringLiteral("oldest\n")},
-        {2, QStringLiteral("诺维澜笺-诊断日志-最近2次启动.txt"),
+                + u"older line 1\nolder line 2\n"_s + u'\n' + heading(3, oldest)
+                + u"oldest\n"_s},
+        {2, u"诺维澜笺-诊断日志-最近2次启动.txt"_s,
             preamble(2) + u'\n' + heading(1, current) + currentText + u'\n' + heading(2, older)
-                + QStringLiteral("older line 1\nolder line 2\n")},
-        {0, QStringLiteral("诺维澜笺-诊断日志-最近1次启动.txt"), preamble(0) + QStringLiteral("\n\n（暂无已记录的启动日志）")},
-        {-3, QStringLiteral("诺维澜笺-诊断日志-最近1次启动.txt"), preamble(0) + QStringLiteral("\n\n（暂无已记录的启动日志）")},
+                + u"older line 1\nolder line 2\n"_s},
+        {0, u"诺维澜笺-诊断日志-最近1次启动.txt"_s, preamble(0) + u"\n\n（暂无已记录的启动日志）"_s},
+        {-3, u"诺维澜笺-诊断日志-最近1次启动.txt"_s, preamble(0) + u"\n\n（暂无已记录的启动日志）"_s},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.maxRuns);
@@ -409,8 +412,8 @@ TEST_F(RunDiagnosticsExportTest, SummaryListsTheNewestRunsInOrder)
     EXPECT_EQ(permissions(exportFolder()), mode_t(0700));
     // No temporary file is left behind, and the same name is replaced rather than added to.
     EXPECT_EQ(filesIn(exportFolder()),
-        (QStringList {QStringLiteral("诺维澜笺-诊断日志-最近1次启动.txt"), QStringLiteral("诺维澜笺-诊断日志-最近2次启动.txt"),
-            QStringLiteral("诺维澜笺-诊断日志-最近3次启动.txt")}));
+        (QStringList {u"诺维澜笺-诊断日志-最近1次启动.txt"_s, u"诺维澜笺-诊断日志-最近2次启动.txt"_s,
+            u"诺维澜笺-诊断日志-最近3次启动.txt"_s}));
 }
 
 TEST_F(RunDiagnosticsExportTest, WithoutAnyRunTheSummarySaysSo)
@@ -418,8 +421,8 @@ TEST_F(RunDiagnosticsExportTest, WithoutAnyRunTheSummarySaysSo)
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
     const QUrl url = diagnostics.exportRecentRunsURL(10);
 
-    EXPECT_EQ(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("诺维澜笺-诊断日志-最近1次启动.txt"));
-    EXPECT_EQ(exportedText(url), preamble(0) + QStringLiteral("\n\n（暂无已记录的启动日志）"));
+    EXPECT_EQ(QFileInfo(url.toLocalFile()).fileName(), u"诺维澜笺-诊断日志-最近1次启动.txt"_s);
+    EXPECT_EQ(exportedText(url), preamble(0) + u"\n\n（暂无已记录的启动日志）"_s);
 }
 
 TEST_F(RunDiagnosticsExportTest, EachRunGivesAtMostItsLastBytes)
@@ -435,7 +438,7 @@ TEST_F(RunDiagnosticsExportTest, EachRunGivesAtMostItsLastBytes)
         QString expectedSection;
     } cases[] = {
         {"longer than the limit", longText.toUtf8(),
-            QStringLiteral("…（日志较长，已截断前 37856 字节，仅保留末尾）…\n") + QChar(QChar::ReplacementCharacter)
+            u"…（日志较长，已截断前 37856 字节，仅保留末尾）…\n"_s + QChar(QChar::ReplacementCharacter)
                 + QString(87381, u'汉')},
         {"exactly the limit", exact, QString::fromLatin1(exact)},
     };
@@ -443,12 +446,12 @@ TEST_F(RunDiagnosticsExportTest, EachRunGivesAtMostItsLastBytes)
         SCOPED_TRACE(entry.name);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        writeBytes(folder.path() + QStringLiteral("/run-20240101-000000.log"), entry.bytes);
+        writeBytes(folder.path() + u"/run-20240101-000000.log"_s, entry.bytes);
 
         RunDiagnostics diagnostics(folder.path(), exportFolder(), clock());
         const QString text = exportedText(diagnostics.exportRecentRunsURL(10));
 
-        const QString expectedEnd = heading(1, QStringLiteral("run-20240101-000000.log")) + entry.expectedSection;
+        const QString expectedEnd = heading(1, u"run-20240101-000000.log"_s) + entry.expectedSection;
         EXPECT_TRUE(text.endsWith(expectedEnd));
         EXPECT_EQ(text.size(), preamble(1).size() + 1 + expectedEnd.size());
     }
@@ -463,7 +466,7 @@ TEST_F(RunDiagnosticsExportTest, AFailedWriteIsThrown)
         diagnostics.exportRecentRunsURL(10);
         FAIL() << "the export did not fail";
     } catch (const Error& error) {
-        EXPECT_EQ(error.domain(), QStringLiteral("POSIX"));
+        EXPECT_EQ(error.domain(), u"POSIX"_s);
         EXPECT_EQ(error.code(), ENOTDIR);
     }
 }
@@ -471,11 +474,11 @@ TEST_F(RunDiagnosticsExportTest, AFailedWriteIsThrown)
 TEST(RunDiagnosticsLocationTest, SharedLogUsesApplicationSupportAndExportsPrivately)
 {
     EXPECT_EQ(RunDiagnostics::shared().logFolder(),
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvelia/Diagnostics"));
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Norvelia/Diagnostics"_s);
     EXPECT_EQ(&RunDiagnostics::shared(), &RunDiagnostics::shared());
 
     const QString privateFolder = PrivateFolder::location();
-    EXPECT_EQ(privateFolder, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/Norvelia"));
+    EXPECT_EQ(privateFolder, qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/Norvelia"_s);
     EXPECT_TRUE(privateFolder.startsWith(TestEnvironment::homePath()));
 }
 
@@ -484,21 +487,21 @@ TEST(PrivateFolderTest, MakesAnOwnerOnlyFolderAndRefusesImpostors)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
 
-    const QString fresh = root.path() + QStringLiteral("/a/b/Norvelia");
+    const QString fresh = root.path() + u"/a/b/Norvelia"_s;
     EXPECT_TRUE(PrivateFolder::make(fresh));
     EXPECT_EQ(permissions(fresh), mode_t(0700));
 
-    const QString loose = root.path() + QStringLiteral("/loose");
+    const QString loose = root.path() + u"/loose"_s;
     ASSERT_EQ(::mkdir(QFile::encodeName(loose).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(loose).constData(), 0777), 0);
     EXPECT_TRUE(PrivateFolder::make(loose));
     EXPECT_EQ(permissions(loose), mode_t(0700));
 
-    const QString link = root.path() + QStringLiteral("/link");
+    const QString link = root.path() + u"/link"_s;
     ASSERT_TRUE(QFile::link(loose, link));
     EXPECT_FALSE(PrivateFolder::make(link));
 
-    const QString file = root.path() + QStringLiteral("/file");
+    const QString file = root.path() + u"/file"_s;
     writeBytes(file, "x");
     EXPECT_FALSE(PrivateFolder::make(file));
     EXPECT_EQ(errno, ENOTDIR);

@@ -7,10 +7,13 @@
 
 #include <gmock/gmock.h>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
-const QString firstId = QStringLiteral("11111111-AAAA-4BBB-8CCC-DDDDDDDDDDDD");
-const QString firstRevision = QStringLiteral("F0F0F0F0-0000-4000-8000-0000000000EE");
+const QString firstId = u"11111111-AAAA-4BBB-8CCC-DDDDDDDDDDDD"_s;
+const QString firstRevision = u"F0F0F0F0-0000-4000-8000-0000000000EE"_s;
 
 QDateTime utc(const char* isoTime)
 {
@@ -20,12 +23,12 @@ QDateTime utc(const char* isoTime)
 QJsonObject validObject()
 {
     return QJsonObject {
-        {QStringLiteral("id"), firstId},
-        {QStringLiteral("name"), QStringLiteral("第一集.md")},
-        {QStringLiteral("text"), QStringLiteral("## 第一场\n林晓：你好。\n")},
-        {QStringLiteral("encoding"), QStringLiteral("utf8BOM")},
-        {QStringLiteral("updatedAt"), 1.25},
-        {QStringLiteral("revision"), firstRevision},
+        {u"id"_s, firstId},
+        {u"name"_s, u"第一集.md"_s},
+        {u"text"_s, u"## 第一场\n林晓：你好。\n"_s},
+        {u"encoding"_s, u"utf8BOM"_s},
+        {u"updatedAt"_s, 1.25},
+        {u"revision"_s, firstRevision},
     };
 }
 
@@ -38,13 +41,13 @@ TEST(DraftRecordTest, RoundTripsThroughJsonForEveryEncoding)
 {
     // CJK, a full-width space, an emoji, mixed line breaks, and a lone surrogate, which a QString can hold and
     // which must come back as it was rather than make the whole copy unreadable.
-    const QString text = QStringLiteral("## 第一场\u3000客厅\r\n林晓：😀\r\t") + QChar(0xD800) + QStringLiteral("尾");
+    const QString text = u"## 第一场\u3000客厅\r\n林晓：😀\r\t"_s + QChar(0xD800) + u"尾"_s;
     const QList<DocumentFile::Encoding> encodings {DocumentFile::Encoding::utf8,
         DocumentFile::Encoding::utf8BOM, DocumentFile::Encoding::utf16LittleEndian,
         DocumentFile::Encoding::utf16BigEndian};
     for (const DocumentFile::Encoding encoding : encodings) {
         SCOPED_TRACE(DocumentFile::rawValue(encoding).toStdString());
-        const DraftRecord record(QUuid::createUuid(), QStringLiteral("第二集 \"草稿\".txt"), text, encoding,
+        const DraftRecord record(QUuid::createUuid(), u"第二集 \"草稿\".txt"_s, text, encoding,
             utc("2024-05-06T07:08:09.123Z"));
         const DraftRecord decoded = DraftRecord::fromJson(record.toJson());
         EXPECT_EQ(decoded, record);
@@ -56,21 +59,21 @@ TEST(DraftRecordTest, RoundTripsThroughJsonForEveryEncoding)
 
 TEST(DraftRecordTest, WritesTheSixMembersInTheirStoredForms)
 {
-    const QUuid id = QUuid::fromString(QStringLiteral("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"));
-    const DraftRecord record(id, QStringLiteral("剧本"), QStringLiteral("正文"),
+    const QUuid id = QUuid::fromString(u"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"_s);
+    const DraftRecord record(id, u"剧本"_s, u"正文"_s,
         DocumentFile::Encoding::utf16LittleEndian, utc("2001-01-01T00:00:01.250Z"));
 
     const QJsonObject object = QJsonDocument::fromJson(record.toJson()).object();
     EXPECT_EQ(object.keys(),
         (QStringList {"encoding", "id", "name", "revision", "text", "updatedAt"}));
-    EXPECT_EQ(object.value("id").toString(), QStringLiteral("AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"));
+    EXPECT_EQ(object.value("id").toString(), u"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"_s);
     const QString revision = object.value("revision").toString();
     EXPECT_EQ(revision, revision.toUpper());
     EXPECT_EQ(revision.size(), 36);
     EXPECT_EQ(QUuid::fromString(revision), record.revision());
-    EXPECT_EQ(object.value("name").toString(), QStringLiteral("剧本"));
-    EXPECT_EQ(object.value("text").toString(), QStringLiteral("正文"));
-    EXPECT_EQ(object.value("encoding").toString(), QStringLiteral("utf16LittleEndian"));
+    EXPECT_EQ(object.value("name").toString(), u"剧本"_s);
+    EXPECT_EQ(object.value("text").toString(), u"正文"_s);
+    EXPECT_EQ(object.value("encoding").toString(), u"utf16LittleEndian"_s);
     EXPECT_TRUE(object.value("updatedAt").isDouble());
     EXPECT_DOUBLE_EQ(object.value("updatedAt").toDouble(), 1.25);
     EXPECT_FALSE(record.toJson().contains('\n'));
@@ -93,7 +96,7 @@ TEST(DraftRecordTest, TimesCountSecondsFromTheStartOf2001)
             entry.seconds);
 
         QJsonObject stored = validObject();
-        stored.insert(QStringLiteral("updatedAt"), entry.seconds);
+        stored.insert(u"updatedAt"_s, entry.seconds);
         EXPECT_EQ(DraftRecord::fromJson(jsonOf(stored)).updatedAt(), utc(entry.time));
     }
 }
@@ -101,16 +104,16 @@ TEST(DraftRecordTest, TimesCountSecondsFromTheStartOf2001)
 TEST(DraftRecordTest, ReadsLowerCaseUuidsWholeNumbersAndIgnoresFurtherMembers)
 {
     QJsonObject stored = validObject();
-    stored.insert(QStringLiteral("id"), firstId.toLower());
-    stored.insert(QStringLiteral("revision"), firstRevision.toLower());
-    stored.insert(QStringLiteral("updatedAt"), 3);
-    stored.insert(QStringLiteral("cursor"), 12);
+    stored.insert(u"id"_s, firstId.toLower());
+    stored.insert(u"revision"_s, firstRevision.toLower());
+    stored.insert(u"updatedAt"_s, 3);
+    stored.insert(u"cursor"_s, 12);
 
     const DraftRecord record = DraftRecord::fromJson(jsonOf(stored));
     EXPECT_EQ(record.id(), QUuid::fromString(firstId));
     EXPECT_EQ(record.revision(), QUuid::fromString(firstRevision));
-    EXPECT_EQ(record.name(), QStringLiteral("第一集.md"));
-    EXPECT_EQ(record.text(), QStringLiteral("## 第一场\n林晓：你好。\n"));
+    EXPECT_EQ(record.name(), u"第一集.md"_s);
+    EXPECT_EQ(record.text(), u"## 第一场\n林晓：你好。\n"_s);
     EXPECT_EQ(record.encoding(), DocumentFile::Encoding::utf8BOM);
     EXPECT_EQ(record.updatedAt(), utc("2001-01-01T00:00:03.000Z"));
     EXPECT_EQ(UuidText::upperCase(record.id()), firstId);
@@ -120,8 +123,8 @@ TEST(DraftRecordTest, EveryNewRecordDrawsItsOwnRevision)
 {
     const QUuid id = QUuid::createUuid();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const DraftRecord first(id, QStringLiteral("a"), QStringLiteral("b"), DocumentFile::Encoding::utf8, now);
-    const DraftRecord second(id, QStringLiteral("a"), QStringLiteral("b"), DocumentFile::Encoding::utf8, now);
+    const DraftRecord first(id, u"a"_s, u"b"_s, DocumentFile::Encoding::utf8, now);
+    const DraftRecord second(id, u"a"_s, u"b"_s, DocumentFile::Encoding::utf8, now);
     EXPECT_FALSE(first.revision().isNull());
     EXPECT_NE(first.revision(), second.revision());
     EXPECT_NE(first, second);
@@ -172,7 +175,7 @@ TEST(DraftRecordTest, RefusesContentThatIsNotAWholeRecord)
         } catch (const DraftDecodingError& error) {
             EXPECT_EQ(error.errorCase(), entry.expectedCase);
             EXPECT_EQ(error.key(), entry.expectedKey);
-            EXPECT_EQ(error.domain(), QStringLiteral("DraftDecodingError"));
+            EXPECT_EQ(error.domain(), u"DraftDecodingError"_s);
             EXPECT_EQ(error.code(), static_cast<qint64>(entry.expectedCase));
             EXPECT_FALSE(error.description().isEmpty());
         }

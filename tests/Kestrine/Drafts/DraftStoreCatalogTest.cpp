@@ -1,6 +1,6 @@
 #include "Drafts/DraftStore.h"
 #include "Drafts/UuidText.h"
-#include "Error.h"
+#include "Foundation/Error.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <dirent.h>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
 using testing::ElementsAre;
@@ -20,7 +23,7 @@ using testing::ElementsAreArray;
 
 QString fixtureFolder()
 {
-    return TestEnvironment::fixturePath(QStringLiteral("drafts/catalog"));
+    return TestEnvironment::fixturePath(u"drafts/catalog"_s);
 }
 
 // The entries of a folder in the order the file system lists them, as the store reads them.
@@ -69,8 +72,8 @@ void copyFolder(const QString& from, const QString& to)
 
 TEST(DraftStoreCatalogTest, ListsReadableDraftsNewestFirstAndCountsTheUnreadable)
 {
-    const QString id4 = QStringLiteral("44444444-4444-4444-8444-444444444444");
-    const QString id5 = QStringLiteral("55555555-5555-4555-8555-555555555555");
+    const QString id4 = u"44444444-4444-4444-8444-444444444444"_s;
+    const QString id5 = u"55555555-5555-4555-8555-555555555555"_s;
     // The two drafts of equal time keep the order in which the folder lists their files.
     const QStringList listed = listingOrder(fixtureFolder());
     const bool fourListedFirst = listed.indexOf(id4 + ".json") < listed.indexOf(id5 + ".json");
@@ -85,11 +88,11 @@ TEST(DraftStoreCatalogTest, ListsReadableDraftsNewestFirstAndCountsTheUnreadable
             "66666666-AAAA-4AAA-8AAA-AAAAAAAAAAAA"));
 
     const DraftRecord& second = catalog.records.at(1);
-    EXPECT_EQ(second.name(), QStringLiteral("第二集.txt"));
-    EXPECT_EQ(second.text(), QStringLiteral("## 第一场 客厅 日\n\n林晓：你来了。\n"));
+    EXPECT_EQ(second.name(), u"第二集.txt"_s);
+    EXPECT_EQ(second.text(), u"## 第一场 客厅 日\n\n林晓：你来了。\n"_s);
     EXPECT_EQ(second.encoding(), DocumentFile::Encoding::utf16BigEndian);
     EXPECT_EQ(second.updatedAt(), QDateTime::fromSecsSinceEpoch(978307200 + 600000000, Qt::UTC));
-    EXPECT_EQ(second.revision(), QUuid::fromString(QStringLiteral("F0000000-0000-4000-8000-222222222222")));
+    EXPECT_EQ(second.revision(), QUuid::fromString(u"F0000000-0000-4000-8000-222222222222"_s));
 
     EXPECT_EQ(idsOf(DraftStore(fixtureFolder()).records()), idsOf(catalog.records));
 }
@@ -97,7 +100,7 @@ TEST(DraftStoreCatalogTest, ListsReadableDraftsNewestFirstAndCountsTheUnreadable
 TEST(DraftStoreCatalogTest, LeavesUnreadableAndForeignFilesWhereTheyAre)
 {
     QTemporaryDir scratch;
-    const QString folder = scratch.path() + QStringLiteral("/Recovery");
+    const QString folder = scratch.path() + u"/Recovery"_s;
     copyFolder(fixtureFolder(), folder);
     const QMap<QString, QByteArray> before = contentsOf(folder);
 
@@ -109,7 +112,7 @@ TEST(DraftStoreCatalogTest, AFolderNamedLikeADraftIsCountedAsUnreadable)
 {
     QTemporaryDir scratch;
     const DraftStore store(scratch.path());
-    ASSERT_TRUE(QDir(scratch.path()).mkdir(QStringLiteral("12345678-1234-4234-8234-123456789ABC.json")));
+    ASSERT_TRUE(QDir(scratch.path()).mkdir(u"12345678-1234-4234-8234-123456789ABC.json"_s));
 
     const DraftCatalog catalog = store.catalog();
     EXPECT_TRUE(catalog.records.isEmpty());
@@ -119,7 +122,7 @@ TEST(DraftStoreCatalogTest, AFolderNamedLikeADraftIsCountedAsUnreadable)
 TEST(DraftStoreCatalogTest, AFolderThatWasNeverMadeIsAnEmptyCatalog)
 {
     QTemporaryDir scratch;
-    const DraftStore store(scratch.path() + QStringLiteral("/Norvelia/Recovery"));
+    const DraftStore store(scratch.path() + u"/Norvelia/Recovery"_s);
 
     const DraftCatalog catalog = store.catalog();
     EXPECT_TRUE(catalog.records.isEmpty());
@@ -130,7 +133,7 @@ TEST(DraftStoreCatalogTest, AFolderThatWasNeverMadeIsAnEmptyCatalog)
 TEST(DraftStoreCatalogTest, AFolderThatCannotBeListedIsThrown)
 {
     QTemporaryDir scratch;
-    const QString notAFolder = scratch.filePath(QStringLiteral("Recovery"));
+    const QString notAFolder = scratch.filePath(u"Recovery"_s);
     QFile file(notAFolder);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
@@ -139,7 +142,7 @@ TEST(DraftStoreCatalogTest, AFolderThatCannotBeListedIsThrown)
         DraftStore(notAFolder).catalog();
         ADD_FAILURE() << "listed a file as a folder";
     } catch (const Error& error) {
-        EXPECT_EQ(error.domain(), QStringLiteral("POSIX"));
+        EXPECT_EQ(error.domain(), u"POSIX"_s);
         EXPECT_EQ(error.code(), ENOTDIR);
     }
 }
@@ -148,7 +151,7 @@ TEST(DraftStoreCatalogTest, DraftsOfEqualTimeKeepTheListingOrder)
 {
     // Enough records that an unstable sort would reorder equal times.
     QTemporaryDir scratch;
-    const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+    const DraftStore store(scratch.path() + u"/Recovery"_s);
     const QDateTime older = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     const QDateTime newer = older.addSecs(60);
     for (int index = 0; index < 40; ++index) {
@@ -163,7 +166,7 @@ TEST(DraftStoreCatalogTest, DraftsOfEqualTimeKeepTheListingOrder)
     for (const DraftRecord& record : catalog.records)
         timeOfId.insert(UuidText::upperCase(record.id()), record.updatedAt());
     for (const QString& name : listingOrder(store.directory())) {
-        if (!name.endsWith(QStringLiteral(".json")))
+        if (!name.endsWith(u".json"_s))
             continue;
         const QString id = name.chopped(5);
         (timeOfId.value(id) == newer ? expectedNewer : expectedOlder).append(id);

@@ -1,5 +1,5 @@
 #include "Drafts/DraftStore.h"
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include "DraftTestSupport.h"
 
@@ -17,6 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 using namespace DraftTestSupport;
 
 namespace {
@@ -27,7 +30,7 @@ int posixErrorOf(const std::function<void()>& call)
     try {
         call();
     } catch (const Error& error) {
-        return error.domain() == QStringLiteral("POSIX") ? int(error.code()) : -1;
+        return error.domain() == u"POSIX"_s ? int(error.code()) : -1;
     }
     return -1;
 }
@@ -57,13 +60,13 @@ TEST(DraftStoreFailureTest, AFailedWriteLeavesNoTemporaryAndThePreviousCopy)
     for (const bool hasPreviousCopy : {true, false}) {
         SCOPED_TRACE(hasPreviousCopy ? "with a previous copy" : "first copy");
         QTemporaryDir scratch;
-        const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+        const DraftStore store(scratch.path() + u"/Recovery"_s);
         const QUuid id = QUuid::createUuid();
-        const DraftRecord previous = makeRecord(id, QStringLiteral("上一份副本"));
+        const DraftRecord previous = makeRecord(id, u"上一份副本"_s);
         if (hasPreviousCopy)
             store.save(previous);
         else
-            store.save(makeRecord(QUuid::createUuid(), QStringLiteral("另一份文稿")));
+            store.save(makeRecord(QUuid::createUuid(), u"另一份文稿"_s));
 
         // A file-size limit makes the write fail part-way with EFBIG (root ignores permission bits).
         const int status = statusOfChild([&] {
@@ -94,28 +97,28 @@ TEST(DraftStoreFailureTest, AFailedCommitLeavesNoTemporaryAndThePreviousCopy)
     const std::vector<Obstacle> obstacles {
         {"the lock file is a symbolic link",
             [](const DraftStore& store, const QUuid&) {
-                const QString lockPath = store.directory() + QStringLiteral("/.access.lock");
+                const QString lockPath = store.directory() + u"/.access.lock"_s;
                 QFile::remove(lockPath);
-                QFile::link(store.directory() + QStringLiteral("/elsewhere"), lockPath);
+                QFile::link(store.directory() + u"/elsewhere"_s, lockPath);
             },
             ELOOP},
         {"a folder holds the draft's name",
             [](const DraftStore& store, const QUuid& id) {
                 QFile::remove(store.draftPath(id));
-                QDir().mkpath(store.draftPath(id) + QStringLiteral("/inside"));
+                QDir().mkpath(store.draftPath(id) + u"/inside"_s);
             },
             EISDIR},
     };
     for (const Obstacle& obstacle : obstacles) {
         SCOPED_TRACE(obstacle.label);
         QTemporaryDir scratch;
-        const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+        const DraftStore store(scratch.path() + u"/Recovery"_s);
         const QUuid id = QUuid::createUuid();
-        const DraftRecord previous = makeRecord(id, QStringLiteral("上一份副本"));
+        const DraftRecord previous = makeRecord(id, u"上一份副本"_s);
         store.save(previous);
         obstacle.setUp(store, id);
 
-        EXPECT_EQ(posixErrorOf([&] { store.save(makeRecord(id, QStringLiteral("新副本"))); }),
+        EXPECT_EQ(posixErrorOf([&] { store.save(makeRecord(id, u"新副本"_s)); }),
             obstacle.expectedError);
         EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
         if (QFileInfo(store.draftPath(id)).isFile()) {
@@ -127,12 +130,12 @@ TEST(DraftStoreFailureTest, AFailedCommitLeavesNoTemporaryAndThePreviousCopy)
 TEST(DraftStoreFailureTest, AFolderThatCannotBeMadeIsThrownBeforeAnythingIsWritten)
 {
     QTemporaryDir scratch;
-    QFile blocker(scratch.filePath(QStringLiteral("Norvelia")));
+    QFile blocker(scratch.filePath(u"Norvelia"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const DraftStore store(blocker.fileName() + QStringLiteral("/Recovery"));
+    const DraftStore store(blocker.fileName() + u"/Recovery"_s);
 
-    EXPECT_EQ(posixErrorOf([&] { store.save(makeRecord(QUuid::createUuid(), QStringLiteral("正文"))); }), ENOTDIR);
+    EXPECT_EQ(posixErrorOf([&] { store.save(makeRecord(QUuid::createUuid(), u"正文"_s)); }), ENOTDIR);
     EXPECT_THAT(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         testing::ElementsAre("Norvelia"));
 }
@@ -140,9 +143,9 @@ TEST(DraftStoreFailureTest, AFolderThatCannotBeMadeIsThrownBeforeAnythingIsWritt
 TEST(DraftStoreFailureTest, RemovalsThatCannotDeleteAreThrown)
 {
     QTemporaryDir scratch;
-    const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
-    const DraftRecord record = makeRecord(QUuid::createUuid(), QStringLiteral("正文"));
-    ASSERT_TRUE(QDir().mkpath(store.draftPath(record.id()) + QStringLiteral("/inside")));
+    const DraftStore store(scratch.path() + u"/Recovery"_s);
+    const DraftRecord record = makeRecord(QUuid::createUuid(), u"正文"_s);
+    ASSERT_TRUE(QDir().mkpath(store.draftPath(record.id()) + u"/inside"_s));
 
     EXPECT_EQ(posixErrorOf([&] { store.remove(record.id()); }), EISDIR);
     EXPECT_EQ(posixErrorOf([&] { store.removeIfUnchanged(record); }), EISDIR);

@@ -19,6 +19,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 using namespace DraftTestSupport;
 
 namespace {
@@ -87,14 +90,14 @@ TEST(DraftStoreLockTest, CommitsAndRemovalsWaitForTheFolderLock)
         for (const Runner& runner : runners) {
             SCOPED_TRACE(std::string(operation.label) + " from " + runner.label);
             QTemporaryDir scratch;
-            const DraftStore store(scratch.path() + QStringLiteral("/Recovery"));
+            const DraftStore store(scratch.path() + u"/Recovery"_s);
             const DraftRecord record = makeRecord(QUuid::createUuid(), QString(3000, u'字'));
             if (operation.isDraftThereBefore)
                 store.save(record);
             else
-                store.save(makeRecord(QUuid::createUuid(), QStringLiteral("别的文稿")));
+                store.save(makeRecord(QUuid::createUuid(), u"别的文稿"_s));
 
-            const QByteArray lockPath = QFile::encodeName(store.directory() + QStringLiteral("/.access.lock"));
+            const QByteArray lockPath = QFile::encodeName(store.directory() + u"/.access.lock"_s);
             const int lock = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
             ASSERT_GE(lock, 0);
             ASSERT_EQ(::flock(lock, LOCK_EX), 0);

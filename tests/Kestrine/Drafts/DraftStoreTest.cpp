@@ -16,13 +16,16 @@
 #include <sys/stat.h>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 using DraftTestSupport::storedRecord;
 
 namespace {
 
 DraftRecord makeRecord(const QUuid& id, const QString& text, int secondsAfter2020 = 0)
 {
-    return DraftRecord(id, QStringLiteral("第一集.md"), text, DocumentFile::Encoding::utf8,
+    return DraftRecord(id, u"第一集.md"_s, text, DocumentFile::Encoding::utf8,
         QDateTime::fromSecsSinceEpoch(1577836800 + secondsAfter2020, Qt::UTC));
 }
 
@@ -45,7 +48,7 @@ QStringList temporariesIn(const QString& folder)
 {
     QStringList temporaries;
     for (const QString& name : entriesOf(folder)) {
-        if (name.startsWith(QStringLiteral(".part-")))
+        if (name.startsWith(u".part-"_s))
             temporaries.append(name);
     }
     return temporaries;
@@ -55,13 +58,13 @@ class DraftStoreTest : public testing::Test {
 protected:
     QTemporaryDir scratch;
     // Two missing levels, as in the data folder of a fresh account.
-    DraftStore store {scratch.path() + QStringLiteral("/Norvelia/Recovery")};
+    DraftStore store {scratch.path() + u"/Norvelia/Recovery"_s};
 };
 
 TEST_F(DraftStoreTest, TheLocalStoreLivesInTheDataFolderAndCreatesNothing)
 {
     const QString expected
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Norvelia/Recovery");
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Norvelia/Recovery"_s;
     EXPECT_EQ(DraftStore::local().directory(), expected);
     EXPECT_FALSE(QFileInfo::exists(expected));
     EXPECT_TRUE(DraftStore::local().catalog().records.isEmpty());
@@ -70,14 +73,14 @@ TEST_F(DraftStoreTest, TheLocalStoreLivesInTheDataFolderAndCreatesNothing)
 
 TEST_F(DraftStoreTest, SaveWritesOneUpperCaseNamedFileAndLeavesNoTemporary)
 {
-    const QUuid id = QUuid::fromString(QStringLiteral("abcdef01-2345-4678-89ab-cdef01234567"));
-    const DraftRecord record = makeRecord(id, QStringLiteral("## 第一场\n"));
+    const QUuid id = QUuid::fromString(u"abcdef01-2345-4678-89ab-cdef01234567"_s);
+    const DraftRecord record = makeRecord(id, u"## 第一场\n"_s);
 
     store.save(record);
 
     EXPECT_THAT(entriesOf(store.directory()),
         testing::ElementsAre(".access.lock", "ABCDEF01-2345-4678-89AB-CDEF01234567.json"));
-    EXPECT_EQ(store.draftPath(id), store.directory() + QStringLiteral("/ABCDEF01-2345-4678-89AB-CDEF01234567.json"));
+    EXPECT_EQ(store.draftPath(id), store.directory() + u"/ABCDEF01-2345-4678-89AB-CDEF01234567.json"_s);
     EXPECT_EQ(storedRecord(store, id), record);
     EXPECT_EQ(store.records(), QList<DraftRecord> {record});
 }
@@ -87,17 +90,17 @@ TEST_F(DraftStoreTest, TheFolderIsOwnerOnlyAndSoAreItsFilesWhateverTheUmask)
     for (const mode_t umask : {mode_t(0), mode_t(022), mode_t(077)}) {
         SCOPED_TRACE(umask);
         QTemporaryDir folder;
-        const DraftStore privateStore(folder.path() + QStringLiteral("/Norvelia/Recovery"));
+        const DraftStore privateStore(folder.path() + u"/Norvelia/Recovery"_s);
         const mode_t previousUmask = ::umask(umask);
         const QUuid id = QUuid::createUuid();
-        privateStore.save(makeRecord(id, QStringLiteral("正文")));
-        privateStore.save(makeRecord(id, QStringLiteral("正文二")));
+        privateStore.save(makeRecord(id, u"正文"_s));
+        privateStore.save(makeRecord(id, u"正文二"_s));
         ::umask(previousUmask);
 
         EXPECT_EQ(modeOf(privateStore.directory()), 0700u);
-        EXPECT_EQ(modeOf(folder.path() + QStringLiteral("/Norvelia")), 0700u);
+        EXPECT_EQ(modeOf(folder.path() + u"/Norvelia"_s), 0700u);
         EXPECT_EQ(modeOf(privateStore.draftPath(id)), 0600u);
-        EXPECT_EQ(modeOf(privateStore.directory() + QStringLiteral("/.access.lock")), 0600u);
+        EXPECT_EQ(modeOf(privateStore.directory() + u"/.access.lock"_s), 0600u);
     }
 }
 
@@ -106,7 +109,7 @@ TEST_F(DraftStoreTest, AnExistingFolderKeepsItsMode)
     ASSERT_TRUE(QDir().mkpath(store.directory()));
     ASSERT_EQ(::chmod(QFile::encodeName(store.directory()).constData(), 0750), 0);
 
-    store.save(makeRecord(QUuid::createUuid(), QStringLiteral("正文")));
+    store.save(makeRecord(QUuid::createUuid(), u"正文"_s));
 
     EXPECT_EQ(modeOf(store.directory()), 0750u);
 }
@@ -114,8 +117,8 @@ TEST_F(DraftStoreTest, AnExistingFolderKeepsItsMode)
 TEST_F(DraftStoreTest, ASecondSaveOfAnIdReplacesTheFirst)
 {
     const QUuid id = QUuid::createUuid();
-    const DraftRecord first = makeRecord(id, QStringLiteral("第一稿，较长的一段正文。"), 1);
-    const DraftRecord second = makeRecord(id, QStringLiteral("二稿"), 2);
+    const DraftRecord first = makeRecord(id, u"第一稿，较长的一段正文。"_s, 1);
+    const DraftRecord second = makeRecord(id, u"二稿"_s, 2);
 
     store.save(first);
     store.save(second);
@@ -128,8 +131,8 @@ TEST_F(DraftStoreTest, RemoveDeletesOnlyTheDraftOfItsId)
 {
     const QUuid kept = QUuid::createUuid();
     const QUuid removed = QUuid::createUuid();
-    store.save(makeRecord(kept, QStringLiteral("留下")));
-    store.save(makeRecord(removed, QStringLiteral("删除")));
+    store.save(makeRecord(kept, u"留下"_s));
+    store.save(makeRecord(removed, u"删除"_s));
 
     store.remove(removed);
     EXPECT_FALSE(QFileInfo::exists(store.draftPath(removed)));
@@ -144,12 +147,12 @@ TEST_F(DraftStoreTest, RemoveDeletesOnlyTheDraftOfItsId)
 
 TEST_F(DraftStoreTest, RemovingFromAFolderThatWasNeverMadeCreatesNothing)
 {
-    const DraftRecord record = makeRecord(QUuid::createUuid(), QStringLiteral("正文"));
+    const DraftRecord record = makeRecord(QUuid::createUuid(), u"正文"_s);
 
     store.remove(record.id());
     store.removeIfUnchanged(record);
 
-    EXPECT_FALSE(QFileInfo::exists(scratch.path() + QStringLiteral("/Norvelia")));
+    EXPECT_FALSE(QFileInfo::exists(scratch.path() + u"/Norvelia"_s));
 }
 
 TEST_F(DraftStoreTest, RemovalsMakeTheLockFileInAFolderThatHasNone)
@@ -159,14 +162,14 @@ TEST_F(DraftStoreTest, RemovalsMakeTheLockFileInAFolderThatHasNone)
     store.remove(QUuid::createUuid());
 
     EXPECT_THAT(entriesOf(store.directory()), testing::ElementsAre(".access.lock"));
-    EXPECT_EQ(modeOf(store.directory() + QStringLiteral("/.access.lock")), 0600u);
+    EXPECT_EQ(modeOf(store.directory() + u"/.access.lock"_s), 0600u);
 }
 
 TEST_F(DraftStoreTest, RemoveIfUnchangedDeletesOnlyTheCopyOfTheSameRevision)
 {
     const QUuid id = QUuid::createUuid();
-    const DraftRecord older = makeRecord(id, QStringLiteral("旧"), 1);
-    const DraftRecord newer = makeRecord(id, QStringLiteral("新"), 2);
+    const DraftRecord older = makeRecord(id, u"旧"_s, 1);
+    const DraftRecord newer = makeRecord(id, u"新"_s, 2);
     store.save(older);
     store.save(newer);
 
@@ -175,7 +178,7 @@ TEST_F(DraftStoreTest, RemoveIfUnchangedDeletesOnlyTheCopyOfTheSameRevision)
     EXPECT_EQ(storedRecord(store, id), newer);
 
     // Same text and time but another write: the revision alone decides.
-    store.removeIfUnchanged(makeRecord(id, QStringLiteral("新"), 2));
+    store.removeIfUnchanged(makeRecord(id, u"新"_s, 2));
     EXPECT_EQ(storedRecord(store, id), newer);
 
     store.removeIfUnchanged(newer);
@@ -188,7 +191,7 @@ TEST_F(DraftStoreTest, RemoveIfUnchangedDeletesOnlyTheCopyOfTheSameRevision)
 TEST_F(DraftStoreTest, RemoveIfUnchangedThrowsForACopyItCannotDecodeAndKeepsIt)
 {
     const QUuid id = QUuid::createUuid();
-    const DraftRecord record = makeRecord(id, QStringLiteral("正文"));
+    const DraftRecord record = makeRecord(id, u"正文"_s);
     store.save(record);
     QFile file(store.draftPath(id));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -209,7 +212,7 @@ TEST_F(DraftStoreTest, ConcurrentWritersAndAReaderNeverSeeAPartialCopy)
     for (QUuid& id : ids)
         id = QUuid::createUuid();
     std::vector<std::optional<DraftRecord>> lastSaved(writerCount);
-    store.save(makeRecord(QUuid::createUuid(), QStringLiteral("起点")));
+    store.save(makeRecord(QUuid::createUuid(), u"起点"_s));
 
     std::atomic<int> writersLeft = writerCount;
     std::atomic<qsizetype> unreadableSeen = 0;

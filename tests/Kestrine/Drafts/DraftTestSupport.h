@@ -16,9 +16,12 @@
 
 namespace DraftTestSupport {
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 inline DraftRecord makeRecord(const QUuid& id, const QString& text)
 {
-    return DraftRecord(id, QStringLiteral("第一集.md"), text, DocumentFile::Encoding::utf8,
+    return DraftRecord(id, u"第一集.md"_s, text, DocumentFile::Encoding::utf8,
         QDateTime::currentDateTimeUtc());
 }
 
@@ -34,7 +37,7 @@ inline std::optional<DraftRecord> storedRecord(const DraftStore& store, const QU
 // The names of the copies being written in the folder, hidden as they are.
 inline QStringList temporariesIn(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList({u".part-*"_s}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 }

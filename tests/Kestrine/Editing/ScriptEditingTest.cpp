@@ -9,6 +9,9 @@
 #include <functional>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 inline void PrintTo(const TextEdit& edit, std::ostream* out)
 {
     *out << "replace ";
@@ -112,7 +115,7 @@ Transform quickMarkerOf(const QString& typed)
     };
 }
 
-Transform enterWith(const QString& newline = u"\n"_qs, std::optional<ScriptLine> indexedLine = std::nullopt)
+Transform enterWith(const QString& newline = u"\n"_s, std::optional<ScriptLine> indexedLine = std::nullopt)
 {
     return [newline, indexedLine](const QString& text, TextRange selection) {
         return ScriptEditing::enter(text, selection, newline, indexedLine);
@@ -143,82 +146,82 @@ const Transform bold = [](const QString& text, TextRange selection) {
 
 TEST(QuickMarker, KeysAreTheElevenMarkers)
 {
-    for (const QString& typed : {u"!"_qs, u"！"_qs, u"+"_qs, u"＋"_qs, u"@"_qs, u"#"_qs, u"¥"_qs, u"￥"_qs,
-                                 u"%"_qs, u"％"_qs, u"/"_qs})
+    for (const QString& typed : {u"!"_s, u"！"_s, u"+"_s, u"＋"_s, u"@"_s, u"#"_s, u"¥"_s, u"￥"_s,
+                                 u"%"_s, u"％"_s, u"/"_s})
         EXPECT_TRUE(ScriptEditing::supportsQuickMarker(typed)) << typed.toStdString();
-    for (const QString& typed : {QString(), u"＃"_qs, u"＠"_qs, u"／"_qs, u"//"_qs, u"##"_qs, u"a"_qs, u"! "_qs})
+    for (const QString& typed : {QString(), u"＃"_s, u"＠"_s, u"／"_s, u"//"_s, u"##"_s, u"a"_s, u"! "_s})
         EXPECT_FALSE(ScriptEditing::supportsQuickMarker(typed)) << typed.toStdString();
 }
 
 TEST(QuickMarker, WritesTheCanonicalPrefixOnAnEmptyLine)
 {
     expectEdits({
-                    {u"‸"_qs, u"# ‸"_qs},
-                    {u"   ‸"_qs, u"# ‸"_qs},
-                    {u" ‸  "_qs, u"# ‸"_qs},
-                    {u"‸ \t"_qs, u"# ‸"_qs},
-                    {u"@张三\n‸\n下一行"_qs, u"@张三\n# ‸\n下一行"_qs},
+                    {u"‸"_s, u"# ‸"_s},
+                    {u"   ‸"_s, u"# ‸"_s},
+                    {u" ‸  "_s, u"# ‸"_s},
+                    {u"‸ \t"_s, u"# ‸"_s},
+                    {u"@张三\n‸\n下一行"_s, u"@张三\n# ‸\n下一行"_s},
                     // A marker already typed is swapped; white space after the caret stays.
-                    {u"!‸"_qs, u"# ‸"_qs},
-                    {u"  ！‸"_qs, u"# ‸"_qs},
-                    {u"//‸"_qs, u"# ‸"_qs},
-                    {u"!‸  "_qs, u"# ‸  "_qs},
+                    {u"!‸"_s, u"# ‸"_s},
+                    {u"  ！‸"_s, u"# ‸"_s},
+                    {u"//‸"_s, u"# ‸"_s},
+                    {u"!‸  "_s, u"# ‸  "_s},
                     // Text after the caret, text before it, or a selection: typed as is.
-                    {u"‸你好"_qs, std::nullopt},
-                    {u"你好‸"_qs, std::nullopt},
-                    {u"!!‸"_qs, std::nullopt},
-                    {u"«  »"_qs, std::nullopt},
-                    {u"«!»"_qs, std::nullopt},
+                    {u"‸你好"_s, std::nullopt},
+                    {u"你好‸"_s, std::nullopt},
+                    {u"!!‸"_s, std::nullopt},
+                    {u"«  »"_s, std::nullopt},
+                    {u"«!»"_s, std::nullopt},
                 },
-                quickMarkerOf(u"#"_qs));
-    expectEdits({{u"‸"_qs, u"// ‸"_qs}, {u"//‸"_qs, u"// ‸"_qs}, {u"/‸"_qs, std::nullopt}}, quickMarkerOf(u"/"_qs));
-    expectEdits({{u"+‸"_qs, u"! ‸"_qs}, {u"‸"_qs, u"! ‸"_qs}}, quickMarkerOf(u"！"_qs));
-    expectEdits({{u"‸"_qs, u"¥ ‸"_qs}}, quickMarkerOf(u"￥"_qs));
-    expectEdits({{u"‸"_qs, u"@ ‸"_qs}, {u"邮件 a‸"_qs, std::nullopt}}, quickMarkerOf(u"@"_qs));
-    expectEdits({{u"‸"_qs, std::nullopt}}, quickMarkerOf(u"x"_qs));
+                quickMarkerOf(u"#"_s));
+    expectEdits({{u"‸"_s, u"// ‸"_s}, {u"//‸"_s, u"// ‸"_s}, {u"/‸"_s, std::nullopt}}, quickMarkerOf(u"/"_s));
+    expectEdits({{u"+‸"_s, u"! ‸"_s}, {u"‸"_s, u"! ‸"_s}}, quickMarkerOf(u"！"_s));
+    expectEdits({{u"‸"_s, u"¥ ‸"_s}}, quickMarkerOf(u"￥"_s));
+    expectEdits({{u"‸"_s, u"@ ‸"_s}, {u"邮件 a‸"_s, std::nullopt}}, quickMarkerOf(u"@"_s));
+    expectEdits({{u"‸"_s, std::nullopt}}, quickMarkerOf(u"x"_s));
 }
 
 TEST(QuickMarker, WorksOnEveryLineBreakAndNeverInTheFrontMatter)
 {
     expectEdits({
-                    {u"@张三\r\n‸\r\n"_qs, u"@张三\r\n# ‸\r\n"_qs},
-                    {u"@张三\r\n!‸\r\n"_qs, u"@张三\r\n# ‸\r\n"_qs},
-                    {u"甲\r‸"_qs, u"甲\r# ‸"_qs},
-                    {u"甲\u2028‸"_qs, u"甲\u2028# ‸"_qs},
+                    {u"@张三\r\n‸\r\n"_s, u"@张三\r\n# ‸\r\n"_s},
+                    {u"@张三\r\n!‸\r\n"_s, u"@张三\r\n# ‸\r\n"_s},
+                    {u"甲\r‸"_s, u"甲\r# ‸"_s},
+                    {u"甲\u2028‸"_s, u"甲\u2028# ‸"_s},
                     // Between CR and LF is no caret position.
-                    {u"甲\r‸\n"_qs, std::nullopt},
-                    {u"---\n‸\n---\n"_qs, std::nullopt},
-                    {u"---\ntitle: 甲\n‸---\n"_qs, std::nullopt},
-                    {u"---\ntitle: 甲\n---\n‸"_qs, u"---\ntitle: 甲\n---\n# ‸"_qs},
+                    {u"甲\r‸\n"_s, std::nullopt},
+                    {u"---\n‸\n---\n"_s, std::nullopt},
+                    {u"---\ntitle: 甲\n‸---\n"_s, std::nullopt},
+                    {u"---\ntitle: 甲\n---\n‸"_s, u"---\ntitle: 甲\n---\n# ‸"_s},
                     // An unclosed block is no front matter.
-                    {u"---\n‸"_qs, u"---\n# ‸"_qs},
+                    {u"---\n‸"_s, u"---\n# ‸"_s},
                 },
-                quickMarkerOf(u"#"_qs));
+                quickMarkerOf(u"#"_s));
 }
 
 TEST(Enter, StartsTheNextLineWithTheMarkerOfTheRole)
 {
     expectEdits({
-                    {u"@张三‸"_qs, u"@张三\n# ‸"_qs},
-                    {u"@张三\n你好‸"_qs, u"@张三\n# 你好\n+ ‸"_qs},
-                    {u"内 客厅 日‸"_qs, u"! 内 客厅 日\n+ ‸"_qs},
-                    {u"// 想法‸"_qs, u"// 想法\n// ‸"_qs},
-                    {u"+ 走进来‸"_qs, u"+ 走进来\n+ ‸"_qs},
-                    {u"¥（笑）‸"_qs, u"¥（笑）\n# ‸"_qs},
-                    {u"@张三\n(笑)‸"_qs, u"@张三\n¥ (笑)\n# ‸"_qs},
-                    {u"走进来‸"_qs, u"+ 走进来\n+ ‸"_qs},
-                    {u"! 客厅‸"_qs, u"! 客厅\n+ ‸"_qs},
-                    {u"EP01 归来‸"_qs, u"EP01 归来\n+ ‸"_qs},
-                    {u"【切至】‸"_qs, u"【切至】\n+ ‸"_qs},
-                    {u"% 三年后‸"_qs, u"% 三年后\n+ ‸"_qs},
-                    {u"# 你好‸"_qs, u"# 你好\n+ ‸"_qs},
-                    {u"@场景 内 客厅‸"_qs, u"@场景 内 客厅\n+ ‸"_qs},
+                    {u"@张三‸"_s, u"@张三\n# ‸"_s},
+                    {u"@张三\n你好‸"_s, u"@张三\n# 你好\n+ ‸"_s},
+                    {u"内 客厅 日‸"_s, u"! 内 客厅 日\n+ ‸"_s},
+                    {u"// 想法‸"_s, u"// 想法\n// ‸"_s},
+                    {u"+ 走进来‸"_s, u"+ 走进来\n+ ‸"_s},
+                    {u"¥（笑）‸"_s, u"¥（笑）\n# ‸"_s},
+                    {u"@张三\n(笑)‸"_s, u"@张三\n¥ (笑)\n# ‸"_s},
+                    {u"走进来‸"_s, u"+ 走进来\n+ ‸"_s},
+                    {u"! 客厅‸"_s, u"! 客厅\n+ ‸"_s},
+                    {u"EP01 归来‸"_s, u"EP01 归来\n+ ‸"_s},
+                    {u"【切至】‸"_s, u"【切至】\n+ ‸"_s},
+                    {u"% 三年后‸"_s, u"% 三年后\n+ ‸"_s},
+                    {u"# 你好‸"_s, u"# 你好\n+ ‸"_s},
+                    {u"@场景 内 客厅‸"_s, u"@场景 内 客厅\n+ ‸"_s},
                     // Trailing white space after the caret is replaced; before it, it stays.
-                    {u"@张三‸  "_qs, u"@张三\n# ‸"_qs},
-                    {u"@张三  ‸"_qs, u"@张三  \n# ‸"_qs},
+                    {u"@张三‸  "_s, u"@张三\n# ‸"_s},
+                    {u"@张三  ‸"_s, u"@张三  \n# ‸"_s},
                     // The line is rewritten from its start, leading white space included.
-                    {u"@张三\n  你好‸"_qs, u"@张三\n#   你好\n+ ‸"_qs},
-                    {u"@张三\n你好‸\n下一行"_qs, u"@张三\n# 你好\n+ ‸\n下一行"_qs},
+                    {u"@张三\n  你好‸"_s, u"@张三\n#   你好\n+ ‸"_s},
+                    {u"@张三\n你好‸\n下一行"_s, u"@张三\n# 你好\n+ ‸\n下一行"_s},
                 },
                 enterWith());
 }
@@ -226,16 +229,16 @@ TEST(Enter, StartsTheNextLineWithTheMarkerOfTheRole)
 TEST(Enter, IsOrdinaryWhereItDoesNotApply)
 {
     expectEdits({
-                    {u"«@张三»"_qs, std::nullopt},
-                    {u"你‸好"_qs, std::nullopt},
-                    {u"‸@张三"_qs, std::nullopt},
-                    {u"‸"_qs, std::nullopt},
-                    {u"   ‸"_qs, std::nullopt},
-                    {u"@张三\n‸"_qs, std::nullopt},
-                    {u"@分页‸"_qs, std::nullopt},
-                    {u"---\ntitle: 甲‸\n---\n正文"_qs, std::nullopt},
-                    {u"---‸\ntitle: 甲\n---\n"_qs, std::nullopt},
-                    {u"甲\r‸\n"_qs, std::nullopt},
+                    {u"«@张三»"_s, std::nullopt},
+                    {u"你‸好"_s, std::nullopt},
+                    {u"‸@张三"_s, std::nullopt},
+                    {u"‸"_s, std::nullopt},
+                    {u"   ‸"_s, std::nullopt},
+                    {u"@张三\n‸"_s, std::nullopt},
+                    {u"@分页‸"_s, std::nullopt},
+                    {u"---\ntitle: 甲‸\n---\n正文"_s, std::nullopt},
+                    {u"---‸\ntitle: 甲\n---\n"_s, std::nullopt},
+                    {u"甲\r‸\n"_s, std::nullopt},
                 },
                 enterWith());
 }
@@ -243,15 +246,15 @@ TEST(Enter, IsOrdinaryWhereItDoesNotApply)
 TEST(Enter, TakesTheDialogueContextFromTheLinesAbove)
 {
     expectEdits({
-                    {u"@张三\n你好\n再见‸"_qs, u"@张三\n你好\n# 再见\n+ ‸"_qs},
-                    {u"@张三\n\n再见‸"_qs, u"@张三\n\n+ 再见\n+ ‸"_qs},
-                    {u"@张三\n   \n再见‸"_qs, u"@张三\n   \n+ 再见\n+ ‸"_qs},
-                    {u"@张三\n# 你好\n再见‸"_qs, u"@张三\n# 你好\n+ 再见\n+ ‸"_qs},
-                    {u"¥ 笑\n再见‸"_qs, u"¥ 笑\n# 再见\n+ ‸"_qs},
-                    {u"@张三\n// 注\n再见‸"_qs, u"@张三\n// 注\n+ 再见\n+ ‸"_qs},
-                    {u"@张三\r\n你好\r\n再见‸\r\n"_qs, u"@张三\r\n你好\r\n# 再见\n+ ‸\r\n"_qs},
-                    {u"@张三\r你好‸"_qs, u"@张三\r# 你好\n+ ‸"_qs},
-                    {u"@张三\u2029你好‸"_qs, u"@张三\u2029# 你好\n+ ‸"_qs},
+                    {u"@张三\n你好\n再见‸"_s, u"@张三\n你好\n# 再见\n+ ‸"_s},
+                    {u"@张三\n\n再见‸"_s, u"@张三\n\n+ 再见\n+ ‸"_s},
+                    {u"@张三\n   \n再见‸"_s, u"@张三\n   \n+ 再见\n+ ‸"_s},
+                    {u"@张三\n# 你好\n再见‸"_s, u"@张三\n# 你好\n+ 再见\n+ ‸"_s},
+                    {u"¥ 笑\n再见‸"_s, u"¥ 笑\n# 再见\n+ ‸"_s},
+                    {u"@张三\n// 注\n再见‸"_s, u"@张三\n// 注\n+ 再见\n+ ‸"_s},
+                    {u"@张三\r\n你好\r\n再见‸\r\n"_s, u"@张三\r\n你好\r\n# 再见\n+ ‸\r\n"_s},
+                    {u"@张三\r你好‸"_s, u"@张三\r# 你好\n+ ‸"_s},
+                    {u"@张三\u2029你好‸"_s, u"@张三\u2029# 你好\n+ ‸"_s},
                 },
                 enterWith());
 }
@@ -259,57 +262,57 @@ TEST(Enter, TakesTheDialogueContextFromTheLinesAbove)
 TEST(Enter, InsertsTheGivenLineBreak)
 {
     expectEdits({
-                    {u"@张三\r\n你好‸\r\n"_qs, u"@张三\r\n# 你好\r\n+ ‸\r\n"_qs},
-                    {u"@张三‸"_qs, u"@张三\r\n# ‸"_qs},
+                    {u"@张三\r\n你好‸\r\n"_s, u"@张三\r\n# 你好\r\n+ ‸\r\n"_s},
+                    {u"@张三‸"_s, u"@张三\r\n# ‸"_s},
                 },
-                enterWith(u"\r\n"_qs));
-    const std::optional<TextEdit> edit = ScriptEditing::enter(u"@张三"_qs, {3, 0}, u"\r"_qs, std::nullopt);
-    EXPECT_EQ(edit, (TextEdit{{3, 0}, u"\r# "_qs, {6, 0}}));
+                enterWith(u"\r\n"_s));
+    const std::optional<TextEdit> edit = ScriptEditing::enter(u"@张三"_s, {3, 0}, u"\r"_s, std::nullopt);
+    EXPECT_EQ(edit, (TextEdit{{3, 0}, u"\r# "_s, {6, 0}}));
 }
 
 TEST(Enter, TrustsOnlyAnIndexedLineWithTheSameBody)
 {
-    const ScriptLine current{LineRole::dialogue, u"你好"_qs, {0, 2}, {0, 2}};
-    expectEdits({{u"你好‸"_qs, u"# 你好\n+ ‸"_qs}}, enterWith(u"\n"_qs, current));
+    const ScriptLine current{LineRole::dialogue, u"你好"_s, {0, 2}, {0, 2}};
+    expectEdits({{u"你好‸"_s, u"# 你好\n+ ‸"_s}}, enterWith(u"\n"_s, current));
     // A stale line (another body range) is ignored: without a cue above, the line is action.
-    const ScriptLine stale{LineRole::dialogue, u"你"_qs, {0, 1}, {0, 1}};
-    expectEdits({{u"你好‸"_qs, u"+ 你好\n+ ‸"_qs}}, enterWith(u"\n"_qs, stale));
+    const ScriptLine stale{LineRole::dialogue, u"你"_s, {0, 1}, {0, 1}};
+    expectEdits({{u"你好‸"_s, u"+ 你好\n+ ‸"_s}}, enterWith(u"\n"_s, stale));
     // The marker of the line wins over the index's role.
-    const ScriptLine cue{LineRole::dialogue, u"张三"_qs, {0, 3}, {0, 3}};
-    expectEdits({{u"@张三‸"_qs, u"@张三\n# ‸"_qs}}, enterWith(u"\n"_qs, cue));
+    const ScriptLine cue{LineRole::dialogue, u"张三"_s, {0, 3}, {0, 3}};
+    expectEdits({{u"@张三‸"_s, u"@张三\n# ‸"_s}}, enterWith(u"\n"_s, cue));
     // A front-matter line of the index is ordinary; a stale index falls back on the text's own front matter.
-    const ScriptLine meta{LineRole::meta, u"title: 甲"_qs, {0, 9}, {0, 8}};
-    expectEdits({{u"title: 甲‸\n"_qs, std::nullopt}}, enterWith(u"\n"_qs, meta));
-    expectEdits({{u"---\ntitle: 甲‸\n---\n"_qs, std::nullopt}}, enterWith(u"\n"_qs, stale));
+    const ScriptLine meta{LineRole::meta, u"title: 甲"_s, {0, 9}, {0, 8}};
+    expectEdits({{u"title: 甲‸\n"_s, std::nullopt}}, enterWith(u"\n"_s, meta));
+    expectEdits({{u"---\ntitle: 甲‸\n---\n"_s, std::nullopt}}, enterWith(u"\n"_s, stale));
 }
 
 TEST(Cycle, WalksTheCycleOrderFromTheFirstLine)
 {
     expectEdits({
-                    {u"‸"_qs, u"@«人物名»"_qs},
-                    {u"% 字幕‸"_qs, u"«! 内 字幕 - 时间»"_qs},
-                    {u"// 注‸"_qs, u"«! 内 注 - 时间»"_qs},
-                    {u"EP01 归来‸"_qs, u"«! 内 EP01 归来 - 时间»"_qs},
-                    {u"! 客厅‸"_qs, u"«+ 客厅»"_qs},
-                    {u"+ 走进来‸"_qs, u"«@走进来»"_qs},
-                    {u"@张三‸"_qs, u"«# 张三»"_qs},
-                    {u"# 你好‸"_qs, u"«¥ （你好）»"_qs},
-                    {u"¥ （小声）‸"_qs, u"«【小声】»"_qs},
-                    {u"【切至】‸"_qs, u"«% 切至»"_qs},
+                    {u"‸"_s, u"@«人物名»"_s},
+                    {u"% 字幕‸"_s, u"«! 内 字幕 - 时间»"_s},
+                    {u"// 注‸"_s, u"«! 内 注 - 时间»"_s},
+                    {u"EP01 归来‸"_s, u"«! 内 EP01 归来 - 时间»"_s},
+                    {u"! 客厅‸"_s, u"«+ 客厅»"_s},
+                    {u"+ 走进来‸"_s, u"«@走进来»"_s},
+                    {u"@张三‸"_s, u"«# 张三»"_s},
+                    {u"# 你好‸"_s, u"«¥ （你好）»"_s},
+                    {u"¥ （小声）‸"_s, u"«【小声】»"_s},
+                    {u"【切至】‸"_s, u"«% 切至»"_s},
                     // Unmarked lines and page breaks count as action.
-                    {u"@张三\n你好‸"_qs, u"@张三\n«@你好»"_qs},
-                    {u"@分页‸"_qs, u"«@人物名»"_qs},
+                    {u"@张三\n你好‸"_s, u"@张三\n«@你好»"_s},
+                    {u"@分页‸"_s, u"«@人物名»"_s},
                     // Every selected line takes the role of the first line's successor.
-                    {u"«+ 甲\n# 乙»"_qs, u"«@甲\n@乙»"_qs},
-                    {u"«+ 甲\r\n\r\n# 乙»\r\n"_qs, u"«@甲\r\n\r\n@乙»\r\n"_qs},
-                    {u"😀«»"_qs, u"«@😀»"_qs},
+                    {u"«+ 甲\n# 乙»"_s, u"«@甲\n@乙»"_s},
+                    {u"«+ 甲\r\n\r\n# 乙»\r\n"_s, u"«@甲\r\n\r\n@乙»\r\n"_s},
+                    {u"😀«»"_s, u"«@😀»"_s},
                 },
                 cycleBy(false));
     expectEdits({
-                    {u"! 内 客厅‸"_qs, u"«% 内 客厅»"_qs},
-                    {u"// 注‸"_qs, u"«% 注»"_qs},
-                    {u"+ 走进来‸"_qs, u"«! 内 走进来 - 时间»"_qs},
-                    {u"‸"_qs, u"! 内 «地点» - 时间"_qs},
+                    {u"! 内 客厅‸"_s, u"«% 内 客厅»"_s},
+                    {u"// 注‸"_s, u"«% 注»"_s},
+                    {u"+ 走进来‸"_s, u"«! 内 走进来 - 时间»"_s},
+                    {u"‸"_s, u"! 内 «地点» - 时间"_s},
                 },
                 cycleBy(true));
 }
@@ -317,20 +320,20 @@ TEST(Cycle, WalksTheCycleOrderFromTheFirstLine)
 TEST(Format, GivesAnEmptyLineThePlaceholderOfTheRole)
 {
     const std::vector<std::pair<LineRole, QString>> cases = {
-        {LineRole::episode, u"EP01 «单集标题»"_qs}, {LineRole::scene, u"! 内 «地点» - 时间"_qs},
-        {LineRole::action, u"+ «动作描写。»"_qs},    {LineRole::character, u"@«人物名»"_qs},
-        {LineRole::dialogue, u"# «台词。»"_qs},      {LineRole::paren, u"¥ （«轻声»）"_qs},
-        {LineRole::transition, u"【«转场»】"_qs},    {LineRole::subtitle, u"% «字幕内容»"_qs},
-        {LineRole::note, u"// «备注»"_qs},           {LineRole::pagebreak, u"«@分页»"_qs},
+        {LineRole::episode, u"EP01 «单集标题»"_s}, {LineRole::scene, u"! 内 «地点» - 时间"_s},
+        {LineRole::action, u"+ «动作描写。»"_s},    {LineRole::character, u"@«人物名»"_s},
+        {LineRole::dialogue, u"# «台词。»"_s},      {LineRole::paren, u"¥ （«轻声»）"_s},
+        {LineRole::transition, u"【«转场»】"_s},    {LineRole::subtitle, u"% «字幕内容»"_s},
+        {LineRole::note, u"// «备注»"_s},           {LineRole::pagebreak, u"«@分页»"_s},
     };
     for (const auto& [role, expected] : cases) {
-        SCOPED_TRACE(rawValue(role).toStdString());
-        expectEdits({{u"‸"_qs, expected}, {u"  ‸ "_qs, expected}}, formatAs(role));
+        SCOPED_TRACE(lineRoleRawValue(role).toStdString());
+        expectEdits({{u"‸"_s, expected}, {u"  ‸ "_s, expected}}, formatAs(role));
     }
     // A bare marker counts as empty.
-    expectEdits({{u"#‸"_qs, u"! 内 «地点» - 时间"_qs}, {u"甲\n‸//\n乙"_qs, u"甲\n! 内 «地点» - 时间\n乙"_qs}},
+    expectEdits({{u"#‸"_s, u"! 内 «地点» - 时间"_s}, {u"甲\n‸//\n乙"_s, u"甲\n! 内 «地点» - 时间\n乙"_s}},
                 formatAs(LineRole::scene));
-    expectEdits({{u"＋‸"_qs, u"«@分页»"_qs}}, formatAs(LineRole::pagebreak));
+    expectEdits({{u"＋‸"_s, u"«@分页»"_s}}, formatAs(LineRole::pagebreak));
 }
 
 TEST(Format, RewritesOneLineInTheRole)
@@ -340,98 +343,98 @@ TEST(Format, RewritesOneLineInTheRole)
         QString line;
         std::optional<QString> expected;
     } cases[] = {
-        {LineRole::scene, u"! 客厅"_qs, u"! 内 客厅 - 时间"_qs},
-        {LineRole::scene, u"## 客厅"_qs, u"! 内 客厅 - 时间"_qs},
-        {LineRole::scene, u"内 客厅 日"_qs, u"! 内 客厅 日"_qs},
-        {LineRole::scene, u"+ 外　街道"_qs, u"! 外　街道"_qs},
-        {LineRole::scene, u"@场景"_qs, u"! 内 地点 - 时间"_qs},
-        {LineRole::action, u"¥ （小声）"_qs, u"+ 小声"_qs},
-        {LineRole::action, u"¥ (笑"_qs, u"+ 笑"_qs},
-        {LineRole::action, u"【切至】"_qs, u"+ 切至"_qs},
-        {LineRole::action, u"[CUT TO]"_qs, u"+ CUT TO"_qs},
-        {LineRole::action, u"@指示 （小声）"_qs, u"+ 小声"_qs},
-        {LineRole::action, u"@分页"_qs, u"+ 动作描写。"_qs},
-        {LineRole::action, u"  你好\t"_qs, u"+ 你好"_qs},
-        {LineRole::action, u"// 想法"_qs, u"+ 想法"_qs},
-        {LineRole::character, u"张三"_qs, u"@张三"_qs},
-        {LineRole::character, u"# 张三（画外）"_qs, u"@张三（画外）"_qs},
-        {LineRole::dialogue, u"@张三"_qs, u"# 张三"_qs},
-        {LineRole::dialogue, u"(笑)"_qs, u"# (笑)"_qs},
-        {LineRole::paren, u"小声"_qs, u"¥ （小声）"_qs},
-        {LineRole::paren, u"¥ (笑"_qs, u"¥ (笑）"_qs},
-        {LineRole::paren, u"【切至】"_qs, u"¥ （切至）"_qs},
-        {LineRole::paren, u"@指示 小声"_qs, u"¥ （小声）"_qs},
-        {LineRole::transition, u"切至"_qs, u"【切至】"_qs},
-        {LineRole::transition, u"¥ （小声）"_qs, u"【小声】"_qs},
-        {LineRole::transition, u"@转场 切至"_qs, u"【切至】"_qs},
+        {LineRole::scene, u"! 客厅"_s, u"! 内 客厅 - 时间"_s},
+        {LineRole::scene, u"## 客厅"_s, u"! 内 客厅 - 时间"_s},
+        {LineRole::scene, u"内 客厅 日"_s, u"! 内 客厅 日"_s},
+        {LineRole::scene, u"+ 外　街道"_s, u"! 外　街道"_s},
+        {LineRole::scene, u"@场景"_s, u"! 内 地点 - 时间"_s},
+        {LineRole::action, u"¥ （小声）"_s, u"+ 小声"_s},
+        {LineRole::action, u"¥ (笑"_s, u"+ 笑"_s},
+        {LineRole::action, u"【切至】"_s, u"+ 切至"_s},
+        {LineRole::action, u"[CUT TO]"_s, u"+ CUT TO"_s},
+        {LineRole::action, u"@指示 （小声）"_s, u"+ 小声"_s},
+        {LineRole::action, u"@分页"_s, u"+ 动作描写。"_s},
+        {LineRole::action, u"  你好\t"_s, u"+ 你好"_s},
+        {LineRole::action, u"// 想法"_s, u"+ 想法"_s},
+        {LineRole::character, u"张三"_s, u"@张三"_s},
+        {LineRole::character, u"# 张三（画外）"_s, u"@张三（画外）"_s},
+        {LineRole::dialogue, u"@张三"_s, u"# 张三"_s},
+        {LineRole::dialogue, u"(笑)"_s, u"# (笑)"_s},
+        {LineRole::paren, u"小声"_s, u"¥ （小声）"_s},
+        {LineRole::paren, u"¥ (笑"_s, u"¥ (笑）"_s},
+        {LineRole::paren, u"【切至】"_s, u"¥ （切至）"_s},
+        {LineRole::paren, u"@指示 小声"_s, u"¥ （小声）"_s},
+        {LineRole::transition, u"切至"_s, u"【切至】"_s},
+        {LineRole::transition, u"¥ （小声）"_s, u"【小声】"_s},
+        {LineRole::transition, u"@转场 切至"_s, u"【切至】"_s},
         // A keyword form whose text already is written out keeps that text, and with it the role.
-        {LineRole::transition, u"@转场 【切至】"_qs, u"【切至】"_qs},
-        {LineRole::transition, u"@transition [CUT TO]"_qs, u"[CUT TO]"_qs},
-        {LineRole::transition, u"@转场 @转场 切至"_qs, u"【@转场 切至】"_qs},
-        {LineRole::subtitle, u"+ 三年后"_qs, u"% 三年后"_qs},
-        {LineRole::note, u"你好"_qs, u"// 你好"_qs},
-        {LineRole::episode, u"ep 3：归来"_qs, u"EP3 归来"_qs},
-        {LineRole::episode, u"归来"_qs, u"EP01 归来"_qs},
-        {LineRole::episode, u"@单集 第一集"_qs, u"EP01 第一集"_qs},
-        {LineRole::episode, u"@ep"_qs, u"EP01 单集标题"_qs},
-        {LineRole::episode, u"@单集 EP02 归来"_qs, u"EP02 归来"_qs},
+        {LineRole::transition, u"@转场 【切至】"_s, u"【切至】"_s},
+        {LineRole::transition, u"@transition [CUT TO]"_s, u"[CUT TO]"_s},
+        {LineRole::transition, u"@转场 @转场 切至"_s, u"【@转场 切至】"_s},
+        {LineRole::subtitle, u"+ 三年后"_s, u"% 三年后"_s},
+        {LineRole::note, u"你好"_s, u"// 你好"_s},
+        {LineRole::episode, u"ep 3：归来"_s, u"EP3 归来"_s},
+        {LineRole::episode, u"归来"_s, u"EP01 归来"_s},
+        {LineRole::episode, u"@单集 第一集"_s, u"EP01 第一集"_s},
+        {LineRole::episode, u"@ep"_s, u"EP01 单集标题"_s},
+        {LineRole::episode, u"@单集 EP02 归来"_s, u"EP02 归来"_s},
         // Lines that already read that way: nothing changes.
-        {LineRole::scene, u"! 内 客厅 - 时间"_qs, std::nullopt},
-        {LineRole::action, u"+ 甲"_qs, std::nullopt},
-        {LineRole::episode, u"EP01 归来"_qs, std::nullopt},
-        {LineRole::transition, u"[CUT TO]"_qs, std::nullopt},
-        {LineRole::character, u"@张三（画外）"_qs, std::nullopt},
-        {LineRole::paren, u"¥ （小声）"_qs, std::nullopt},
+        {LineRole::scene, u"! 内 客厅 - 时间"_s, std::nullopt},
+        {LineRole::action, u"+ 甲"_s, std::nullopt},
+        {LineRole::episode, u"EP01 归来"_s, std::nullopt},
+        {LineRole::transition, u"[CUT TO]"_s, std::nullopt},
+        {LineRole::character, u"@张三（画外）"_s, std::nullopt},
+        {LineRole::paren, u"¥ （小声）"_s, std::nullopt},
     };
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(rawValue(testCase.role).toStdString() + " " + testCase.line.toStdString());
+        SCOPED_TRACE(lineRoleRawValue(testCase.role).toStdString() + " " + testCase.line.toStdString());
         const std::optional<QString> expected =
-            testCase.expected ? std::optional(u"«"_qs + *testCase.expected + u"»\n下一行"_qs) : std::nullopt;
-        expectEdits({{testCase.line + u"‸\n下一行"_qs, expected}}, formatAs(testCase.role));
+            testCase.expected ? std::optional(u"«"_s + *testCase.expected + u"»\n下一行"_s) : std::nullopt;
+        expectEdits({{testCase.line + u"‸\n下一行"_s, expected}}, formatAs(testCase.role));
     }
 }
 
 TEST(Format, RewritesEverySelectedLineAndKeepsTheirLineBreaks)
 {
     expectEdits({
-                    {u"«甲\n\n乙»"_qs, u"«// 甲\n\n// 乙»"_qs},
-                    {u"«甲\n  \n乙»"_qs, u"«// 甲\n  \n// 乙»"_qs},
-                    {u"«甲\r\n乙»\r\n丙"_qs, u"«// 甲\r\n// 乙»\r\n丙"_qs},
-                    {u"前\n甲«\r乙\u2028丙»后"_qs, u"前\n«// 甲\r// 乙\u2028// 丙后»"_qs},
+                    {u"«甲\n\n乙»"_s, u"«// 甲\n\n// 乙»"_s},
+                    {u"«甲\n  \n乙»"_s, u"«// 甲\n  \n// 乙»"_s},
+                    {u"«甲\r\n乙»\r\n丙"_s, u"«// 甲\r\n// 乙»\r\n丙"_s},
+                    {u"前\n甲«\r乙\u2028丙»后"_s, u"前\n«// 甲\r// 乙\u2028// 丙后»"_s},
                     // The last selected line is the one that holds the selection's last unit.
-                    {u"«甲\n»乙"_qs, u"«// 甲»\n乙"_qs},
-                    {u"«甲\r\n»乙"_qs, u"«// 甲»\r\n乙"_qs},
+                    {u"«甲\n»乙"_s, u"«// 甲»\n乙"_s},
+                    {u"«甲\r\n»乙"_s, u"«// 甲»\r\n乙"_s},
                     // Several lines are never a placeholder case: a bare marker keeps its content.
-                    {u"«+\n甲»"_qs, u"«// 动作描写。\n// 甲»"_qs},
+                    {u"«+\n甲»"_s, u"«// 动作描写。\n// 甲»"_s},
                 },
                 formatAs(LineRole::note));
-    expectEdits({{u"«// 甲\n// 乙»"_qs, std::nullopt}}, formatAs(LineRole::note));
+    expectEdits({{u"«// 甲\n// 乙»"_s, std::nullopt}}, formatAs(LineRole::note));
 }
 
 TEST(Format, InsertsAPageBreakBeforeALineWithText)
 {
     expectEdits({
-                    {u"你好‸"_qs, u"@分页\n‸你好"_qs},
-                    {u"你‸好\n乙"_qs, u"@分页\n‸你好\n乙"_qs},
-                    {u"你好‸\r\n乙"_qs, u"@分页\r\n‸你好\r\n乙"_qs},
-                    {u"甲\r\n乙‸"_qs, u"甲\r\n@分页\r\n‸乙"_qs},
-                    {u"甲\r乙‸"_qs, u"甲\r@分页\r‸乙"_qs},
-                    {u"«甲\n乙»\n丙"_qs, u"@分页\n‸甲\n乙\n丙"_qs},
-                    {u"@分页‸"_qs, u"@分页\n‸@分页"_qs},
+                    {u"你好‸"_s, u"@分页\n‸你好"_s},
+                    {u"你‸好\n乙"_s, u"@分页\n‸你好\n乙"_s},
+                    {u"你好‸\r\n乙"_s, u"@分页\r\n‸你好\r\n乙"_s},
+                    {u"甲\r\n乙‸"_s, u"甲\r\n@分页\r\n‸乙"_s},
+                    {u"甲\r乙‸"_s, u"甲\r@分页\r‸乙"_s},
+                    {u"«甲\n乙»\n丙"_s, u"@分页\n‸甲\n乙\n丙"_s},
+                    {u"@分页‸"_s, u"@分页\n‸@分页"_s},
                 },
                 formatAs(LineRole::pagebreak));
 }
 
 TEST(Format, RefusesMetaBlankAndTheFrontMatter)
 {
-    expectEdits({{u"你好‸"_qs, std::nullopt}, {u"‸"_qs, std::nullopt}}, formatAs(LineRole::meta));
-    expectEdits({{u"你好‸"_qs, std::nullopt}, {u"‸"_qs, std::nullopt}}, formatAs(LineRole::blank));
+    expectEdits({{u"你好‸"_s, std::nullopt}, {u"‸"_s, std::nullopt}}, formatAs(LineRole::meta));
+    expectEdits({{u"你好‸"_s, std::nullopt}, {u"‸"_s, std::nullopt}}, formatAs(LineRole::blank));
     expectEdits({
-                    {u"---\ntitle: 甲‸\n---\n正文"_qs, std::nullopt},
-                    {u"---\ntitle: 甲\n«---\n正»文"_qs, std::nullopt},
-                    {u"\n«\n---»\ntitle: 甲\n---\n"_qs, std::nullopt},
-                    {u"\n‸\n---\ntitle: 甲\n---\n"_qs, u"\n+ «动作描写。»\n---\ntitle: 甲\n---\n"_qs},
-                    {u"---\ntitle: 甲\n---\n正‸文"_qs, u"---\ntitle: 甲\n---\n«+ 正文»"_qs},
+                    {u"---\ntitle: 甲‸\n---\n正文"_s, std::nullopt},
+                    {u"---\ntitle: 甲\n«---\n正»文"_s, std::nullopt},
+                    {u"\n«\n---»\ntitle: 甲\n---\n"_s, std::nullopt},
+                    {u"\n‸\n---\ntitle: 甲\n---\n"_s, u"\n+ «动作描写。»\n---\ntitle: 甲\n---\n"_s},
+                    {u"---\ntitle: 甲\n---\n正‸文"_s, u"---\ntitle: 甲\n---\n«+ 正文»"_s},
                 },
                 formatAs(LineRole::action));
 }
@@ -439,22 +442,22 @@ TEST(Format, RefusesMetaBlankAndTheFrontMatter)
 TEST(ToggleNote, AddsOrRemovesTheNotePrefix)
 {
     expectEdits({
-                    {u"‸"_qs, u"«// 备注»"_qs},
-                    {u"«//备注\n// 备注»"_qs, u"«备注\n备注»"_qs},
-                    {u"«// 想法\n你好»"_qs, u"«// 想法\n// 你好»"_qs},
-                    {u"  // 想法‸"_qs, u"«  想法»"_qs},
-                    {u"  你好‸"_qs, u"«//   你好»"_qs},
-                    {u"«// 甲\n\n// 乙»"_qs, u"«甲\n\n乙»"_qs},
-                    {u"«\n\n»"_qs, u"«// 备注\n// 备注»\n"_qs},
-                    {u"«你好\n  »"_qs, u"«// 你好\n// 备注»"_qs},
+                    {u"‸"_s, u"«// 备注»"_s},
+                    {u"«//备注\n// 备注»"_s, u"«备注\n备注»"_s},
+                    {u"«// 想法\n你好»"_s, u"«// 想法\n// 你好»"_s},
+                    {u"  // 想法‸"_s, u"«  想法»"_s},
+                    {u"  你好‸"_s, u"«//   你好»"_s},
+                    {u"«// 甲\n\n// 乙»"_s, u"«甲\n\n乙»"_s},
+                    {u"«\n\n»"_s, u"«// 备注\n// 备注»\n"_s},
+                    {u"«你好\n  »"_s, u"«// 你好\n// 备注»"_s},
                     // Only one white-space character after "//" goes with it.
-                    {u"//\t甲‸"_qs, u"«甲»"_qs},
-                    {u"//\u3000甲‸"_qs, u"«甲»"_qs},
-                    {u"//  甲‸"_qs, u"« 甲»"_qs},
-                    {u"// 甲 // 乙‸"_qs, u"«甲 // 乙»"_qs},
-                    {u"«// 甲\r\n// 乙»\r\n"_qs, u"«甲\r\n乙»\r\n"_qs},
-                    {u"«甲\r\n乙»\r\n"_qs, u"«// 甲\r\n// 乙»\r\n"_qs},
-                    {u"---\n‸\n---\n"_qs, std::nullopt},
+                    {u"//\t甲‸"_s, u"«甲»"_s},
+                    {u"//\u3000甲‸"_s, u"«甲»"_s},
+                    {u"//  甲‸"_s, u"« 甲»"_s},
+                    {u"// 甲 // 乙‸"_s, u"«甲 // 乙»"_s},
+                    {u"«// 甲\r\n// 乙»\r\n"_s, u"«甲\r\n乙»\r\n"_s},
+                    {u"«甲\r\n乙»\r\n"_s, u"«// 甲\r\n// 乙»\r\n"_s},
+                    {u"---\n‸\n---\n"_s, std::nullopt},
                 },
                 toggleNote);
 }
@@ -462,35 +465,35 @@ TEST(ToggleNote, AddsOrRemovesTheNotePrefix)
 TEST(Bold, AddsOrRemovesTheMarkers)
 {
     expectEdits({
-                    {u"‸"_qs, u"**«重点»**"_qs},
-                    {u"说‸话"_qs, u"说**«重点»**话"_qs},
-                    {u"**«重点»**"_qs, u"«重点»"_qs},
-                    {u"«**重点**»"_qs, u"«重点»"_qs},
-                    {u"«*重点*»"_qs, u"**«*重点*»**"_qs},
-                    {u"*«重点»*"_qs, u"***«重点»***"_qs},
-                    {u"«重点»"_qs, u"**«重点»**"_qs},
-                    {u"a«b»c"_qs, u"a**«b»**c"_qs},
-                    {u"«****»"_qs, u"‸"_qs},
-                    {u"«😀»"_qs, u"**«😀»**"_qs},
-                    {u"😀‸"_qs, u"😀**«重点»**"_qs},
-                    {u"«甲\r\n乙»"_qs, u"**«甲\r\n乙»**"_qs},
+                    {u"‸"_s, u"**«重点»**"_s},
+                    {u"说‸话"_s, u"说**«重点»**话"_s},
+                    {u"**«重点»**"_s, u"«重点»"_s},
+                    {u"«**重点**»"_s, u"«重点»"_s},
+                    {u"«*重点*»"_s, u"**«*重点*»**"_s},
+                    {u"*«重点»*"_s, u"***«重点»***"_s},
+                    {u"«重点»"_s, u"**«重点»**"_s},
+                    {u"a«b»c"_s, u"a**«b»**c"_s},
+                    {u"«****»"_s, u"‸"_s},
+                    {u"«😀»"_s, u"**«😀»**"_s},
+                    {u"😀‸"_s, u"😀**«重点»**"_s},
+                    {u"«甲\r\n乙»"_s, u"**«甲\r\n乙»**"_s},
                 },
                 bold);
-    EXPECT_EQ(ScriptEditing::bold(u"**重点**"_qs, {2, 2}), (TextEdit{{0, 6}, u"重点"_qs, {0, 2}}));
+    EXPECT_EQ(ScriptEditing::bold(u"**重点**"_s, {2, 2}), (TextEdit{{0, 6}, u"重点"_s, {0, 2}}));
 }
 
 TEST(ScriptEditing, NoEditSplitsASurrogatePairOrACrLfPairOrLeavesTheText)
 {
     const std::vector<Transform> transforms = {
-        quickMarkerOf(u"#"_qs), enterWith(), cycleBy(false), formatAs(LineRole::action),
+        quickMarkerOf(u"#"_s), enterWith(), cycleBy(false), formatAs(LineRole::action),
         formatAs(LineRole::pagebreak), toggleNote, bold,
     };
-    const QString emoji = u"甲😀乙"_qs;
-    const QString crlf = u"甲\r\n乙"_qs;
+    const QString emoji = u"甲😀乙"_s;
+    const QString crlf = u"甲\r\n乙"_s;
     const qsizetype huge = std::numeric_limits<qsizetype>::max();
     const std::vector<std::pair<QString, TextRange>> cases = {
         {emoji, {2, 0}}, {emoji, {0, 2}}, {emoji, {2, 2}}, {crlf, {2, 0}}, {crlf, {0, 2}}, {crlf, {2, 1}},
-        {u"😀"_qs, {1, 0}}, {crlf, {-1, 0}}, {crlf, {0, -1}}, {crlf, {5, 0}}, {crlf, {3, 3}}, {crlf, {1, huge}},
+        {u"😀"_s, {1, 0}}, {crlf, {-1, 0}}, {crlf, {0, -1}}, {crlf, {5, 0}}, {crlf, {3, 3}}, {crlf, {1, huge}},
     };
     for (const auto& [text, selection] : cases) {
         SCOPED_TRACE(testing::PrintToString(text) + " " + testing::PrintToString(selection));
@@ -502,18 +505,18 @@ TEST(ScriptEditing, NoEditSplitsASurrogatePairOrACrLfPairOrLeavesTheText)
 TEST(ScriptEditing, FrontMatterAgreesWithTheClassifier)
 {
     const QStringList texts = {
-        u"---\ntitle: 甲\n---\n正文"_qs,
-        u"\n\n---\ntitle: 甲\n---\n正文\n"_qs,
-        u"---\n甲\n乙"_qs,
-        u"甲\n---\nb\n---\n"_qs,
-        u"--- \r\nx\r\n ---\r\n甲"_qs,
-        u"---\n----\n- - -\nx---\n---\n甲"_qs,
-        u"\uFEFF---\na\n---\nb"_qs,
-        u"---\r---\r"_qs,
-        u"---"_qs,
-        u"---\n---"_qs,
-        u"title: X\n---\na\n---\n"_qs,
-        u"\n"_qs,
+        u"---\ntitle: 甲\n---\n正文"_s,
+        u"\n\n---\ntitle: 甲\n---\n正文\n"_s,
+        u"---\n甲\n乙"_s,
+        u"甲\n---\nb\n---\n"_s,
+        u"--- \r\nx\r\n ---\r\n甲"_s,
+        u"---\n----\n- - -\nx---\n---\n甲"_s,
+        u"\uFEFF---\na\n---\nb"_s,
+        u"---\r---\r"_s,
+        u"---"_s,
+        u"---\n---"_s,
+        u"title: X\n---\na\n---\n"_s,
+        u"\n"_s,
         QString(),
     };
     for (const QString& text : texts) {
@@ -529,12 +532,12 @@ TEST(ScriptEditing, FrontMatterAgreesWithTheClassifier)
 
 TEST(ScriptEditing, EditsReplaceOnlyWhatTheyChange)
 {
-    EXPECT_EQ(ScriptEditing::quickMarker(u"#", u"!  "_qs, {1, 0}), (TextEdit{{0, 1}, u"# "_qs, {2, 0}}));
-    EXPECT_EQ(ScriptEditing::enter(u"@张三  "_qs, {3, 0}, u"\n"_qs, std::nullopt),
-              (TextEdit{{3, 2}, u"\n# "_qs, {6, 0}}));
-    EXPECT_EQ(ScriptEditing::enter(u"你好\n"_qs, {2, 0}, u"\n"_qs, std::nullopt),
-              (TextEdit{{0, 2}, u"+ 你好\n+ "_qs, {7, 0}}));
-    EXPECT_EQ(ScriptEditing::format(LineRole::pagebreak, u"甲\n乙"_qs, {2, 0}),
-              (TextEdit{{2, 0}, u"@分页\n"_qs, {6, 0}}));
-    EXPECT_EQ(ScriptEditing::toggleNote(u"甲\r\n乙"_qs, {1, 0}), (TextEdit{{0, 1}, u"// 甲"_qs, {0, 4}}));
+    EXPECT_EQ(ScriptEditing::quickMarker(u"#", u"!  "_s, {1, 0}), (TextEdit{{0, 1}, u"# "_s, {2, 0}}));
+    EXPECT_EQ(ScriptEditing::enter(u"@张三  "_s, {3, 0}, u"\n"_s, std::nullopt),
+              (TextEdit{{3, 2}, u"\n# "_s, {6, 0}}));
+    EXPECT_EQ(ScriptEditing::enter(u"你好\n"_s, {2, 0}, u"\n"_s, std::nullopt),
+              (TextEdit{{0, 2}, u"+ 你好\n+ "_s, {7, 0}}));
+    EXPECT_EQ(ScriptEditing::format(LineRole::pagebreak, u"甲\n乙"_s, {2, 0}),
+              (TextEdit{{2, 0}, u"@分页\n"_s, {6, 0}}));
+    EXPECT_EQ(ScriptEditing::toggleNote(u"甲\r\n乙"_s, {1, 0}), (TextEdit{{0, 1}, u"// 甲"_s, {0, 4}}));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace Kestrine;
 
 // Names the error case in failure messages (found by argument-dependent lookup in the global namespace).
 static void PrintTo(DocumentFile::ReadError::Case errorCase, std::ostream* stream)

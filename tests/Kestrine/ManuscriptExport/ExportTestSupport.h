@@ -15,6 +15,9 @@
 
 namespace ExportTestSupport {
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 inline quint16 read16(const QByteArray& bytes, qsizetype offset)
 {
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
@@ -44,8 +47,8 @@ inline QStringList storedNamesIn(const QString& listing)
         const QStringList fields = line.simplified().split(u' ');
         if (fields.size() != 8 || !fields[0].startsWith(u'-'))
             continue;
-        EXPECT_EQ(fields[5], QStringLiteral("stor")) << line.toStdString();
-        EXPECT_EQ(fields[6], QStringLiteral("19800101.000000")) << line.toStdString();
+        EXPECT_EQ(fields[5], u"stor"_s) << line.toStdString();
+        EXPECT_EQ(fields[6], u"19800101.000000"_s) << line.toStdString();
         names.append(fields[7]);
     }
     return names;

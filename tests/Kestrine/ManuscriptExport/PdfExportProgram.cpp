@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -14,6 +17,6 @@ int main(int argc, char** argv)
     QFile file(QFile::decodeName(argv[1]));
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    file.write(ManuscriptExport::pdf(u"! 内 客厅 日\n+ 动作\n"_qs));
+    file.write(ManuscriptExport::pdf(u"! 内 客厅 日\n+ 动作\n"_s));
     return file.flush() ? 0 : 1;
 }

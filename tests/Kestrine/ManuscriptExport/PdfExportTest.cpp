@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
 // Page geometry as a reader reports it: points from the top-left corner.
@@ -46,7 +49,7 @@ using Page = QList<Word>;
 class PdfFile {
 public:
     explicit PdfFile(const QByteArray& bytes)
-        : path(folder.filePath(QStringLiteral("export.pdf")))
+        : path(folder.filePath(u"export.pdf"_s))
     {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -55,7 +58,7 @@ public:
 
     QString run(const QString& program, QStringList arguments, int* exitCode = nullptr) const
     {
-        arguments.replaceInStrings(QStringLiteral("{}"), path);
+        arguments.replaceInStrings(u"{}"_s, path);
         QProcess process;
         process.start(program, arguments);
         EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
@@ -70,20 +73,20 @@ public:
     // The text of each page in content order, one printed line per line.
     QList<QStringList> rawPages() const
     {
-        QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("{}"),
-                                                                QStringLiteral("-")})
-                                .split(QLatin1Char('\f'));
+        QStringList pages = run(u"pdftotext"_s, {u"-raw"_s, u"{}"_s,
+                                                                u"-"_s})
+                                .split(u'\f');
         pages.removeLast();
         QList<QStringList> result;
         for (const QString& page : pages)
-            result.append(page.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+            result.append(page.split(u'\n', Qt::SkipEmptyParts));
         return result;
     }
 
     QList<Page> pages() const
     {
-        const QString xml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("{}"),
-                                                               QStringLiteral("-")});
+        const QString xml = run(u"pdftotext"_s, {u"-bbox"_s, u"{}"_s,
+                                                               u"-"_s});
         QList<Page> result;
         QXmlStreamReader reader(xml);
         while (!reader.atEnd()) {
@@ -94,10 +97,10 @@ public:
             } else if (reader.name() == u"word") {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 Word word;
-                word.xMin = attributes.value(QStringLiteral("xMin")).toDouble();
-                word.yMin = attributes.value(QStringLiteral("yMin")).toDouble();
-                word.xMax = attributes.value(QStringLiteral("xMax")).toDouble();
-                word.yMax = attributes.value(QStringLiteral("yMax")).toDouble();
+                word.xMin = attributes.value(u"xMin"_s).toDouble();
+                word.yMin = attributes.value(u"yMin"_s).toDouble();
+                word.xMax = attributes.value(u"xMax"_s).toDouble();
+                word.yMax = attributes.value(u"yMax"_s).toDouble();
                 word.text = reader.readElementText();
                 result.last().append(word);
             }
@@ -139,7 +142,7 @@ QString joinedText(const PrintParagraph& paragraph)
 
 QString withoutWhiteSpace(QString text)
 {
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    text.remove(QRegularExpression(u"\\s"_s));
     return text;
 }
 
@@ -190,31 +193,31 @@ int pageOf(const QList<Page>& pages, const QString& text)
 
 TEST(PdfExport, FixtureManuscriptReadsBackExactlyInRealReaders)
 {
-    const QString text = readFixture(QStringLiteral("export/series.md"));
+    const QString text = readFixture(u"export/series.md"_s);
     const PrintModel model = ManuscriptExport::buildPrintParagraphs(text);
     const QByteArray bytes = ManuscriptExport::pdf(text);
     ASSERT_TRUE(bytes.startsWith("%PDF-"));
     const PdfFile pdf(bytes);
 
-    EXPECT_THAT(pdf.run(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("{}")}).toStdString(),
+    EXPECT_THAT(pdf.run(u"qpdf"_s, {u"--check"_s, u"{}"_s}).toStdString(),
                 testing::HasSubstr("No syntax or stream encoding errors"));
 
-    const QString info = pdf.run(QStringLiteral("pdfinfo"), {QStringLiteral("{}")});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\.28 x 841\\.89 pts \\(A4\\)"))))
+    const QString info = pdf.run(u"pdfinfo"_s, {u"{}"_s});
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Page size:\\s+595\\.28 x 841\\.89 pts \\(A4\\)"_s)))
         << info.toStdString();
-    EXPECT_FALSE(info.contains(QStringLiteral("Title:"))) << info.toStdString();
-    EXPECT_FALSE(info.contains(QStringLiteral("Author:"))) << info.toStdString();
+    EXPECT_FALSE(info.contains(u"Title:"_s)) << info.toStdString();
+    EXPECT_FALSE(info.contains(u"Author:"_s)) << info.toStdString();
 
-    const QStringList fontRows = pdf.run(QStringLiteral("pdffonts"), {QStringLiteral("{}")})
-                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+    const QStringList fontRows = pdf.run(u"pdffonts"_s, {u"{}"_s})
+                                     .split(u'\n', Qt::SkipEmptyParts)
                                      .mid(2);
     ASSERT_FALSE(fontRows.isEmpty());
     for (const QString& row : fontRows) {
         SCOPED_TRACE(row.toStdString());
-        const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList columns = row.split(u' ', Qt::SkipEmptyParts);
         ASSERT_GE(columns.size(), 7);
-        EXPECT_EQ(columns[columns.size() - 5], u"yes"_qs) << "embedded";
-        EXPECT_EQ(columns[columns.size() - 3], u"yes"_qs) << "has a Unicode map";
+        EXPECT_EQ(columns[columns.size() - 5], u"yes"_s) << "embedded";
+        EXPECT_EQ(columns[columns.size() - 3], u"yes"_s) << "has a Unicode map";
     }
     EXPECT_THAT(fontRows.join(u'\n').toStdString(), testing::HasSubstr("NotoSerifCJKsc-Regular"));
     EXPECT_THAT(fontRows.join(u'\n').toStdString(), testing::HasSubstr("NotoSerifCJKsc-Bold"));
@@ -233,11 +236,11 @@ TEST(PdfExport, FixtureManuscriptReadsBackExactlyInRealReaders)
     // paragraph, character for character, and together they give back the whole body in order.
     QString printedBody;
     QStringList sceneNumbers;
-    static const QRegularExpression sceneNumberLine(QStringLiteral("^(\\d{2,}) (\\d{2,})$"));
+    static const QRegularExpression sceneNumberLine(u"^(\\d{2,}) (\\d{2,})$"_s);
     for (int index = 1; index < pages.size(); ++index) {
         SCOPED_TRACE("page " + std::to_string(index));
         ASSERT_FALSE(pages[index].isEmpty());
-        EXPECT_EQ(pages[index].first(), u"《山海之间》之《归来》 "_qs + QString::number(index));
+        EXPECT_EQ(pages[index].first(), u"《山海之间》之《归来》 "_s + QString::number(index));
         for (const QString& line : pages[index].mid(1)) {
             if (sceneNumberLine.match(line).hasMatch()) {
                 sceneNumbers.append(line);
@@ -253,16 +256,16 @@ TEST(PdfExport, FixtureManuscriptReadsBackExactlyInRealReaders)
     for (const PrintParagraph& body : model.body)
         expectedBody += joinedText(body);
     EXPECT_EQ(withoutWhiteSpace(printedBody), withoutWhiteSpace(expectedBody));
-    EXPECT_EQ(sceneNumbers, (QStringList{u"01 01"_qs, u"02 02"_qs, u"03 03"_qs, u"04 04"_qs}));
+    EXPECT_EQ(sceneNumbers, (QStringList{u"01 01"_s, u"02 02"_s, u"03 03"_s, u"04 04"_s}));
 
     // Characters that share their glyph with a Kangxi radical come back as themselves.
     QString allText;
     for (const QStringList& page : pages)
         allText += page.join(u'\n') + u'\n';
-    EXPECT_TRUE(allText.contains(u"一个人走进大屋，日光从木窗照在土灶上。女子坐在火边，手里捧着一碗水"_qs));
-    EXPECT_FALSE(allText.contains(QRegularExpression(QStringLiteral("[\\x{2E80}-\\x{2FDF}]"))));
-    EXPECT_FALSE(allText.contains(u"这一场要再改"_qs));
-    EXPECT_FALSE(allText.contains(u"封面备注不印出"_qs));
+    EXPECT_TRUE(allText.contains(u"一个人走进大屋，日光从木窗照在土灶上。女子坐在火边，手里捧着一碗水"_s));
+    EXPECT_FALSE(allText.contains(QRegularExpression(u"[\\x{2E80}-\\x{2FDF}]"_s)));
+    EXPECT_FALSE(allText.contains(u"这一场要再改"_s));
+    EXPECT_FALSE(allText.contains(u"封面备注不印出"_s));
 }
 
 TEST(PdfExport, EmptyTextIsOnePageShowingOnlyItsNumber)
@@ -270,7 +273,7 @@ TEST(PdfExport, EmptyTextIsOnePageShowingOnlyItsNumber)
     const QList<Page> pages = PdfFile(ManuscriptExport::pdf(QString())).pages();
     ASSERT_EQ(pages.size(), 1);
     ASSERT_EQ(pages[0].size(), 1);
-    EXPECT_EQ(pages[0][0].text, u"1"_qs);
+    EXPECT_EQ(pages[0][0].text, u"1"_s);
     EXPECT_NEAR(pages[0][0].xMax, textRight, tolerance);
 }
 
@@ -278,10 +281,10 @@ TEST(PdfExport, CoverPages)
 {
     {
         SCOPED_TRACE("cover only: no page number, the brand keeps its space before");
-        const QList<Page> pages = PdfFile(ManuscriptExport::pdf(u"---\ntitle: 归来\nbrand: 诺维\n---\n"_qs)).pages();
+        const QList<Page> pages = PdfFile(ManuscriptExport::pdf(u"---\ntitle: 归来\nbrand: 诺维\n---\n"_s)).pages();
         ASSERT_EQ(pages.size(), 1);
         ASSERT_EQ(pages[0].size(), 2);
-        const Word* brand = find(pages[0], u"诺维"_qs);
+        const Word* brand = find(pages[0], u"诺维"_s);
         ASSERT_TRUE(brand);
         EXPECT_NEAR(brand->yMin, topMargin + 96, tolerance);
         EXPECT_NEAR((brand->xMin + brand->xMax) / 2, (textLeft + textRight) / 2, tolerance);
@@ -289,16 +292,16 @@ TEST(PdfExport, CoverPages)
     {
         SCOPED_TRACE("cover and body: the first body page is page 1");
         const QList<Page> pages =
-            PdfFile(ManuscriptExport::pdf(u"---\ntitle: 归来\nphone: 12345\n---\n+ 正文\n"_qs)).pages();
+            PdfFile(ManuscriptExport::pdf(u"---\ntitle: 归来\nphone: 12345\n---\n+ 正文\n"_s)).pages();
         ASSERT_EQ(pages.size(), 2);
-        const Word* phone = find(pages[0], u"12345"_qs);
+        const Word* phone = find(pages[0], u"12345"_s);
         ASSERT_TRUE(phone);
         EXPECT_NEAR(phone->xMax, textRight, tolerance);
-        EXPECT_FALSE(find(pages[0], u"1"_qs));
-        const Word* number = find(pages[1], u"1"_qs);
+        EXPECT_FALSE(find(pages[0], u"1"_s));
+        const Word* number = find(pages[1], u"1"_s);
         ASSERT_TRUE(number);
         EXPECT_NEAR(number->xMax, textRight, tolerance);
-        EXPECT_TRUE(find(pages[1], u"归来"_qs)) << "the title is the running header";
+        EXPECT_TRUE(find(pages[1], u"归来"_s)) << "the title is the running header";
     }
 }
 
@@ -312,10 +315,10 @@ TEST(PdfExport, PageBreaks)
         int openingPage;
     };
     const std::vector<Case> cases = {
-        {"a page-break line", u"+ 甲\n@分页\n+ 乙\n"_qs, 2, u"乙"_qs, 1},
-        {"a page break before the first paragraph", u"@分页\n! 甲\n"_qs, 1, u"甲"_qs, 0},
-        {"an episode in the middle", u"EP01\n+ 甲\nEP02\n+ 乙\n"_qs, 2, u"EP02"_qs, 1},
-        {"a page break and an episode make one page", u"+ 甲\n@分页\n// 注\nEP02\n"_qs, 2, u"EP02"_qs, 1},
+        {"a page-break line", u"+ 甲\n@分页\n+ 乙\n"_s, 2, u"乙"_s, 1},
+        {"a page break before the first paragraph", u"@分页\n! 甲\n"_s, 1, u"甲"_s, 0},
+        {"an episode in the middle", u"EP01\n+ 甲\nEP02\n+ 乙\n"_s, 2, u"EP02"_s, 1},
+        {"a page break and an episode make one page", u"+ 甲\n@分页\n// 注\nEP02\n"_s, 2, u"EP02"_s, 1},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -329,22 +332,22 @@ TEST(PdfExport, PageBreaks)
 
 TEST(PdfExport, ParagraphsWithoutTextTakeNoSpace)
 {
-    const QList<Page> with = PdfFile(ManuscriptExport::pdf(u"+ 甲\n@场景\n+ 乙\n! 丙\n"_qs)).pages();
-    const QList<Page> without = PdfFile(ManuscriptExport::pdf(u"+ 甲\n+ 乙\n"_qs)).pages();
+    const QList<Page> with = PdfFile(ManuscriptExport::pdf(u"+ 甲\n@场景\n+ 乙\n! 丙\n"_s)).pages();
+    const QList<Page> without = PdfFile(ManuscriptExport::pdf(u"+ 甲\n+ 乙\n"_s)).pages();
     ASSERT_EQ(with.size(), 1);
     ASSERT_EQ(without.size(), 1);
-    ASSERT_TRUE(find(with[0], u"乙"_qs));
-    EXPECT_NEAR(find(with[0], u"乙"_qs)->yMin, find(without[0], u"乙"_qs)->yMin, tolerance);
-    EXPECT_TRUE(find(with[0], u"02"_qs)) << "the empty heading still counts as a scene";
+    ASSERT_TRUE(find(with[0], u"乙"_s));
+    EXPECT_NEAR(find(with[0], u"乙"_s)->yMin, find(without[0], u"乙"_s)->yMin, tolerance);
+    EXPECT_TRUE(find(with[0], u"02"_s)) << "the empty heading still counts as a scene";
 
     // The page break of an empty paragraph still happens; a break on a page without ink adds no page.
     const PrintModel model{QString(), {},
-                           {paragraph(PrintStyle::action, u"甲"_qs, true), paragraph(PrintStyle::action, u""_qs, true),
-                            paragraph(PrintStyle::action, u"乙"_qs)}};
+                           {paragraph(PrintStyle::action, u"甲"_s, true), paragraph(PrintStyle::action, u""_s, true),
+                            paragraph(PrintStyle::action, u"乙"_s)}};
     const QList<Page> pages = PdfFile(render(model)).pages();
     ASSERT_EQ(pages.size(), 2);
-    EXPECT_EQ(pageOf(pages, u"甲"_qs), 0);
-    EXPECT_EQ(pageOf(pages, u"乙"_qs), 1);
+    EXPECT_EQ(pageOf(pages, u"甲"_s), 0);
+    EXPECT_EQ(pageOf(pages, u"乙"_s), 1);
 }
 
 TEST(PdfExport, KeepWithNextMovesACueThatWouldEndThePage)
@@ -353,27 +356,27 @@ TEST(PdfExport, KeepWithNextMovesACueThatWouldEndThePage)
     // allowance: the character cue moves to the next page, the transition stays.
     QString actions;
     for (int count = 0; count < 22; ++count)
-        actions += u"+ 动作\n"_qs;
-    const QList<Page> cue = PdfFile(ManuscriptExport::pdf(actions + u"@张三\n"_qs)).pages();
+        actions += u"+ 动作\n"_s;
+    const QList<Page> cue = PdfFile(ManuscriptExport::pdf(actions + u"@张三\n"_s)).pages();
     ASSERT_EQ(cue.size(), 2);
-    EXPECT_EQ(pageOf(cue, u"张三"_qs), 1);
-    const QList<Page> transition = PdfFile(ManuscriptExport::pdf(actions + u"【切至】\n"_qs)).pages();
+    EXPECT_EQ(pageOf(cue, u"张三"_s), 1);
+    const QList<Page> transition = PdfFile(ManuscriptExport::pdf(actions + u"【切至】\n"_s)).pages();
     ASSERT_EQ(transition.size(), 1);
-    EXPECT_EQ(pageOf(transition, u"【切至】"_qs), 0);
+    EXPECT_EQ(pageOf(transition, u"【切至】"_s), 0);
 }
 
 TEST(PdfExport, LongManuscriptStaysInsideTheMarginsAndNumbersItsPages)
 {
-    QString text = u"---\nheader: 页眉\n---\n"_qs;
+    QString text = u"---\nheader: 页眉\n---\n"_s;
     for (int scene = 1; scene <= 40; ++scene) {
         text += u"! 内 房间 日\n+ 他站起来，走到窗前，看着外面的大街和来来往往的行人，一句话也没有说。\n"
-                u"@张三\n（低声）\n我知道你在想什么，可是这件事情已经过去很久了，我们都应该向前看。\n【切至】\n"_qs;
+                u"@张三\n（低声）\n我知道你在想什么，可是这件事情已经过去很久了，我们都应该向前看。\n【切至】\n"_s;
     }
     const QList<Page> pages = PdfFile(ManuscriptExport::pdf(text)).pages();
     ASSERT_GT(pages.size(), 5);
     for (int index = 0; index < pages.size(); ++index) {
         SCOPED_TRACE("page " + std::to_string(index + 1));
-        const Word* header = find(pages[index], u"页眉"_qs);
+        const Word* header = find(pages[index], u"页眉"_s);
         const Word* number = find(pages[index], QString::number(index + 1));
         ASSERT_TRUE(header);
         ASSERT_TRUE(number);
@@ -394,14 +397,14 @@ TEST(PdfExport, LongManuscriptStaysInsideTheMarginsAndNumbersItsPages)
 TEST(PdfExport, AlignmentAndJustification)
 {
     const QString longText = u"一行人沿着山路向上走，马蹄声在谷中回响。走在最前面的是王大力，他不时回头看看身后的人，"
-                             u"又抬头看看天色，好像在等什么人。"_qs;
+                             u"又抬头看看天色，好像在等什么人。"_s;
     const PrintModel model{QString(), {},
                            {
-                               paragraph(PrintStyle::episode, u"EP01"_qs),
-                               paragraph(PrintStyle::action, u"甲"_qs + longText),
-                               paragraph(PrintStyle::dialogue, u"乙"_qs + longText),
-                               paragraph(PrintStyle::scene, u"丙"_qs + longText),
-                               paragraph(PrintStyle::action, u"丁戊己 "_qs + QString(80, QLatin1Char('x'))),
+                               paragraph(PrintStyle::episode, u"EP01"_s),
+                               paragraph(PrintStyle::action, u"甲"_s + longText),
+                               paragraph(PrintStyle::dialogue, u"乙"_s + longText),
+                               paragraph(PrintStyle::scene, u"丙"_s + longText),
+                               paragraph(PrintStyle::action, u"丁戊己 "_s + QString(80, u'x')),
                            }};
     const QList<Page> pages = PdfFile(render(model)).pages();
     ASSERT_EQ(pages.size(), 1);
@@ -414,7 +417,7 @@ TEST(PdfExport, AlignmentAndJustification)
         return nullptr;
     };
 
-    const Word* episode = find(page, u"EP01"_qs);
+    const Word* episode = find(page, u"EP01"_s);
     ASSERT_TRUE(episode);
     EXPECT_NEAR((episode->xMin + episode->xMax) / 2, (textLeft + textRight) / 2, tolerance);
 
@@ -425,9 +428,9 @@ TEST(PdfExport, AlignmentAndJustification)
         bool isJustified;
     };
     const std::vector<Case> cases = {
-        {u"甲"_qs, textLeft + 14, textRight - 22, true},
-        {u"乙"_qs, textLeft + 103, textRight - 103, true},
-        {u"丙"_qs, textLeft + 31, textRight - 31, false},
+        {u"甲"_s, textLeft + 14, textRight - 22, true},
+        {u"乙"_s, textLeft + 103, textRight - 103, true},
+        {u"丙"_s, textLeft + 31, textRight - 31, false},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.prefix.toStdString());
@@ -442,13 +445,13 @@ TEST(PdfExport, AlignmentAndJustification)
     // The last line of a justified paragraph stays ragged.
     const Word* lastLine = nullptr;
     for (const Word& word : page) {
-        if (word.text.endsWith(u"什么人。"_qs) && std::abs(word.xMin - (textLeft + 14)) < tolerance)
+        if (word.text.endsWith(u"什么人。"_s) && std::abs(word.xMin - (textLeft + 14)) < tolerance)
             lastLine = &word;
     }
     ASSERT_TRUE(lastLine);
     EXPECT_LT(lastLine->xMax, textRight - 22 - 1);
     // A line that the next long word left short is not stretched over the whole width.
-    const Word* shortLine = find(page, u"丁戊己"_qs);
+    const Word* shortLine = find(page, u"丁戊己"_s);
     ASSERT_TRUE(shortLine);
     EXPECT_EQ(lineOf(page, *shortLine).size(), 1);
     EXPECT_NEAR(shortLine->xMax, textLeft + 14 + 36, tolerance);
@@ -457,14 +460,14 @@ TEST(PdfExport, AlignmentAndJustification)
 TEST(PdfExport, SceneNumbersInBothMargins)
 {
     const auto sceneWith = [](int number) {
-        return PrintParagraph{PrintStyle::scene, {ManuscriptRun{u"内 客厅 日"_qs, false}}, number, false};
+        return PrintParagraph{PrintStyle::scene, {ManuscriptRun{u"内 客厅 日"_s, false}}, number, false};
     };
     const PrintModel model{QString(), {}, {sceneWith(7), sceneWith(100), sceneWith(123456789)}};
     const QList<Page> pages = PdfFile(render(model)).pages();
     ASSERT_EQ(pages.size(), 1);
     const Page& page = pages[0];
 
-    for (const QString& number : {u"07"_qs, u"100"_qs}) {
+    for (const QString& number : {u"07"_s, u"100"_s}) {
         SCOPED_TRACE(number.toStdString());
         QList<const Word*> copies;
         for (const Word& word : page) {
@@ -483,7 +486,7 @@ TEST(PdfExport, SceneNumbersInBothMargins)
             truncated.append(&word);
     }
     ASSERT_EQ(truncated.size(), 2);
-    EXPECT_TRUE(truncated[0]->text.startsWith(u"12"_qs));
+    EXPECT_TRUE(truncated[0]->text.startsWith(u"12"_s));
     EXPECT_NEAR(truncated[0]->xMin, textLeft, tolerance);
     EXPECT_LE(truncated[0]->xMax, textLeft + 28 + tolerance);
     EXPECT_GE(truncated[1]->xMin, textRight - 28 - tolerance);
@@ -497,17 +500,17 @@ TEST(PdfExport, RunningHeaderIsCentredAndTruncated)
         bool isTruncated;
     };
     const std::vector<Case> cases = {
-        {u"《山海之间》之《归来》"_qs, false},
+        {u"《山海之间》之《归来》"_s, false},
         {QString(60, QChar(u'长')), true},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.header.toStdString());
         const QList<Page> pages =
-            PdfFile(render(PrintModel{testCase.header, {}, {paragraph(PrintStyle::action, u"正文"_qs)}})).pages();
+            PdfFile(render(PrintModel{testCase.header, {}, {paragraph(PrintStyle::action, u"正文"_s)}})).pages();
         ASSERT_EQ(pages.size(), 1);
         QList<Word> headerWords;
         for (const Word& word : pages[0]) {
-            if (word.yMax < topMargin && word.text != u"1"_qs)
+            if (word.yMax < topMargin && word.text != u"1"_s)
                 headerWords.append(word);
         }
         ASSERT_EQ(headerWords.size(), 1);
@@ -526,7 +529,7 @@ TEST(PdfExport, RunningHeaderIsCentredAndTruncated)
 
 TEST(PdfExport, RefusedWritesFailInsteadOfReturningATruncatedFile)
 {
-    const PrintModel model = ManuscriptExport::buildPrintParagraphs(readFixture(QStringLiteral("export/series.md")));
+    const PrintModel model = ManuscriptExport::buildPrintParagraphs(readFixture(u"export/series.md"_s));
     struct Case {
         const char* name;
         std::function<bool(qsizetype written)> accept;
@@ -561,13 +564,13 @@ TEST(PdfExport, RefusedWritesFailInsteadOfReturningATruncatedFile)
 
 TEST(PdfExport, OddTextExportsSilently)
 {
-    QString text = u"+ 空\u0000字\u0001符\t制表\f换页\u200b零宽 \u202eשלום abc\n# 😀 \U00020000 "_qs;
+    QString text = u"+ 空\u0000字\u0001符\t制表\f换页\u200b零宽 \u202eשלום abc\n# 😀 \U00020000 "_s;
     text.append(QChar(0xD800));
-    text.append(u"\n@\u0301张三\n"_qs);
+    text.append(u"\n@\u0301张三\n"_s);
 
     // Pango reports some bad input on standard error; the library must never write there.
     QTemporaryDir folder;
-    const QString capturePath = folder.filePath(QStringLiteral("stderr.txt"));
+    const QString capturePath = folder.filePath(u"stderr.txt"_s);
     const int savedError = dup(STDERR_FILENO);
     const int capture = open(QFile::encodeName(capturePath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(capture, 0);
@@ -581,39 +584,39 @@ TEST(PdfExport, OddTextExportsSilently)
     ASSERT_TRUE(captured.open(QIODevice::ReadOnly));
     EXPECT_EQ(captured.readAll(), QByteArray());
     const PdfFile pdf(bytes);
-    EXPECT_THAT(pdf.run(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("{}")}).toStdString(),
+    EXPECT_THAT(pdf.run(u"qpdf"_s, {u"--check"_s, u"{}"_s}).toStdString(),
                 testing::HasSubstr("No syntax or stream encoding errors"));
     const QString printed = pdf.rawPages().value(0).join(u'\n');
-    EXPECT_TRUE(printed.contains(u"制表"_qs)) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(u"张三"_qs)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"制表"_s)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"张三"_s)) << printed.toStdString();
 }
 
 TEST(PdfExport, BoldFallsBackToSansSemiboldWithoutABoldSerif)
 {
-    const QString fontFolder = QStringLiteral("/usr/share/fonts/opentype/noto");
+    const QString fontFolder = u"/usr/share/fonts/opentype/noto"_s;
     // The serif face without its bold, and the sans faces.
-    const QStringList fontFiles = {QStringLiteral("NotoSerifCJK-Regular.ttc"),
-                                   QStringLiteral("NotoSansCJK-Regular.ttc"), QStringLiteral("NotoSansCJK-Bold.ttc")};
+    const QStringList fontFiles = {u"NotoSerifCJK-Regular.ttc"_s,
+                                   u"NotoSansCJK-Regular.ttc"_s, u"NotoSansCJK-Bold.ttc"_s};
     QTemporaryDir folder;
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("fonts")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"fonts"_s));
     for (const QString& fontFile : fontFiles) {
-        ASSERT_TRUE(QFile::link(fontFolder + u'/' + fontFile, folder.filePath(u"fonts/"_qs + fontFile)))
+        ASSERT_TRUE(QFile::link(fontFolder + u'/' + fontFile, folder.filePath(u"fonts/"_s + fontFile)))
             << fontFile.toStdString();
     }
-    QFile configuration(folder.filePath(QStringLiteral("fonts.conf")));
+    QFile configuration(folder.filePath(u"fonts.conf"_s));
     ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
-    configuration.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>%1</dir>\n"
-                                       "<cachedir>%2</cachedir>\n</fontconfig>\n")
-                            .arg(folder.filePath(QStringLiteral("fonts")), folder.filePath(QStringLiteral("cache")))
+    configuration.write(u"<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>%1</dir>\n"
+                                       "<cachedir>%2</cachedir>\n</fontconfig>\n"_s
+                            .arg(folder.filePath(u"fonts"_s), folder.filePath(u"cache"_s))
                             .toUtf8());
     configuration.close();
 
-    const QString pdfPath = folder.filePath(QStringLiteral("fallback.pdf"));
+    const QString pdfPath = folder.filePath(u"fallback.pdf"_s);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FONTCONFIG_FILE"), configuration.fileName());
+    environment.insert(u"FONTCONFIG_FILE"_s, configuration.fileName());
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(NORVELIA_TEST_PROGRAMS_DIR "/PdfExportProgram"), {pdfPath});
+    child.start(QString::fromUtf8(NORVELIA_TEST_PROGRAMS_DIR "/PdfExportProgram"), {pdfPath});
     ASSERT_TRUE(child.waitForFinished(120000));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
                                    << child.readAllStandardError().toStdString();
@@ -621,7 +624,7 @@ TEST(PdfExport, BoldFallsBackToSansSemiboldWithoutABoldSerif)
     QFile pdf(pdfPath);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const std::string fonts =
-        PdfFile(pdf.readAll()).run(QStringLiteral("pdffonts"), {QStringLiteral("{}")}).toStdString();
+        PdfFile(pdf.readAll()).run(u"pdffonts"_s, {u"{}"_s}).toStdString();
     EXPECT_THAT(fonts, testing::HasSubstr("NotoSerifCJKsc-Regular"));
     EXPECT_THAT(fonts, testing::HasSubstr("NotoSansCJKsc-Bold"));
     EXPECT_THAT(fonts, testing::Not(testing::HasSubstr("NotoSerifCJKsc-Bold")));
@@ -629,7 +632,7 @@ TEST(PdfExport, BoldFallsBackToSansSemiboldWithoutABoldSerif)
 
 TEST(PdfExport, ConcurrentExportsGiveTheSameDocument)
 {
-    const QString text = readFixture(QStringLiteral("export/series.md"));
+    const QString text = readFixture(u"export/series.md"_s);
     const QList<QStringList> expected = PdfFile(ManuscriptExport::pdf(text)).rawPages();
     std::vector<QByteArray> results(4);
     std::vector<std::thread> threads;

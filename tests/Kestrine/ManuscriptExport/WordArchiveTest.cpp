@@ -12,8 +12,10 @@
 
 #include <sys/mman.h>
 
-using namespace ExportTestSupport;
 using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+using namespace ExportTestSupport;
 
 namespace {
 

@@ -21,8 +21,10 @@
 #include <utility>
 #include <vector>
 
-using namespace ExportTestSupport;
 using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+using namespace ExportTestSupport;
 
 namespace {
 
@@ -326,7 +328,7 @@ TEST(WordDocumentTest, StylesAreOnePerPrintStyleInOrderWithTheirMetricsInTwips)
 
     QStringList expectedIds = {u"Normal"_s};
     for (PrintStyle style : allPrintStyles)
-        expectedIds.append(rawValue(style));
+        expectedIds.append(printStyleRawValue(style));
     EXPECT_EQ(attributeValues(styles, u"w:style"_s, u"w:styleId"_s), expectedIds);
     EXPECT_EQ(attributeValues(styles, u"w:name"_s, u"w:val"_s), expectedIds);
 
@@ -591,7 +593,7 @@ TEST(WordDocumentTest, AWordReaderRecoversTheParagraphsRunsAndStylesOfThePrintMo
     };
     std::vector<ExpectedParagraph> expected;
     const auto add = [&](const PrintParagraph& printed) {
-        ExpectedParagraph each {rawValue(printed.style), {}, printed.startsPage, {}};
+        ExpectedParagraph each {printStyleRawValue(printed.style), {}, printed.startsPage, {}};
         const QString number = printed.sceneNumber ? QString::asprintf("%02d", *printed.sceneNumber) : QString();
         if (printed.sceneNumber)
             each.runs += {{number, false}, {u"\t"_s, false}};
@@ -647,14 +649,14 @@ TEST(WordDocumentTest, AWordReaderSeesTheStyleMetricsOfThePrintLayout)
         ids.append(style.toObject().value("id").toString());
     QStringList expectedIds = {u"Normal"_s};
     for (PrintStyle style : allPrintStyles)
-        expectedIds.append(rawValue(style));
+        expectedIds.append(printStyleRawValue(style));
     ASSERT_EQ(ids, expectedIds);
 
     const int alignments[] = {0, 2, 1, 3};  // python-docx: left, right, center, justify
     for (PrintStyle style : allPrintStyles) {
-        const PrintLayout& metrics = layout(style);
-        const QJsonObject read = styles[ids.indexOf(rawValue(style))].toObject();
-        SCOPED_TRACE(rawValue(style).toStdString());
+        const PrintLayout& metrics = printStyleLayout(style);
+        const QJsonObject read = styles[ids.indexOf(printStyleRawValue(style))].toObject();
+        SCOPED_TRACE(printStyleRawValue(style).toStdString());
         EXPECT_EQ(read.value("basedOn").toString(), u"Normal"_s);
         EXPECT_DOUBLE_EQ(read.value("size").toDouble(), metrics.fontSize);
         EXPECT_EQ(read.value("bold").toBool(), metrics.bold);

@@ -2,10 +2,12 @@
 
 #include "KestrinePrinters.h"
 
-
 #include <gmock/gmock.h>
 
 #include <future>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
 
 using testing::ElementsAre;
 
@@ -42,7 +44,7 @@ TEST(ScriptIndex, EmptyTextHasOneBlankLine)
 
 TEST(ScriptIndex, LinesTileTheTextWithEveryLineBreak)
 {
-    const QString text = u"! 内 客厅 日\r\n@张三\r你好\u2028\n"_qs;
+    const QString text = u"! 内 客厅 日\r\n@张三\r你好\u2028\n"_s;
     const ScriptIndex index(text);
     qsizetype next = 0;
     for (const ScriptLine& line : index.lines()) {
@@ -64,18 +66,18 @@ TEST(ScriptIndex, DialogueContextGivesUnmarkedLinesTheirRole)
         QString text;
         QList<LineRole> roles;
     } cases[] = {
-        {u"@张三\n你好\n(笑)\n再见\n\n走开"_qs,
+        {u"@张三\n你好\n(笑)\n再见\n\n走开"_s,
          {LineRole::character, LineRole::dialogue, LineRole::paren, LineRole::dialogue, LineRole::blank,
           LineRole::action}},
-        {u"@张三\n# 你好\n再见"_qs, {LineRole::character, LineRole::dialogue, LineRole::action}},
-        {u"@张三\n// 改\n再见"_qs, {LineRole::character, LineRole::note, LineRole::action}},
-        {u"¥ 低头\n你好"_qs, {LineRole::paren, LineRole::dialogue}},
-        {u"@（画外）\n你好\n@\n（笑）"_qs,
+        {u"@张三\n# 你好\n再见"_s, {LineRole::character, LineRole::dialogue, LineRole::action}},
+        {u"@张三\n// 改\n再见"_s, {LineRole::character, LineRole::note, LineRole::action}},
+        {u"¥ 低头\n你好"_s, {LineRole::paren, LineRole::dialogue}},
+        {u"@（画外）\n你好\n@\n（笑）"_s,
          {LineRole::character, LineRole::dialogue, LineRole::character, LineRole::paren}},
-        {u"@张三\n【】\n【切至】\n你好"_qs,
+        {u"@张三\n【】\n【切至】\n你好"_s,
          {LineRole::character, LineRole::dialogue, LineRole::transition, LineRole::action}},
-        {u"@张三\n  \t\n你好"_qs, {LineRole::character, LineRole::blank, LineRole::action}},
-        {u"Eve\n@张三\nEve"_qs, {LineRole::action, LineRole::character, LineRole::dialogue}},
+        {u"@张三\n  \t\n你好"_s, {LineRole::character, LineRole::blank, LineRole::action}},
+        {u"Eve\n@张三\nEve"_s, {LineRole::action, LineRole::character, LineRole::dialogue}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
@@ -85,19 +87,19 @@ TEST(ScriptIndex, DialogueContextGivesUnmarkedLinesTheirRole)
 
 TEST(ScriptIndex, FrontMatterLinesAreMetaAndFeedMetadata)
 {
-    const QString text = u"\n---\ntitle: 甲\n// 草稿\n@张三\ntitle: 乙\n标题：丙\n---\n@张三\n你好"_qs;
+    const QString text = u"\n---\ntitle: 甲\n// 草稿\n@张三\ntitle: 乙\n标题：丙\n---\n@张三\n你好"_s;
     const ScriptIndex index(text);
-    EXPECT_EQ(index.metadata(), (QHash<QString, QString>{{u"title"_qs, u"乙"_qs}}));
+    EXPECT_EQ(index.metadata(), (QHash<QString, QString>{{u"title"_s, u"乙"_s}}));
     EXPECT_THAT(rolesOf(index),
                 ElementsAre(LineRole::blank, LineRole::meta, LineRole::meta, LineRole::meta, LineRole::meta,
                             LineRole::meta, LineRole::meta, LineRole::meta, LineRole::character,
                             LineRole::dialogue));
     EXPECT_EQ(contentsOf(index),
-              (QStringList{QString(), u"---"_qs, u"title: 甲"_qs, u"// 草稿"_qs, u"@张三"_qs, u"title: 乙"_qs,
-                           u"标题：丙"_qs, u"---"_qs, u"张三"_qs, u"你好"_qs}));
+              (QStringList{QString(), u"---"_s, u"title: 甲"_s, u"// 草稿"_s, u"@张三"_s, u"title: 乙"_s,
+                           u"标题：丙"_s, u"---"_s, u"张三"_s, u"你好"_s}));
     EXPECT_EQ(index.noteRanges(), QList<TextRange>{index.lines()[3].range});
-    EXPECT_EQ(index.characters(), QStringList{u"张三"_qs}) << "a cue inside the front matter names nobody";
-    EXPECT_EQ(index.characterLocations()[u"张三"_qs], index.lines()[8].bodyRange);
+    EXPECT_EQ(index.characters(), QStringList{u"张三"_s}) << "a cue inside the front matter names nobody";
+    EXPECT_EQ(index.characterLocations()[u"张三"_s], index.lines()[8].bodyRange);
     EXPECT_EQ(index.characterCount(), 3 + 2);
 }
 
@@ -114,40 +116,40 @@ TEST(ScriptIndex, CharactersLocationsAndAppearancesPerScene)
                          u"@张三\n"
                          u"# 你好 @王五\n"
                          u"+ @张三 和 @ 。\n"
-                         u"@（画外）\n"_qs;
+                         u"@（画外）\n"_s;
     const ScriptIndex index(text);
     const QList<ScriptLine>& lines = index.lines();
 
-    EXPECT_EQ(index.characters(), (QStringList{u"李四"_qs, u"张三"_qs, u"张三 和"_qs}));
-    EXPECT_EQ(index.characterLocations()[u"张三"_qs], lines[2].bodyRange);
-    EXPECT_EQ(index.characterLocations()[u"李四"_qs], lines[0].bodyRange);
-    EXPECT_EQ(index.characterAppearances()[u"李四"_qs],
+    EXPECT_EQ(index.characters(), (QStringList{u"李四"_s, u"张三"_s, u"张三 和"_s}));
+    EXPECT_EQ(index.characterLocations()[u"张三"_s], lines[2].bodyRange);
+    EXPECT_EQ(index.characterLocations()[u"李四"_s], lines[0].bodyRange);
+    EXPECT_EQ(index.characterAppearances()[u"李四"_s],
               (QList<CharacterAppearance>{{0, lines[0].bodyRange}}));
-    EXPECT_EQ(index.characterAppearances()[u"张三"_qs],
+    EXPECT_EQ(index.characterAppearances()[u"张三"_s],
               (QList<CharacterAppearance>{{1, lines[2].bodyRange}, {2, lines[6].bodyRange}}));
-    EXPECT_FALSE(index.characterLocations().contains(u"王五"_qs)) << "dialogue lines mention nobody";
+    EXPECT_FALSE(index.characterLocations().contains(u"王五"_s)) << "dialogue lines mention nobody";
     EXPECT_EQ(index.scenes().size(), 2);
 }
 
 TEST(ScriptIndex, NamesSortInPinyinOrder)
 {
-    const ScriptIndex index(u"@张三\n\n@白\n\n@李四"_qs);
-    EXPECT_EQ(index.characters(), (QStringList{u"白"_qs, u"李四"_qs, u"张三"_qs}));
+    const ScriptIndex index(u"@张三\n\n@白\n\n@李四"_s);
+    EXPECT_EQ(index.characters(), (QStringList{u"白"_s, u"李四"_s, u"张三"_s}));
 }
 
 TEST(ScriptIndex, CharacterCountSkipsWhiteSpaceNotesMetaAndBlankLines)
 {
     const std::pair<QString, qsizetype> cases[] = {
-        {u"@张三"_qs, 3},
-        {u"# 你好"_qs, 3},
-        {u"EP01 归来"_qs, 6},
-        {u"!"_qs, 1},
-        {u"+ 走 进来"_qs, 4},
-        {u"// 备注 abc"_qs, 0},
-        {u"   \u3000"_qs, 0},
-        {u"+ 😀"_qs, 3},
-        {u"\uFEFF+ 走\uFEFF进\u00A0来"_qs, 4},
-        {u"---\ntitle: 甲\n---\n# 你好\n\n+ 走"_qs, 5},
+        {u"@张三"_s, 3},
+        {u"# 你好"_s, 3},
+        {u"EP01 归来"_s, 6},
+        {u"!"_s, 1},
+        {u"+ 走 进来"_s, 4},
+        {u"// 备注 abc"_s, 0},
+        {u"   \u3000"_s, 0},
+        {u"+ 😀"_s, 3},
+        {u"\uFEFF+ 走\uFEFF进\u00A0来"_s, 4},
+        {u"---\ntitle: 甲\n---\n# 你好\n\n+ 走"_s, 5},
     };
     for (const auto& [text, count] : cases)
         EXPECT_EQ(ScriptIndex(text).characterCount(), count) << text.toStdString();
@@ -155,7 +157,7 @@ TEST(ScriptIndex, CharacterCountSkipsWhiteSpaceNotesMetaAndBlankLines)
 
 TEST(ScriptIndex, LineAtOffset)
 {
-    const QString text = u"@张三\r\n你好\n"_qs;
+    const QString text = u"@张三\r\n你好\n"_s;
     const ScriptIndex index(text);
     const QList<ScriptLine>& lines = index.lines();
     const std::pair<qsizetype, std::optional<ScriptLine>> cases[] = {
@@ -164,13 +166,13 @@ TEST(ScriptIndex, LineAtOffset)
     };
     for (const auto& [offset, expected] : cases)
         EXPECT_EQ(index.line(offset), expected) << offset;
-    EXPECT_EQ(ScriptIndex(u"abc"_qs).line(3), ScriptIndex(u"abc"_qs).lines().first());
+    EXPECT_EQ(ScriptIndex(u"abc"_s).line(3), ScriptIndex(u"abc"_s).lines().first());
 }
 
 TEST(ScriptIndex, NextAppearanceStepsThroughAndWraps)
 {
-    const ScriptIndex index(u"! 一\n@甲\n! 二\n@甲\n! 三\n@甲"_qs);
-    const QList<CharacterAppearance> appearances = index.characterAppearances()[u"甲"_qs];
+    const ScriptIndex index(u"! 一\n@甲\n! 二\n@甲\n! 三\n@甲"_s);
+    const QList<CharacterAppearance> appearances = index.characterAppearances()[u"甲"_s];
     ASSERT_EQ(appearances.size(), 3);
 
     const struct {
@@ -187,13 +189,13 @@ TEST(ScriptIndex, NextAppearanceStepsThroughAndWraps)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.offset);
-        const auto next = index.nextAppearance(u"甲"_qs, testCase.offset);
+        const auto next = index.nextAppearance(u"甲"_s, testCase.offset);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->ordinal, testCase.ordinal);
         EXPECT_EQ(next->total, 3);
         EXPECT_EQ(next->appearance, appearances[testCase.ordinal - 1]);
     }
-    EXPECT_FALSE(index.nextAppearance(u"乙"_qs, 0));
+    EXPECT_FALSE(index.nextAppearance(u"乙"_s, 0));
 }
 
 TEST(ScriptIndex, CleanMarkdownDropsNotesAndBoldMarkers)
@@ -202,13 +204,13 @@ TEST(ScriptIndex, CleanMarkdownDropsNotesAndBoldMarkers)
         QString text;
         QString expected;
     } cases[] = {
-        {u"---\ntitle: 甲\n// 草稿\n---\n! 客厅\r\n// 改\r\n+ **重点**来了\n// 末行"_qs,
-         u"---\ntitle: 甲\n---\n! 客厅\r\n+ 重点来了\n"_qs},
-        {u"***重点***\n**重\n点**\n* 单个 *\n**a** and **b**"_qs,
-         u"***重点***\n**重\n点**\n* 单个 *\na and b"_qs},
-        {u"@张三\n# 他说**没有*星**号"_qs, u"@张三\n# 他说没有*星号"_qs},
-        {u"// 只有备注"_qs, QString()},
-        {u"**重点**\n"_qs + QChar(char16_t(0xDC00)), u"重点\n"_qs + QChar(char16_t(0xDC00))},
+        {u"---\ntitle: 甲\n// 草稿\n---\n! 客厅\r\n// 改\r\n+ **重点**来了\n// 末行"_s,
+         u"---\ntitle: 甲\n---\n! 客厅\r\n+ 重点来了\n"_s},
+        {u"***重点***\n**重\n点**\n* 单个 *\n**a** and **b**"_s,
+         u"***重点***\n**重\n点**\n* 单个 *\na and b"_s},
+        {u"@张三\n# 他说**没有*星**号"_s, u"@张三\n# 他说没有*星号"_s},
+        {u"// 只有备注"_s, QString()},
+        {u"**重点**\n"_s + QChar(char16_t(0xDC00)), u"重点\n"_s + QChar(char16_t(0xDC00))},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
@@ -223,7 +225,7 @@ TEST(ScriptIndex, ConcurrentBuildsOfOneTextAgree)
 {
     QString text;
     for (int scene = 1; scene <= 200; ++scene) {
-        text += u"! 内 房间%1 日\n+ @甲%2 推门。\n@乙%3（画外）\n你好\n（笑）\nEP%1 归来\n【切至】\n\n"_qs.arg(scene)
+        text += u"! 内 房间%1 日\n+ @甲%2 推门。\n@乙%3（画外）\n你好\n（笑）\nEP%1 归来\n【切至】\n\n"_s.arg(scene)
                     .arg(scene % 7)
                     .arg(scene % 5);
     }

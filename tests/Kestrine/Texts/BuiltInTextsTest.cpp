@@ -1,4 +1,4 @@
-#include "ApplicationInfo.h"
+#include "Release/ApplicationInfo.h"
 #include "Texts/BuiltInScriptTemplates.h"
 #include "Texts/LegalCompliance.h"
 
@@ -12,17 +12,20 @@
 #include <optional>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
 namespace {
 
 QStringList linesOf(const QString& text)
 {
-    return text.split(QLatin1Char('\n'));
+    return text.split(u'\n');
 }
 
 // The key and value of a "key: value" line split at its first ASCII colon, as the cover block reads it.
 std::optional<std::pair<QString, QString>> keyAndValue(const QString& line)
 {
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const qsizetype colon = line.indexOf(u':');
     if (colon <= 0)
         return std::nullopt;
     return std::pair{line.left(colon).trimmed(), line.mid(colon + 1).trimmed()};
@@ -31,35 +34,35 @@ std::optional<std::pair<QString, QString>> keyAndValue(const QString& line)
 TEST(UsageGuide, IsTheTemplateWithLinuxShortcuts)
 {
     const QStringList expected = {
-        QStringLiteral("## 诺维澜笺 · 快速上手模板"),
+        u"## 诺维澜笺 · 快速上手模板"_s,
         QString(),
-        QStringLiteral("// 这是一份可以直接修改的“活说明书”。"),
-        QStringLiteral("// 行首符号自动识别格式：! 场景、+ 动作、@ 人物、# 台词、¥ 情绪指示、【】 转场、// 备注。"),
+        u"// 这是一份可以直接修改的“活说明书”。"_s,
+        u"// 行首符号自动识别格式：! 场景、+ 动作、@ 人物、# 台词、¥ 情绪指示、【】 转场、// 备注。"_s,
         QString(),
-        QStringLiteral("! 内 咖啡馆靠窗位 - 日"),
+        u"! 内 咖啡馆靠窗位 - 日"_s,
         QString(),
-        QStringLiteral("+ 午后阳光斜落在桌面上。屏幕光标轻轻闪烁。"),
-        QStringLiteral("+ 点击底部任意人物头像（或按 Ctrl+R），即可直接进入「语音写作模式」——iOS 上输入法会自动折叠，开口说话就能实时成稿。"),
+        u"+ 午后阳光斜落在桌面上。屏幕光标轻轻闪烁。"_s,
+        u"+ 点击底部任意人物头像（或按 Ctrl+R），即可直接进入「语音写作模式」——iOS 上输入法会自动折叠，开口说话就能实时成稿。"_s,
         QString(),
-        QStringLiteral("@ 林野"),
-        QStringLiteral("¥ （轻点底部头像，开口试说一句台词）"),
-        QStringLiteral("# 只要记住感叹号写场景、@ 写人物、# 写台词，停顿一下会自动分句加标点。"),
+        u"@ 林野"_s,
+        u"¥ （轻点底部头像，开口试说一句台词）"_s,
+        u"# 只要记住感叹号写场景、@ 写人物、# 写台词，停顿一下会自动分句加标点。"_s,
         QString(),
-        QStringLiteral("@ 苏晴"),
-        QStringLiteral("# 写完想切回键盘打字，或者想看大屏双页怎么办？"),
+        u"@ 苏晴"_s,
+        u"# 写完想切回键盘打字，或者想看大屏双页怎么办？"_s,
         QString(),
-        QStringLiteral("@ 林野"),
-        QStringLiteral("¥ （抬手指向底部右侧的红色停止按钮）"),
-        QStringLiteral("# 手机端点红色「停止录音」立刻退出；大屏或 Mac 上按 Ctrl+D 可以前后双页连续写作，按 Ctrl+\\ 一键进入沉浸专注模式。"),
+        u"@ 林野"_s,
+        u"¥ （抬手指向底部右侧的红色停止按钮）"_s,
+        u"# 手机端点红色「停止录音」立刻退出；大屏或 Mac 上按 Ctrl+D 可以前后双页连续写作，按 Ctrl+\\ 一键进入沉浸专注模式。"_s,
         QString(),
-        QStringLiteral("【切至】"),
+        u"【切至】"_s,
         QString(),
-        QStringLiteral("! 外 咖啡馆门口 - 黄昏"),
+        u"! 外 咖啡馆门口 - 黄昏"_s,
         QString(),
-        QStringLiteral("+ 晚风吹动门帘。林野合上设备，右上角随时可以在「剧本模式」与「纯净笔记模式」之间切换。"),
+        u"+ 晚风吹动门帘。林野合上设备，右上角随时可以在「剧本模式」与「纯净笔记模式」之间切换。"_s,
         QString(),
-        QStringLiteral("@ 苏晴"),
-        QStringLiteral("# 所有稿件只存在你自己的设备与 iCloud 里，不登录、不上传，随时可以一键导出 Word 或 PDF 正式稿。"),
+        u"@ 苏晴"_s,
+        u"# 所有稿件只存在你自己的设备与 iCloud 里，不登录、不上传，随时可以一键导出 Word 或 PDF 正式稿。"_s,
     };
     const QString guide = BuiltInScriptTemplates::usageGuide();
     const QStringList lines = linesOf(guide);
@@ -69,8 +72,8 @@ TEST(UsageGuide, IsTheTemplateWithLinuxShortcuts)
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(lines[i], expected[i]);
     }
-    EXPECT_FALSE(guide.endsWith(QLatin1Char('\n')));
-    EXPECT_FALSE(guide.contains(QLatin1Char('\r')));
+    EXPECT_FALSE(guide.endsWith(u'\n'));
+    EXPECT_FALSE(guide.contains(u'\r'));
     // The macOS text is 1273 bytes; each of the three shortcuts grows by the difference between
     // "Ctrl+" (5 bytes) and "⌘" (3 bytes).
     EXPECT_EQ(guide.toUtf8().size(), 1273 + 3 * 2);
@@ -97,21 +100,21 @@ protected:
 TEST_F(EchoExcerpt, HasThirtyNineLinesWithoutFinalLineBreak)
 {
     EXPECT_EQ(lines.size(), 39);
-    EXPECT_FALSE(excerpt.endsWith(QLatin1Char('\n')));
-    EXPECT_FALSE(excerpt.contains(QLatin1Char('\r')));
+    EXPECT_FALSE(excerpt.endsWith(u'\n'));
+    EXPECT_FALSE(excerpt.contains(u'\r'));
 }
 
 TEST_F(EchoExcerpt, OpensWithTheCoverBlockKeysInOrder)
 {
     ASSERT_EQ(lines.size(), 39);
-    EXPECT_EQ(lines[0], QStringLiteral("---"));
-    EXPECT_EQ(lines[11], QStringLiteral("---"));
+    EXPECT_EQ(lines[0], u"---"_s);
+    EXPECT_EQ(lines[11], u"---"_s);
     EXPECT_TRUE(lines[12].isEmpty());
 
     const QStringList expectedKeys = {
-        QStringLiteral("brand"), QStringLiteral("series"), QStringLiteral("title"),    QStringLiteral("draft"),
-        QStringLiteral("header"), QStringLiteral("producer"), QStringLiteral("phone"), QStringLiteral("email"),
-        QStringLiteral("address"), QStringLiteral("cover"),
+        u"brand"_s, u"series"_s, u"title"_s,    u"draft"_s,
+        u"header"_s, u"producer"_s, u"phone"_s, u"email"_s,
+        u"address"_s, u"cover"_s,
     };
     QStringList keys;
     QHash<QString, QString> values;
@@ -125,24 +128,24 @@ TEST_F(EchoExcerpt, OpensWithTheCoverBlockKeysInOrder)
     }
     EXPECT_EQ(keys, expectedKeys);
 
-    EXPECT_EQ(values.value(QStringLiteral("title")), QStringLiteral("回声"));
-    EXPECT_EQ(values.value(QStringLiteral("cover")), QStringLiteral("true"));
+    EXPECT_EQ(values.value(u"title"_s), u"回声"_s);
+    EXPECT_EQ(values.value(u"cover"_s), u"true"_s);
 
-    static const QRegularExpression spacedCharacters(QStringLiteral("^\\S(?: +\\S)+$"));
-    EXPECT_TRUE(spacedCharacters.match(values.value(QStringLiteral("brand"))).hasMatch());
-    EXPECT_TRUE(values.value(QStringLiteral("brand")).contains(QStringLiteral("  ")));
-    EXPECT_TRUE(spacedCharacters.match(values.value(QStringLiteral("series"))).hasMatch());
+    static const QRegularExpression spacedCharacters(u"^\\S(?: +\\S)+$"_s);
+    EXPECT_TRUE(spacedCharacters.match(values.value(u"brand"_s)).hasMatch());
+    EXPECT_TRUE(values.value(u"brand"_s).contains(u"  "_s));
+    EXPECT_TRUE(spacedCharacters.match(values.value(u"series"_s)).hasMatch());
 
-    const QString compactSeries = values.value(QStringLiteral("series")).remove(QLatin1Char(' '));
-    const QString composedHeader = QStringLiteral("《") + compactSeries + QStringLiteral("》之《")
-        + values.value(QStringLiteral("title")) + QStringLiteral("》");
-    const QString header = values.value(QStringLiteral("header"));
+    const QString compactSeries = values.value(u"series"_s).remove(u' ');
+    const QString composedHeader = u"《"_s + compactSeries + u"》之《"_s
+        + values.value(u"title"_s) + u"》"_s;
+    const QString header = values.value(u"header"_s);
     EXPECT_TRUE(header.startsWith(composedHeader)) << header.toStdString();
     EXPECT_GT(header.size(), composedHeader.size());
 
-    for (const QString& key : {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("address")}) {
+    for (const QString& key : {u"phone"_s, u"email"_s, u"address"_s}) {
         SCOPED_TRACE(key.toStdString());
-        EXPECT_TRUE(values.value(key).contains(QLatin1Char('X')));
+        EXPECT_TRUE(values.value(key).contains(u'X'));
     }
 }
 
@@ -157,17 +160,17 @@ TEST_F(EchoExcerpt, ScriptHasEveryRequiredKindOfLine)
         qsizetype maximum;
     };
     const std::vector<Case> cases = {
-        {"scene heading", QStringLiteral("^! "), 3, 3},
-        {"scene heading without interior or exterior token", QStringLiteral("^! (?!内 |外 |内外 |内/外 )\\S"), 1, 1},
-        {"interior scene heading with a time of day", QStringLiteral("^! 内 \\S.* - \\S+$"), 2, 2},
-        {"action", QStringLiteral("^\\+ \\S"), 2, 26},
-        {"action with a bold name", QStringLiteral("^\\+ .*\\*\\*[^*]+\\*\\*"), 1, 26},
-        {"subtitle by keyword", QStringLiteral("^@字幕 \\S"), 1, 1},
-        {"character cue", QStringLiteral("^@(?!字幕 )[^\\s@]+$"), 2, 26},
-        {"voice-over cue", QStringLiteral("^@[^\\s（]+（[^）]+）$"), 1, 26},
-        {"dialogue", QStringLiteral("^# \\S"), 2, 26},
-        {"parenthetical", QStringLiteral("^¥ （[^）]+）$"), 1, 1},
-        {"transition", QStringLiteral("^【[^】]+】$"), 1, 1},
+        {"scene heading", u"^! "_s, 3, 3},
+        {"scene heading without interior or exterior token", u"^! (?!内 |外 |内外 |内/外 )\\S"_s, 1, 1},
+        {"interior scene heading with a time of day", u"^! 内 \\S.* - \\S+$"_s, 2, 2},
+        {"action", u"^\\+ \\S"_s, 2, 26},
+        {"action with a bold name", u"^\\+ .*\\*\\*[^*]+\\*\\*"_s, 1, 26},
+        {"subtitle by keyword", u"^@字幕 \\S"_s, 1, 1},
+        {"character cue", u"^@(?!字幕 )[^\\s@]+$"_s, 2, 26},
+        {"voice-over cue", u"^@[^\\s（]+（[^）]+）$"_s, 1, 26},
+        {"dialogue", u"^# \\S"_s, 2, 26},
+        {"parenthetical", u"^¥ （[^）]+）$"_s, 1, 1},
+        {"transition", u"^【[^】]+】$"_s, 1, 1},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.kind);
@@ -185,7 +188,7 @@ TEST_F(EchoExcerpt, ScriptBlocksAreSeparatedBySingleEmptyLines)
     ASSERT_FALSE(script.isEmpty());
     EXPECT_FALSE(script.first().isEmpty());
     EXPECT_FALSE(script.last().isEmpty());
-    static const QRegularExpression marked(QStringLiteral("^(?:! |\\+ |@|# |¥ |【)"));
+    static const QRegularExpression marked(u"^(?:! |\\+ |@|# |¥ |【)"_s);
     for (qsizetype i = 0; i < script.size(); ++i) {
         SCOPED_TRACE(i + 14);
         EXPECT_EQ(script[i], script[i].trimmed());
@@ -201,15 +204,15 @@ TEST(OfficialChannel, IsAValidHttpsURLMadeOnce)
 {
     const QUrl& url = LegalCompliance::officialChannelURL();
     EXPECT_TRUE(url.isValid());
-    EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(url.scheme(), u"https"_s);
     EXPECT_FALSE(url.host().isEmpty());
     EXPECT_EQ(url.toString(), QString(LegalCompliance::officialChannelURLString));
     EXPECT_EQ(&url, &LegalCompliance::officialChannelURL());
 }
 
-const QString linuxHeading = QStringLiteral("三、Linux 版使用的第三方开源组件与许可");
-const QString macHeading = QStringLiteral("三、macOS 版使用的第三方开源组件与模型许可");
-const QString mobileHeading = QStringLiteral("三、iOS / iPadOS 版系统框架与开源组件说明");
+const QString linuxHeading = u"三、Linux 版使用的第三方开源组件与许可"_s;
+const QString macHeading = u"三、macOS 版使用的第三方开源组件与模型许可"_s;
+const QString mobileHeading = u"三、iOS / iPadOS 版系统框架与开源组件说明"_s;
 
 struct ComponentEntry {
     QString title;
@@ -223,15 +226,15 @@ std::vector<ComponentEntry> componentEntries(const QString& notice)
 {
     std::vector<ComponentEntry> entries;
     for (const QString& line : linesOf(notice)) {
-        if (line.startsWith(QStringLiteral("• "))) {
+        if (line.startsWith(u"• "_s)) {
             entries.push_back({line.mid(2), {}, {}, {}});
-        } else if (!entries.empty() && line.startsWith(QStringLiteral("  "))) {
+        } else if (!entries.empty() && line.startsWith(u"  "_s)) {
             ComponentEntry& entry = entries.back();
-            if (line.startsWith(QStringLiteral("  协议：")))
+            if (line.startsWith(u"  协议："_s))
                 entry.licence = line.mid(5);
-            else if (line.startsWith(QStringLiteral("  源码：")))
+            else if (line.startsWith(u"  源码："_s))
                 entry.source = line.mid(5);
-            else if (line.startsWith(QStringLiteral("  说明：")))
+            else if (line.startsWith(u"  说明："_s))
                 entry.note = line.mid(5);
         }
     }
@@ -245,29 +248,29 @@ TEST(FullNotice, ChoosesTheComponentsBlockByPlatform)
         QString heading;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("macOS"), macHeading},      {QStringLiteral("MacOS"), macHeading},
-        {QStringLiteral("MACINTOSH"), macHeading},  {QStringLiteral("linux"), linuxHeading},
-        {QStringLiteral("Linux"), linuxHeading},    {QStringLiteral("Debian GNU/LINUX"), linuxHeading},
-        {QStringLiteral("iOS"), mobileHeading},     {QStringLiteral("iPadOS"), mobileHeading},
+        {u"macOS"_s, macHeading},      {u"MacOS"_s, macHeading},
+        {u"MACINTOSH"_s, macHeading},  {u"linux"_s, linuxHeading},
+        {u"Linux"_s, linuxHeading},    {u"Debian GNU/LINUX"_s, linuxHeading},
+        {u"iOS"_s, mobileHeading},     {u"iPadOS"_s, mobileHeading},
         {QString(), mobileHeading},
     };
     const QStringList sharedHeadings = {
-        QStringLiteral("一、作品归属与本机隐私声明"),
-        QStringLiteral("二、字体与系统图标合规说明"),
-        QStringLiteral("四、MIT License 通用声明（适用于上述 MIT 许可组件）"),
+        u"一、作品归属与本机隐私声明"_s,
+        u"二、字体与系统图标合规说明"_s,
+        u"四、MIT License 通用声明（适用于上述 MIT 许可组件）"_s,
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.platform.toStdString());
         const QString notice = LegalCompliance::fullNotice(testCase.platform);
-        EXPECT_FALSE(notice.startsWith(QLatin1Char('\n')));
-        EXPECT_FALSE(notice.endsWith(QLatin1Char('\n')));
-        EXPECT_FALSE(notice.contains(QStringLiteral("\n\n\n")));
+        EXPECT_FALSE(notice.startsWith(u'\n'));
+        EXPECT_FALSE(notice.endsWith(u'\n'));
+        EXPECT_FALSE(notice.contains(u"\n\n\n"_s));
 
         // Every block heading opens a block after one empty line, in order.
         const QStringList headings = {sharedHeadings[0], sharedHeadings[1], testCase.heading, sharedHeadings[2]};
         qsizetype previous = -1;
         for (const QString& heading : headings) {
-            const qsizetype at = notice.indexOf(QStringLiteral("\n\n") + heading + QLatin1Char('\n'));
+            const qsizetype at = notice.indexOf(u"\n\n"_s + heading + u'\n');
             EXPECT_GT(at, previous) << heading.toStdString();
             previous = at;
         }
@@ -276,7 +279,7 @@ TEST(FullNotice, ChoosesTheComponentsBlockByPlatform)
                 EXPECT_FALSE(notice.contains(other)) << other.toStdString();
             }
         }
-        EXPECT_TRUE(linesOf(notice).first().contains(QStringLiteral("诺维澜笺")));
+        EXPECT_TRUE(linesOf(notice).first().contains(u"诺维澜笺"_s));
         EXPECT_TRUE(notice.contains(QString(LegalCompliance::officialChannelURLString)));
     }
 }
@@ -288,37 +291,37 @@ TEST(FullNotice, LinuxBlockNamesEachShippedLibraryWithLicenceAndSource)
         QString licence;
     };
     const std::vector<Expected> expected = {
-        {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("LGPL-3.0")},
-        {QStringLiteral("ICU "), QStringLiteral("Unicode License")},
-        {QStringLiteral("Pango "), QStringLiteral("LGPL-2.1")},
-        {QStringLiteral("cairo "), QStringLiteral("MPL-1.1")},
-        {QStringLiteral("zlib "), QStringLiteral("zlib License")},
-        {QStringLiteral("Noto Sans CJK SC / Noto Serif CJK SC"), QStringLiteral("SIL Open Font License 1.1")},
+        {u"Qt "_s + QString::fromLatin1(qVersion()), u"LGPL-3.0"_s},
+        {u"ICU "_s, u"Unicode License"_s},
+        {u"Pango "_s, u"LGPL-2.1"_s},
+        {u"cairo "_s, u"MPL-1.1"_s},
+        {u"zlib "_s, u"zlib License"_s},
+        {u"Noto Sans CJK SC / Noto Serif CJK SC"_s, u"SIL Open Font License 1.1"_s},
     };
-    static const QRegularExpression versioned(QStringLiteral("^\\S+ \\d+\\.\\d+"));
+    static const QRegularExpression versioned(u"^\\S+ \\d+\\.\\d+"_s);
 
-    const std::vector<ComponentEntry> entries = componentEntries(LegalCompliance::fullNotice(QStringLiteral("Linux")));
+    const std::vector<ComponentEntry> entries = componentEntries(LegalCompliance::fullNotice(u"Linux"_s));
     ASSERT_EQ(entries.size(), expected.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ComponentEntry& entry = entries[i];
         SCOPED_TRACE(entry.title.toStdString());
         EXPECT_TRUE(entry.title.startsWith(expected[i].name));
-        EXPECT_TRUE(entry.title.contains(QStringLiteral(" · ")));
+        EXPECT_TRUE(entry.title.contains(u" · "_s));
         if (i < 5) {
             EXPECT_TRUE(versioned.match(entry.title).hasMatch());
         }
         EXPECT_TRUE(entry.licence.contains(expected[i].licence)) << entry.licence.toStdString();
         const QUrl source(entry.source, QUrl::StrictMode);
         EXPECT_TRUE(source.isValid());
-        EXPECT_EQ(source.scheme(), QStringLiteral("https"));
+        EXPECT_EQ(source.scheme(), u"https"_s);
         EXPECT_TRUE(entry.note.isEmpty());
     }
 }
 
 TEST(FullNotice, MacBlockNamesTheSameLibrariesAndAnUnshippedModel)
 {
-    const std::vector<ComponentEntry> linuxEntries = componentEntries(LegalCompliance::fullNotice(QStringLiteral("linux")));
-    const std::vector<ComponentEntry> macEntries = componentEntries(LegalCompliance::fullNotice(QStringLiteral("macOS")));
+    const std::vector<ComponentEntry> linuxEntries = componentEntries(LegalCompliance::fullNotice(u"linux"_s));
+    const std::vector<ComponentEntry> macEntries = componentEntries(LegalCompliance::fullNotice(u"macOS"_s));
     ASSERT_EQ(macEntries.size(), linuxEntries.size() + 1);
     for (std::size_t i = 0; i < linuxEntries.size(); ++i) {
         EXPECT_EQ(macEntries[i].title, linuxEntries[i].title);
@@ -326,24 +329,24 @@ TEST(FullNotice, MacBlockNamesTheSameLibrariesAndAnUnshippedModel)
         EXPECT_EQ(macEntries[i].source, linuxEntries[i].source);
     }
     const ComponentEntry& model = macEntries.back();
-    EXPECT_TRUE(model.title.contains(QStringLiteral("Whisper")));
-    EXPECT_TRUE(model.licence.contains(QStringLiteral("MIT")));
+    EXPECT_TRUE(model.title.contains(u"Whisper"_s));
+    EXPECT_TRUE(model.licence.contains(u"MIT"_s));
     EXPECT_TRUE(QUrl(model.source, QUrl::StrictMode).isValid());
-    EXPECT_TRUE(model.note.contains(QStringLiteral("不随程序分发")));
-    EXPECT_TRUE(model.note.contains(QStringLiteral("主动请求时下载")));
+    EXPECT_TRUE(model.note.contains(u"不随程序分发"_s));
+    EXPECT_TRUE(model.note.contains(u"主动请求时下载"_s));
 }
 
 TEST(FullNotice, MobileBlockHasTwoNumberedStatementsAndNoEntries)
 {
-    const QString notice = LegalCompliance::fullNotice(QStringLiteral("iOS"));
+    const QString notice = LegalCompliance::fullNotice(u"iOS"_s);
     EXPECT_TRUE(componentEntries(notice).empty());
     const qsizetype start = notice.indexOf(mobileHeading);
-    const qsizetype end = notice.indexOf(QStringLiteral("\n\n"), start);
+    const qsizetype end = notice.indexOf(u"\n\n"_s, start);
     ASSERT_GE(start, 0);
     const QStringList blockLines = linesOf(notice.mid(start, end - start));
     ASSERT_EQ(blockLines.size(), 3);
-    EXPECT_TRUE(blockLines[1].startsWith(QStringLiteral("1. ")));
-    EXPECT_TRUE(blockLines[2].startsWith(QStringLiteral("2. ")));
+    EXPECT_TRUE(blockLines[1].startsWith(u"1. "_s));
+    EXPECT_TRUE(blockLines[2].startsWith(u"2. "_s));
 }
 
 class NoticeVersion : public testing::Test {
@@ -354,24 +357,24 @@ protected:
         ApplicationInfo::setBuild(QString());
     }
 
-    static QString versionLine() { return linesOf(LegalCompliance::fullNotice(QStringLiteral("Linux")))[1]; }
+    static QString versionLine() { return linesOf(LegalCompliance::fullNotice(u"Linux"_s))[1]; }
 };
 
 TEST_F(NoticeVersion, FallsBackWhenVersionAndBuildAreUnset)
 {
     QCoreApplication::setApplicationVersion(QString());
     ApplicationInfo::setBuild(QString());
-    EXPECT_EQ(versionLine(), QStringLiteral("版本 0.8.1（Build -）"));
+    EXPECT_EQ(versionLine(), u"版本 0.8.1（Build -）"_s);
 }
 
 TEST_F(NoticeVersion, ShowsTheApplicationsVersionAndBuild)
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
-    ApplicationInfo::setBuild(QStringLiteral("212"));
-    EXPECT_EQ(versionLine(), QStringLiteral("版本 1.4.0（Build 212）"));
+    QCoreApplication::setApplicationVersion(u"1.4.0"_s);
+    ApplicationInfo::setBuild(u"212"_s);
+    EXPECT_EQ(versionLine(), u"版本 1.4.0（Build 212）"_s);
 
     ApplicationInfo::setBuild(QString());
-    EXPECT_EQ(versionLine(), QStringLiteral("版本 1.4.0（Build -）"));
+    EXPECT_EQ(versionLine(), u"版本 1.4.0（Build -）"_s);
 }
 
 }

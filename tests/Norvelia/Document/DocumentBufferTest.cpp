@@ -2,21 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
 
 namespace {
 
-TEST(DocumentBufferTest, startsEmptyInUtf8AtRevisionZero)
+TEST(DocumentBufferTest, StartsEmptyInUtf8AtRevisionZero)
 {
     const DocumentBuffer buffer;
     const DocumentBuffer::Snapshot snapshot = buffer.snapshot();
     EXPECT_TRUE(snapshot.file.text().isEmpty());
     EXPECT_EQ(snapshot.file.encoding(), DocumentFile::Encoding::utf8);
-    EXPECT_EQ(snapshot.file.preferredNewline(), QStringLiteral("\n"));
+    EXPECT_EQ(snapshot.file.preferredNewline(), u"\n"_s);
     EXPECT_EQ(snapshot.revision, 0u);
 }
 
-TEST(DocumentBufferTest, countsARevisionOnlyForADifferentText)
+TEST(DocumentBufferTest, CountsARevisionOnlyForADifferentText)
 {
     struct Case {
         const char* name;
@@ -25,41 +30,63 @@ TEST(DocumentBufferTest, countsARevisionOnlyForADifferentText)
         bool isChange;
     };
     const std::vector<Case> cases {
-        {"same text", QStringLiteral("!内景 客厅 夜"), QStringLiteral("!内景 客厅 夜"), false},
-        {"one character more", QStringLiteral("@林默"), QStringLiteral("@林默 "), true},
-        {"composed against decomposed", QStringLiteral("caf\u00e9"), QStringLiteral("cafe\u0301"), true},
-        {"other line break", QStringLiteral("甲\n乙"), QStringLiteral("甲\r\n乙"), true},
-        {"emptied", QStringLiteral("甲"), QString(), true},
+        {"same text", u"!内景 客厅 夜"_s, u"!内景 客厅 夜"_s, false},
+        {"one character more", u"@林默"_s, u"@林默 "_s, true},
+        {"composed against decomposed", u"caf\u00e9"_s, u"cafe\u0301"_s, true},
+        {"other line break", u"甲\n乙"_s, u"甲\r\n乙"_s, true},
+        {"emptied", u"甲"_s, QString(), true},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         DocumentBuffer buffer;
-        const std::lock_guard guard(buffer.lock);
-        buffer.setText(testCase.before);
-        const quint64 revision = buffer.revision;
-        EXPECT_EQ(buffer.setText(testCase.after), testCase.isChange);
-        EXPECT_EQ(buffer.revision, testCase.isChange ? revision + 1 : revision);
-        EXPECT_EQ(buffer.file.text(), testCase.after);
+        buffer.replaceText(testCase.before);
+        const quint64 before = buffer.currentRevision();
+        const std::optional<quint64> changed = buffer.replaceText(testCase.after);
+        EXPECT_EQ(changed, testCase.isChange ? std::optional<quint64>(before + 1) : std::nullopt);
+        EXPECT_EQ(buffer.currentRevision(), changed.value_or(before));
+        EXPECT_EQ(buffer.snapshot().file.text(), testCase.after);
     }
 }
 
-TEST(DocumentBufferTest, keepsEncodingAndLineBreakWhenTheTextChanges)
+TEST(DocumentBufferTest, KeepsEncodingAndLineBreakWhenTheTextChanges)
 {
     DocumentBuffer buffer;
-    const std::lock_guard guard(buffer.lock);
-    buffer.file = DocumentFile(QStringLiteral("甲\r\n乙"), DocumentFile::Encoding::utf16BigEndian);
-    buffer.setText(QStringLiteral("丙\n丁"));
-    EXPECT_EQ(buffer.file.encoding(), DocumentFile::Encoding::utf16BigEndian);
-    EXPECT_EQ(buffer.file.preferredNewline(), QStringLiteral("\r\n"));
+    const quint64 replaced = buffer.replaceFile(DocumentFile(u"甲\r\n乙"_s, DocumentFile::Encoding::utf16BigEndian));
+    EXPECT_EQ(replaced, 1u);
+    buffer.replaceText(u"丙\n丁"_s);
+    const DocumentBuffer::Snapshot snapshot = buffer.snapshot();
+    EXPECT_EQ(snapshot.file.encoding(), DocumentFile::Encoding::utf16BigEndian);
+    EXPECT_EQ(snapshot.file.preferredNewline(), u"\r\n"_s);
+    EXPECT_EQ(snapshot.revision, 2u);
 }
 
-TEST(DocumentBufferTest, revisionWrapsAround)
+TEST(DocumentBufferTest, FillsOnlyAnEmptyBuffer)
 {
     DocumentBuffer buffer;
-    const std::lock_guard guard(buffer.lock);
-    buffer.revision = std::numeric_limits<quint64>::max();
-    EXPECT_TRUE(buffer.setText(QStringLiteral("甲")));
-    EXPECT_EQ(buffer.revision, 0u);
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_EQ(buffer.fillIfEmpty(DocumentFile(u"模板"_s, DocumentFile::Encoding::utf8BOM)), 1u);
+    EXPECT_FALSE(buffer.isEmpty());
+    EXPECT_EQ(buffer.fillIfEmpty(DocumentFile(u"另一份"_s, DocumentFile::Encoding::utf8)), std::nullopt);
+    EXPECT_EQ(buffer.snapshot().file.text(), u"模板"_s);
+    EXPECT_EQ(buffer.snapshot().file.encoding(), DocumentFile::Encoding::utf8BOM);
+}
+
+TEST(DocumentBufferTest, ReadersOnOtherThreadsSeeWholeTextsWhileTheTextChanges)
+{
+    DocumentBuffer buffer;
+    std::atomic<bool> isDone = false;
+    std::thread reader([&] {
+        while (!isDone) {
+            const DocumentBuffer::Snapshot snapshot = buffer.snapshot();
+            const QString& text = snapshot.file.text();
+            EXPECT_TRUE(text.isEmpty() || text == QString(text.size(), text.front()));
+        }
+    });
+    for (int round = 0; round < 2000; ++round)
+        buffer.replaceText(QString(1 + round % 50, QChar(u'甲' + round % 3)));
+    isDone = true;
+    reader.join();
+    EXPECT_EQ(buffer.currentRevision(), 2000u);
 }
 
 }

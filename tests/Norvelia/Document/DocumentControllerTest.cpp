@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
 using namespace DocumentTestSupport;
 using Choice = DocumentPrompter::ReviewChoice;
 
@@ -52,7 +56,7 @@ protected:
     ManuscriptDocument& editedFile(const QString& name)
     {
         ManuscriptDocument& document = controller.openDocument(writeFile(name, "甲"), false);
-        document.updateText(QStringLiteral("甲乙"));
+        document.updateText(u"甲乙"_s);
         EXPECT_TRUE(waitUntil([&] { return copyExists(document.recoveryID()); }));
         return document;
     }
@@ -60,24 +64,24 @@ protected:
     std::vector<std::unique_ptr<FakeWindow>> windows;
 };
 
-TEST_F(DocumentControllerTest, theFirstControllerIsTheSharedOne)
+TEST_F(DocumentControllerTest, TheFirstControllerIsTheSharedOne)
 {
-    const DocumentController second;
+    const DocumentController second(prompter, services);
     EXPECT_EQ(&DocumentController::shared(), &controller);
 }
 
-TEST_F(DocumentControllerTest, aFileIsOpenedOnceUnderAnyPath)
+TEST_F(DocumentControllerTest, AFileIsOpenedOnceUnderAnyPath)
 {
-    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
-    QDir(folder.path()).mkdir(QStringLiteral("子目录"));
-    const QString link = folder.filePath(QStringLiteral("链接.md"));
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    QDir(folder.path()).mkdir(u"子目录"_s);
+    const QString link = folder.filePath(u"链接.md"_s);
     ASSERT_TRUE(QFile::link(path, link));
 
     ManuscriptDocument& document = controller.openDocument(path, true);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->shows, 1);
 
-    for (const QString& samePath : {path, folder.filePath(QStringLiteral("子目录/../第一集.md")), link}) {
+    for (const QString& samePath : {path, folder.filePath(u"子目录/../第一集.md"_s), link}) {
         SCOPED_TRACE(samePath.toStdString());
         EXPECT_EQ(&controller.openDocument(samePath, true), &document);
     }
@@ -87,10 +91,10 @@ TEST_F(DocumentControllerTest, aFileIsOpenedOnceUnderAnyPath)
     EXPECT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->shows, 4);
     EXPECT_EQ(controller.documentForFile(link), &document);
-    EXPECT_EQ(controller.documentForFile(folder.filePath(QStringLiteral("别的.md"))), nullptr);
+    EXPECT_EQ(controller.documentForFile(folder.filePath(u"别的.md"_s)), nullptr);
 }
 
-TEST_F(DocumentControllerTest, aFileThatCannotBeOpenedMakesNoDocument)
+TEST_F(DocumentControllerTest, AFileThatCannotBeOpenedMakesNoDocument)
 {
     struct Case {
         const char* name;
@@ -98,14 +102,14 @@ TEST_F(DocumentControllerTest, aFileThatCannotBeOpenedMakesNoDocument)
         QString domain;
     };
     const std::vector<Case> cases {
-        {"missing file", std::nullopt, QStringLiteral("QFileDevice.FileError")},
-        {"binary data", QByteArray("\x00\x01\x02", 3), QStringLiteral("DocumentFile.ReadError")},
-        {"ill-formed UTF-8", QByteArray("\xC3\x28"), QStringLiteral("DocumentFile.ReadError")},
+        {"missing file", std::nullopt, u"QFileDevice.FileError"_s},
+        {"binary data", QByteArray("\x00\x01\x02", 3), u"DocumentFile.ReadError"_s},
+        {"ill-formed UTF-8", QByteArray("\xC3\x28"), u"DocumentFile.ReadError"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const QString path = testCase.bytes ? writeFile(QStringLiteral("坏.md"), *testCase.bytes)
-                                            : folder.filePath(QStringLiteral("不存在.md"));
+        const QString path = testCase.bytes ? writeFile(u"坏.md"_s, *testCase.bytes)
+                                            : folder.filePath(u"不存在.md"_s);
         try {
             controller.openDocument(path, true);
             ADD_FAILURE() << "opened";
@@ -118,23 +122,23 @@ TEST_F(DocumentControllerTest, aFileThatCannotBeOpenedMakesNoDocument)
     }
 }
 
-TEST_F(DocumentControllerTest, untitledDocumentsTakeTheFirstFreeName)
+TEST_F(DocumentControllerTest, UntitledDocumentsTakeTheFirstFreeName)
 {
     ManuscriptDocument& first = controller.openUntitledDocument(false);
     ManuscriptDocument& second = controller.openUntitledDocument(false);
     ManuscriptDocument& third = controller.openUntitledDocument(true);
-    EXPECT_EQ(first.displayName(), QStringLiteral("未命名"));
-    EXPECT_EQ(second.displayName(), QStringLiteral("未命名 2"));
-    EXPECT_EQ(third.displayName(), QStringLiteral("未命名 3"));
+    EXPECT_EQ(first.displayName(), u"未命名"_s);
+    EXPECT_EQ(second.displayName(), u"未命名 2"_s);
+    EXPECT_EQ(third.displayName(), u"未命名 3"_s);
     EXPECT_EQ(windows.size(), 1u);
 
     EXPECT_EQ(close(second), true);
-    EXPECT_EQ(controller.openUntitledDocument(false).displayName(), QStringLiteral("未命名 2"));
+    EXPECT_EQ(controller.openUntitledDocument(false).displayName(), u"未命名 2"_s);
 }
 
-TEST_F(DocumentControllerTest, anUneditedDocumentClosesWithoutAQuestion)
+TEST_F(DocumentControllerTest, AnUneditedDocumentClosesWithoutAQuestion)
 {
-    ManuscriptDocument& document = controller.openDocument(writeFile(QStringLiteral("第一集.md"), "甲"), true);
+    ManuscriptDocument& document = controller.openDocument(writeFile(u"第一集.md"_s, "甲"), true);
     const QPointer<ManuscriptDocument> watched(&document);
 
     EXPECT_EQ(close(document), true);
@@ -145,7 +149,7 @@ TEST_F(DocumentControllerTest, anUneditedDocumentClosesWithoutAQuestion)
     EXPECT_TRUE(waitUntil([&] { return watched.isNull(); }));
 }
 
-TEST_F(DocumentControllerTest, theReviewSavesDropsOrKeepsTheChanges)
+TEST_F(DocumentControllerTest, TheReviewSavesDropsOrKeepsTheChanges)
 {
     struct Case {
         Choice choice;
@@ -160,7 +164,7 @@ TEST_F(DocumentControllerTest, theReviewSavesDropsOrKeepsTheChanges)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(int(testCase.choice));
-        ManuscriptDocument& document = editedFile(QStringLiteral("第一集.md"));
+        ManuscriptDocument& document = editedFile(u"第一集.md"_s);
         const QString path = document.filePath();
         const QUuid id = document.recoveryID();
         prompter->choices = {testCase.choice};
@@ -176,7 +180,7 @@ TEST_F(DocumentControllerTest, theReviewSavesDropsOrKeepsTheChanges)
     }
 }
 
-TEST_F(DocumentControllerTest, aDocumentWhoseFinalSaveFailsStaysOpen)
+TEST_F(DocumentControllerTest, ADocumentWhoseFinalSaveFailsStaysOpen)
 {
     struct Case {
         const char* name;
@@ -185,13 +189,13 @@ TEST_F(DocumentControllerTest, aDocumentWhoseFinalSaveFailsStaysOpen)
         QString description;
     };
     const std::vector<Case> cases {
-        {"disk full", QStringLiteral("甲乙"), Error(QStringLiteral("Test"), 28, QStringLiteral("磁盘已满")),
-            QStringLiteral("磁盘已满")},
-        {"refused characters", QStringLiteral("甲\x01乙"), std::nullopt, binaryDataDescription},
+        {"disk full", u"甲乙"_s, Error(u"Test"_s, 28, u"磁盘已满"_s),
+            u"磁盘已满"_s},
+        {"refused characters", u"甲\x01乙"_s, std::nullopt, binaryDataDescription},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ManuscriptDocument& document = controller.openDocument(writeFile(QStringLiteral("第一集.md"), "甲"), true);
+        ManuscriptDocument& document = controller.openDocument(writeFile(u"第一集.md"_s, "甲"), true);
         document.updateText(testCase.text);
         ASSERT_TRUE(waitUntil([&] { return copyExists(document.recoveryID()); }));
         writer->failWith(testCase.writeError);
@@ -215,26 +219,26 @@ TEST_F(DocumentControllerTest, aDocumentWhoseFinalSaveFailsStaysOpen)
     }
 }
 
-TEST_F(DocumentControllerTest, anUntitledDocumentIsSavedWhereTheAuthorChooses)
+TEST_F(DocumentControllerTest, AnUntitledDocumentIsSavedWhereTheAuthorChooses)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(true);
-    document.updateText(QStringLiteral("新剧本"));
-    const QString path = folder.filePath(QStringLiteral("新剧本.md"));
+    document.updateText(u"新剧本"_s);
+    const QString path = folder.filePath(u"新剧本.md"_s);
     prompter->choices = {Choice::save};
     prompter->locations = {path};
 
     EXPECT_EQ(close(document), true);
 
     EXPECT_EQ(prompter->locationRequests, 1);
-    EXPECT_EQ(contents(path), QStringLiteral("新剧本").toUtf8());
+    EXPECT_EQ(contents(path), u"新剧本"_s.toUtf8());
     EXPECT_TRUE(controller.documents().isEmpty());
 }
 
-TEST_F(DocumentControllerTest, aCancelledLocationKeepsTheDocumentOpenWithoutAFailure)
+TEST_F(DocumentControllerTest, ACancelledLocationKeepsTheDocumentOpenWithoutAFailure)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(true);
-    document.updateText(QStringLiteral("新剧本"));
-    ASSERT_TRUE(waitUntil([&] { return document.storageStatusText() == QStringLiteral("未命名 · 恢复副本已存"); }));
+    document.updateText(u"新剧本"_s);
+    ASSERT_TRUE(waitUntil([&] { return document.storageStatusText() == u"未命名 · 恢复副本已存"_s; }));
     prompter->choices = {Choice::save};
     prompter->locations = {std::nullopt, std::nullopt};
 
@@ -246,31 +250,31 @@ TEST_F(DocumentControllerTest, aCancelledLocationKeepsTheDocumentOpenWithoutAFai
     EXPECT_EQ(outcome->kind, SaveOutcome::Kind::cancelled);
     EXPECT_TRUE(prompter->presentedErrors.isEmpty());
     EXPECT_EQ(controller.documents().size(), 1);
-    EXPECT_EQ(document.storageStatusText(), QStringLiteral("未命名 · 恢复副本已存"));
+    EXPECT_EQ(document.storageStatusText(), u"未命名 · 恢复副本已存"_s);
     EXPECT_EQ(writer->started, 0);
 }
 
-TEST_F(DocumentControllerTest, textTypedDuringTheFinalSaveIsReviewedAgain)
+TEST_F(DocumentControllerTest, TextTypedDuringTheFinalSaveIsReviewedAgain)
 {
-    ManuscriptDocument& document = editedFile(QStringLiteral("第一集.md"));
+    ManuscriptDocument& document = editedFile(u"第一集.md"_s);
     const QString path = document.filePath();
     prompter->choices = {Choice::save, Choice::save};
     writer->closeGate();
     const auto closed = startClosing(document);
     ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
 
-    document.updateText(QStringLiteral("甲乙丙"));
+    document.updateText(u"甲乙丙"_s);
     writer->openGate();
     ASSERT_TRUE(waitUntil([&] { return closed->has_value(); }));
 
     EXPECT_EQ(**closed, true);
     EXPECT_EQ(prompter->reviews, 2);
-    EXPECT_EQ(contents(path), QStringLiteral("甲乙丙").toUtf8());
+    EXPECT_EQ(contents(path), u"甲乙丙"_s.toUtf8());
 }
 
-TEST_F(DocumentControllerTest, aSecondCloseWhileTheFirstSavesIsRefused)
+TEST_F(DocumentControllerTest, ASecondCloseWhileTheFirstSavesIsRefused)
 {
-    ManuscriptDocument& document = editedFile(QStringLiteral("第一集.md"));
+    ManuscriptDocument& document = editedFile(u"第一集.md"_s);
     prompter->choices = {Choice::save};
     writer->closeGate();
     const auto first = startClosing(document);
@@ -285,25 +289,25 @@ TEST_F(DocumentControllerTest, aSecondCloseWhileTheFirstSavesIsRefused)
     EXPECT_EQ(prompter->reviews, 1);
 }
 
-TEST_F(DocumentControllerTest, anExplicitSaveShowsItsFailure)
+TEST_F(DocumentControllerTest, AnExplicitSaveShowsItsFailure)
 {
-    ManuscriptDocument& document = editedFile(QStringLiteral("第一集.md"));
-    writer->failWith(Error(QStringLiteral("Test"), 5, QStringLiteral("输入输出错误")));
+    ManuscriptDocument& document = editedFile(u"第一集.md"_s);
+    writer->failWith(Error(u"Test"_s, 5, u"输入输出错误"_s));
     std::optional<SaveOutcome> outcome;
 
     controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
 
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(outcome->kind, SaveOutcome::Kind::failed);
-    EXPECT_EQ(prompter->presentedErrors, QStringList({QStringLiteral("输入输出错误")}));
+    EXPECT_EQ(prompter->presentedErrors, QStringList({u"输入输出错误"_s}));
     EXPECT_TRUE(controller.hasEditedDocuments());
 }
 
-TEST_F(DocumentControllerTest, quittingReviewsEveryDocumentAndStopsAtTheFirstThatStaysOpen)
+TEST_F(DocumentControllerTest, QuittingReviewsEveryDocumentAndStopsAtTheFirstThatStaysOpen)
 {
-    ManuscriptDocument& first = editedFile(QStringLiteral("一.md"));
-    ManuscriptDocument& second = editedFile(QStringLiteral("二.md"));
-    ManuscriptDocument& third = controller.openDocument(writeFile(QStringLiteral("三.md"), "甲"), false);
+    ManuscriptDocument& first = editedFile(u"一.md"_s);
+    ManuscriptDocument& second = editedFile(u"二.md"_s);
+    ManuscriptDocument& third = controller.openDocument(writeFile(u"三.md"_s, "甲"), false);
     const QPointer<ManuscriptDocument> watchedFirst(&first);
     prompter->choices = {Choice::dontSave, Choice::cancel};
 
@@ -316,20 +320,20 @@ TEST_F(DocumentControllerTest, quittingReviewsEveryDocumentAndStopsAtTheFirstTha
     EXPECT_EQ(closeAll(), true);
     EXPECT_TRUE(controller.documents().isEmpty());
     EXPECT_FALSE(controller.hasEditedDocuments());
-    EXPECT_EQ(contents(folder.filePath(QStringLiteral("二.md"))), QStringLiteral("甲乙").toUtf8());
+    EXPECT_EQ(contents(folder.filePath(u"二.md"_s)), u"甲乙"_s.toUtf8());
 }
 
-TEST_F(DocumentControllerTest, aFailedSaveStopsTheQuit)
+TEST_F(DocumentControllerTest, AFailedSaveStopsTheQuit)
 {
-    ManuscriptDocument& failing = editedFile(QStringLiteral("一.md"));
-    ManuscriptDocument& later = editedFile(QStringLiteral("二.md"));
-    writer->failWith(Error(QStringLiteral("Test"), 28, QStringLiteral("磁盘已满")));
+    ManuscriptDocument& failing = editedFile(u"一.md"_s);
+    ManuscriptDocument& later = editedFile(u"二.md"_s);
+    writer->failWith(Error(u"Test"_s, 28, u"磁盘已满"_s));
     prompter->choices = {Choice::save};
 
     EXPECT_EQ(closeAll(), false);
 
     EXPECT_EQ(prompter->reviews, 1);
-    EXPECT_EQ(prompter->presentedErrors, QStringList({QStringLiteral("磁盘已满")}));
+    EXPECT_EQ(prompter->presentedErrors, QStringList({u"磁盘已满"_s}));
     EXPECT_EQ(controller.documents(), QList<ManuscriptDocument*>({&failing, &later}));
     EXPECT_TRUE(copyExists(failing.recoveryID()));
 }

@@ -14,11 +14,15 @@
 
 #include <csignal>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
 using namespace DocumentTestSupport;
 
 namespace {
 
-const QString program = QStringLiteral(NORVELIA_TEST_PROGRAMS_DIR "/DocumentCrashProgram");
+const QString program = QString::fromUtf8(NORVELIA_TEST_PROGRAMS_DIR "/DocumentCrashProgram");
 
 // Reads the program's output line by line until a line that starts with `prefix`.
 std::optional<QString> readLineStartingWith(QProcess& process, const QString& prefix)
@@ -47,7 +51,7 @@ struct ListedCopy {
 std::vector<ListedCopy> listInANewProcess(QString& warning)
 {
     QProcess lister;
-    lister.start(program, {QStringLiteral("list")});
+    lister.start(program, {u"list"_s});
     EXPECT_TRUE(lister.waitForFinished(30000));
     EXPECT_EQ(lister.exitCode(), 0) << lister.readAllStandardError().toStdString();
     std::vector<ListedCopy> copies;
@@ -59,8 +63,8 @@ std::vector<ListedCopy> listInANewProcess(QString& warning)
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         if (object.isEmpty())
             continue;
-        copies.push_back({object.value(QStringLiteral("id")).toString(), object.value(QStringLiteral("name")).toString(),
-            object.value(QStringLiteral("text")).toString(), object.value(QStringLiteral("encoding")).toString()});
+        copies.push_back({object.value(u"id"_s).toString(), object.value(u"name"_s).toString(),
+            object.value(u"text"_s).toString(), object.value(u"encoding"_s).toString()});
     }
     return copies;
 }
@@ -74,10 +78,10 @@ protected:
     {
         QProcess editor;
         editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        editor.start(program, QStringList {QStringLiteral("edit")} + arguments);
+        editor.start(program, QStringList {u"edit"_s} + arguments);
         EXPECT_TRUE(editor.waitForStarted(30000));
-        const std::optional<QString> id = readLineStartingWith(editor, QStringLiteral("id "));
-        const std::optional<QString> copied = readLineStartingWith(editor, QStringLiteral("copied"));
+        const std::optional<QString> id = readLineStartingWith(editor, u"id "_s);
+        const std::optional<QString> copied = readLineStartingWith(editor, u"copied"_s);
         EXPECT_TRUE(id && copied);
         EXPECT_EQ(editor.state(), QProcess::Running);
 
@@ -87,20 +91,20 @@ protected:
         return QUuid::fromString(id.value_or(QString()));
     }
 
-    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
+    QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
 };
 
-TEST_F(DocumentCrashTest, aKilledEditorLeavesACopyOfExactlyTheEditedText)
+TEST_F(DocumentCrashTest, AKilledEditorLeavesACopyOfExactlyTheEditedText)
 {
-    const QString finalText = QStringLiteral("!内景 客厅 夜\n@林默\n#你终于回来了。");
-    const QUuid id = editAndKill({QStringLiteral("designed"), QStringLiteral("!内景"), QStringLiteral("!内景 客厅 夜\n@林"),
+    const QString finalText = u"!内景 客厅 夜\n@林默\n#你终于回来了。"_s;
+    const QUuid id = editAndKill({u"standard"_s, u"!内景"_s, u"!内景 客厅 夜\n@林"_s,
         finalText});
     ASSERT_FALSE(id.isNull());
 
     const std::optional<DraftRecord> copy = storedCopy(id);
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->text(), finalText);
-    EXPECT_EQ(copy->name(), QStringLiteral("未命名"));
+    EXPECT_EQ(copy->name(), u"未命名"_s);
     EXPECT_TRUE(temporaryCopies().isEmpty());
 
     QString warning;
@@ -110,42 +114,42 @@ TEST_F(DocumentCrashTest, aKilledEditorLeavesACopyOfExactlyTheEditedText)
     EXPECT_EQ(listed[0].text, finalText);
     EXPECT_TRUE(warning.isEmpty());
 
-    const DocumentController controller;
-    const QList<DraftRecord> unopened = ManuscriptDocument::unopenedRecoveryCopies();
+    DocumentController controller(std::make_shared<ScriptedPrompter>());
+    const QList<DraftRecord> unopened = controller.unopenedRecoveryCopies();
     ASSERT_EQ(unopened.size(), 1);
     EXPECT_EQ(unopened[0].id(), id);
     EXPECT_EQ(unopened[0].text(), finalText);
 }
 
-TEST_F(DocumentCrashTest, aKilledEditorOfAFileKeepsItsEncodingAndLineBreaks)
+TEST_F(DocumentCrashTest, AKilledEditorOfAFileKeepsItsEncodingAndLineBreaks)
 {
-    const QString path = folder.filePath(QStringLiteral("第二集.md"));
+    const QString path = folder.filePath(u"第二集.md"_s);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QStringEncoder encoder(QStringConverter::Utf16LE);
-        file.write(QByteArray("\xFF\xFE") + QByteArray(encoder.encode(QStringLiteral("!外景 码头 晨\r\n"))));
+        file.write(QByteArray("\xFF\xFE") + QByteArray(encoder.encode(u"!外景 码头 晨\r\n"_s)));
     }
-    const QString finalText = QStringLiteral("!外景 码头 晨\r\n+雾很大。\r\n@苏晴\r\n#船还没来？");
-    const QUuid id = editAndKill({QStringLiteral("30"), path, QStringLiteral("!外景 码头 晨\r\n+雾"), finalText});
+    const QString finalText = u"!外景 码头 晨\r\n+雾很大。\r\n@苏晴\r\n#船还没来？"_s;
+    const QUuid id = editAndKill({u"30"_s, path, u"!外景 码头 晨\r\n+雾"_s, finalText});
 
     QString warning;
     const std::vector<ListedCopy> listed = listInANewProcess(warning);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(QUuid::fromString(listed[0].id), id);
-    EXPECT_EQ(listed[0].name, QStringLiteral("第二集.md"));
+    EXPECT_EQ(listed[0].name, u"第二集.md"_s);
     EXPECT_EQ(listed[0].text, finalText);
-    EXPECT_EQ(listed[0].encoding, QStringLiteral("utf16LittleEndian"));
+    EXPECT_EQ(listed[0].encoding, u"utf16LittleEndian"_s);
 
     // The file itself was never touched.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(DocumentFile(file.readAll()).text(), QStringLiteral("!外景 码头 晨\r\n"));
+    EXPECT_EQ(DocumentFile(file.readAll()).text(), u"!外景 码头 晨\r\n"_s);
 }
 
-TEST_F(DocumentCrashTest, aCopyThatCannotBeReadIsReportedByTheNextRun)
+TEST_F(DocumentCrashTest, ACopyThatCannotBeReadIsReportedByTheNextRun)
 {
-    const QUuid id = editAndKill({QStringLiteral("30"), QStringLiteral("甲")});
+    const QUuid id = editAndKill({u"30"_s, u"甲"_s});
     const QString broken = DraftStore::local().draftPath(QUuid::createUuid());
     {
         QFile file(broken);
@@ -158,7 +162,7 @@ TEST_F(DocumentCrashTest, aCopyThatCannotBeReadIsReportedByTheNextRun)
 
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(QUuid::fromString(listed[0].id), id);
-    EXPECT_EQ(warning, QStringLiteral("有 1 份恢复副本读取失败，原文件仍在恢复目录。"));
+    EXPECT_EQ(warning, u"有 1 份恢复副本读取失败，原文件仍在恢复目录。"_s);
 }
 
 }

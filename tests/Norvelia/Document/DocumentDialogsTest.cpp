@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
 using namespace DocumentTestSupport;
 using Choice = DocumentPrompter::ReviewChoice;
 
@@ -52,23 +56,23 @@ QStringList labelTexts(QWidget& dialog)
 
 class DocumentDialogsTest : public testing::Test {
 protected:
-    DocumentDialogsTest() { document.setFilePath(folder.filePath(QStringLiteral("第一集.md"))); }
+    DocumentDialogsTest() { document.setFilePath(folder.filePath(u"第一集.md"_s)); }
 
-    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
+    QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     ManuscriptDocument document;
     DocumentDialogs dialogs;
 };
 
-TEST_F(DocumentDialogsTest, theReviewAsksInChineseAndMapsEachButton)
+TEST_F(DocumentDialogsTest, TheReviewAsksInChineseAndMapsEachButton)
 {
     struct Case {
         QString button;
         Choice expected;
     };
     const std::vector<Case> cases {
-        {QStringLiteral("保存"), Choice::save},
-        {QStringLiteral("不保存"), Choice::dontSave},
-        {QStringLiteral("取消"), Choice::cancel},
+        {u"保存"_s, Choice::save},
+        {u"不保存"_s, Choice::dontSave},
+        {u"取消"_s, Choice::cancel},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.button.toStdString());
@@ -76,8 +80,8 @@ TEST_F(DocumentDialogsTest, theReviewAsksInChineseAndMapsEachButton)
         bool hasAllButtons = false;
         whenADialogOpens([&](QWidget& dialog) {
             shownTexts = labelTexts(dialog);
-            hasAllButtons = buttonLabelled(dialog, QStringLiteral("保存")) && buttonLabelled(dialog, QStringLiteral("不保存"))
-                && buttonLabelled(dialog, QStringLiteral("取消"));
+            hasAllButtons = buttonLabelled(dialog, u"保存"_s) && buttonLabelled(dialog, u"不保存"_s)
+                && buttonLabelled(dialog, u"取消"_s);
             if (QPushButton* button = buttonLabelled(dialog, testCase.button))
                 button->click();
             else
@@ -85,18 +89,18 @@ TEST_F(DocumentDialogsTest, theReviewAsksInChineseAndMapsEachButton)
         });
 
         EXPECT_EQ(dialogs.reviewUnsavedChanges(document), testCase.expected);
-        EXPECT_TRUE(shownTexts.contains(QStringLiteral("要保存对“第一集.md”的修改吗？"))) << shownTexts.join(u'|').toStdString();
+        EXPECT_TRUE(shownTexts.contains(u"要保存对“第一集.md”的修改吗？"_s)) << shownTexts.join(u'|').toStdString();
         EXPECT_TRUE(hasAllButtons);
     }
 }
 
-TEST_F(DocumentDialogsTest, closingTheReviewWithEscapeCancels)
+TEST_F(DocumentDialogsTest, ClosingTheReviewWithEscapeCancels)
 {
     whenADialogOpens([](QWidget& dialog) { static_cast<QMessageBox&>(dialog).reject(); });
     EXPECT_EQ(dialogs.reviewUnsavedChanges(document), Choice::cancel);
 }
 
-TEST_F(DocumentDialogsTest, aSaveFailureShowsItsDescription)
+TEST_F(DocumentDialogsTest, ASaveFailureShowsItsDescription)
 {
     QStringList shownTexts;
     whenADialogOpens([&](QWidget& dialog) {
@@ -104,32 +108,32 @@ TEST_F(DocumentDialogsTest, aSaveFailureShowsItsDescription)
         static_cast<QMessageBox&>(dialog).accept();
     });
 
-    dialogs.presentSaveError(document, Error(QStringLiteral("Test"), 28, QStringLiteral("磁盘已满")));
+    dialogs.presentSaveError(document, Error(u"Test"_s, 28, u"磁盘已满"_s));
 
-    EXPECT_TRUE(shownTexts.contains(QStringLiteral("磁盘已满"))) << shownTexts.join(u'|').toStdString();
-    EXPECT_TRUE(shownTexts.contains(QStringLiteral("“第一集.md”没能保存。")));
+    EXPECT_TRUE(shownTexts.contains(u"磁盘已满"_s)) << shownTexts.join(u'|').toStdString();
+    EXPECT_TRUE(shownTexts.contains(u"“第一集.md”没能保存。"_s));
 }
 
-TEST_F(DocumentDialogsTest, theSaveDialogAnswersTheChosenFileWithAManuscriptExtension)
+TEST_F(DocumentDialogsTest, TheSaveDialogAnswersTheChosenFileWithAManuscriptExtension)
 {
     ManuscriptDocument untitled;
-    untitled.setDisplayName(QStringLiteral("未命名 2"));
+    untitled.setDisplayName(u"未命名 2"_s);
     QString proposed;
     whenADialogOpens([&](QWidget& widget) {
         auto& dialog = static_cast<QFileDialog&>(widget);
         proposed = dialog.findChild<QLineEdit*>()->text();
         dialog.setDirectory(folder.path());
-        dialog.selectFile(QStringLiteral("第二集"));
-        buttonLabelled(dialog, QStringLiteral("存储"))->click();
+        dialog.selectFile(u"第二集"_s);
+        buttonLabelled(dialog, u"存储"_s)->click();
     });
 
     const std::optional<QString> location = dialogs.chooseSaveLocation(untitled);
 
-    EXPECT_EQ(proposed, QStringLiteral("未命名 2.md"));
-    EXPECT_EQ(location, folder.filePath(QStringLiteral("第二集.md")));
+    EXPECT_EQ(proposed, u"未命名 2.md"_s);
+    EXPECT_EQ(location, folder.filePath(u"第二集.md"_s));
 }
 
-TEST_F(DocumentDialogsTest, aCancelledSaveDialogAnswersNothing)
+TEST_F(DocumentDialogsTest, ACancelledSaveDialogAnswersNothing)
 {
     whenADialogOpens([](QWidget& dialog) { static_cast<QFileDialog&>(dialog).reject(); });
     EXPECT_EQ(dialogs.chooseSaveLocation(document), std::nullopt);

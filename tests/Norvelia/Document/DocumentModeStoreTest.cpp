@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+using namespace Norvelia;
+
 namespace {
 
 class DocumentModeStoreTest : public testing::Test {
 protected:
-    DocumentModeStore::SettingsProvider settingsProvider()
-    {
-        return [path = settingsPath()] { return std::make_unique<QSettings>(path, QSettings::IniFormat); };
-    }
+    Settings settingsFile() const { return Settings::inFile(settingsPath()); }
 
-    QString settingsPath() const { return folder.filePath(QStringLiteral("settings.ini")); }
+    QString settingsPath() const { return folder.filePath(u"settings.ini"_s); }
 
     QSettings settings() const { return {settingsPath(), QSettings::IniFormat}; }
 
@@ -28,19 +28,7 @@ protected:
         stored.setValue(key, value);
     }
 
-    QVariant storedDictionary() const { return settings().value(DocumentModeStore::key); }
-
-    std::optional<DocumentMode> modeOf(DocumentModeStore& store, const QString& path)
-    {
-        std::lock_guard guard(store.lock);
-        return store.mode(path);
-    }
-
-    void setModeOf(DocumentModeStore& store, DocumentMode mode, const QString& path)
-    {
-        std::lock_guard guard(store.lock);
-        store.setMode(mode, path);
-    }
+    QVariant storedDictionary() const { return settings().value(Settings::documentModesKey); }
 
     QTemporaryDir folder;
 };
@@ -48,16 +36,16 @@ protected:
 TEST(DocumentModeTest, RawValuesAreTheCaseNamesAndMatchExactly)
 {
     EXPECT_THAT(allDocumentModes, testing::ElementsAre(DocumentMode::screenplay, DocumentMode::note));
-    EXPECT_EQ(rawValue(DocumentMode::screenplay), QStringLiteral("screenplay"));
-    EXPECT_EQ(rawValue(DocumentMode::note), QStringLiteral("note"));
+    EXPECT_EQ(documentModeRawValue(DocumentMode::screenplay), u"screenplay"_s);
+    EXPECT_EQ(documentModeRawValue(DocumentMode::note), u"note"_s);
 
     const std::vector<std::pair<QString, std::optional<DocumentMode>>> cases = {
-        {QStringLiteral("screenplay"), DocumentMode::screenplay},
-        {QStringLiteral("note"), DocumentMode::note},
-        {QStringLiteral("Note"), std::nullopt},
-        {QStringLiteral("SCREENPLAY"), std::nullopt},
-        {QStringLiteral(" note"), std::nullopt},
-        {QStringLiteral("note "), std::nullopt},
+        {u"screenplay"_s, DocumentMode::screenplay},
+        {u"note"_s, DocumentMode::note},
+        {u"Note"_s, std::nullopt},
+        {u"SCREENPLAY"_s, std::nullopt},
+        {u" note"_s, std::nullopt},
+        {u"note "_s, std::nullopt},
         {QString(), std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
@@ -68,74 +56,74 @@ TEST(DocumentModeTest, RawValuesAreTheCaseNamesAndMatchExactly)
 
 TEST_F(DocumentModeStoreTest, RemembersTheLatestModeOfEachFileAsOneDictionaryValue)
 {
-    DocumentModeStore store(settingsProvider());
-    const QString script = folder.filePath(QStringLiteral("第一集.md"));
-    const QString notes = folder.filePath(QStringLiteral("人物笔记.md"));
+    DocumentModeStore store(settingsFile());
+    const QString script = folder.filePath(u"第一集.md"_s);
+    const QString notes = folder.filePath(u"人物笔记.md"_s);
 
-    EXPECT_EQ(modeOf(store, script), std::nullopt);
-    setModeOf(store, DocumentMode::note, script);
-    setModeOf(store, DocumentMode::note, notes);
-    setModeOf(store, DocumentMode::screenplay, script);
+    EXPECT_EQ(store.mode(script), std::nullopt);
+    store.setMode(DocumentMode::note, script);
+    store.setMode(DocumentMode::note, notes);
+    store.setMode(DocumentMode::screenplay, script);
 
-    EXPECT_EQ(modeOf(store, script), DocumentMode::screenplay);
-    EXPECT_EQ(modeOf(store, notes), DocumentMode::note);
+    EXPECT_EQ(store.mode(script), DocumentMode::screenplay);
+    EXPECT_EQ(store.mode(notes), DocumentMode::note);
     // The paths live inside the one value, never as settings keys or groups.
-    EXPECT_EQ(settings().allKeys(), QStringList{DocumentModeStore::key});
+    EXPECT_EQ(settings().allKeys(), QStringList{Settings::documentModesKey});
     ASSERT_EQ(storedDictionary().typeId(), QMetaType::QVariantMap);
-    const QVariantMap expected = {{script, QStringLiteral("screenplay")}, {notes, QStringLiteral("note")}};
+    const QVariantMap expected = {{script, u"screenplay"_s}, {notes, u"note"_s}};
     EXPECT_EQ(storedDictionary().toMap(), expected);
 }
 
 TEST_F(DocumentModeStoreTest, ARememberedModeSurvivesAFreshStoreOnTheSameSettingsFile)
 {
-    const QString path = folder.filePath(QStringLiteral("剧本.md"));
+    const QString path = folder.filePath(u"剧本.md"_s);
     {
-        DocumentModeStore before(settingsProvider());
-        setModeOf(before, DocumentMode::note, path);
+        DocumentModeStore before(settingsFile());
+        before.setMode(DocumentMode::note, path);
     }
     QFile file(settingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Norvelia.DocumentModes.v1"));
 
-    DocumentModeStore after(settingsProvider());
-    EXPECT_EQ(modeOf(after, path), DocumentMode::note);
+    DocumentModeStore after(settingsFile());
+    EXPECT_EQ(after.mode(path), DocumentMode::note);
 }
 
 TEST_F(DocumentModeStoreTest, SpellingsOfOnePathShareOneEntry)
 {
-    DocumentModeStore store(settingsProvider());
-    const QString canonical = QStringLiteral("/work/scripts/剧本.md");
-    setModeOf(store, DocumentMode::note, QStringLiteral("/work/./drafts/../scripts//剧本.md"));
+    DocumentModeStore store(settingsFile());
+    const QString canonical = u"/work/scripts/剧本.md"_s;
+    store.setMode(DocumentMode::note, u"/work/./drafts/../scripts//剧本.md"_s);
 
     const QStringList spellings = {
         canonical,
-        QStringLiteral("/work/scripts/./剧本.md"),
-        QStringLiteral("/work/other/../scripts/剧本.md"),
-        QStringLiteral("/work//scripts/剧本.md"),
-        QStringLiteral("/../work/scripts/剧本.md"),
-        QStringLiteral("/work/../../../work/scripts/剧本.md"),
+        u"/work/scripts/./剧本.md"_s,
+        u"/work/other/../scripts/剧本.md"_s,
+        u"/work//scripts/剧本.md"_s,
+        u"/../work/scripts/剧本.md"_s,
+        u"/work/../../../work/scripts/剧本.md"_s,
     };
     for (const QString& spelling : spellings) {
         SCOPED_TRACE(spelling.toStdString());
-        EXPECT_EQ(modeOf(store, spelling), DocumentMode::note);
+        EXPECT_EQ(store.mode(spelling), DocumentMode::note);
     }
-    setModeOf(store, DocumentMode::screenplay, QStringLiteral("/work/scripts/../scripts/剧本.md"));
-    EXPECT_EQ(storedDictionary().toMap(), (QVariantMap{{canonical, QStringLiteral("screenplay")}}));
+    store.setMode(DocumentMode::screenplay, u"/work/scripts/../scripts/剧本.md"_s);
+    EXPECT_EQ(storedDictionary().toMap(), (QVariantMap{{canonical, u"screenplay"_s}}));
 }
 
 TEST_F(DocumentModeStoreTest, SymbolicLinksAreNotResolved)
 {
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("real")));
-    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("real")), folder.filePath(QStringLiteral("link"))));
-    QFile file(folder.filePath(QStringLiteral("real/a.md")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"real"_s));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"real"_s), folder.filePath(u"link"_s)));
+    QFile file(folder.filePath(u"real/a.md"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    DocumentModeStore store(settingsProvider());
+    DocumentModeStore store(settingsFile());
 
-    setModeOf(store, DocumentMode::note, folder.filePath(QStringLiteral("link/a.md")));
+    store.setMode(DocumentMode::note, folder.filePath(u"link/a.md"_s));
 
-    EXPECT_EQ(modeOf(store, folder.filePath(QStringLiteral("real/a.md"))), std::nullopt);
-    EXPECT_EQ(modeOf(store, folder.filePath(QStringLiteral("link/a.md"))), DocumentMode::note);
+    EXPECT_EQ(store.mode(folder.filePath(u"real/a.md"_s)), std::nullopt);
+    EXPECT_EQ(store.mode(folder.filePath(u"link/a.md"_s)), DocumentMode::note);
 }
 
 TEST_F(DocumentModeStoreTest, UnreadableStoredSettingsFallBackToDefaultsWithoutLosingOtherEntries)
@@ -146,87 +134,73 @@ TEST_F(DocumentModeStoreTest, UnreadableStoredSettingsFallBackToDefaultsWithoutL
     };
     const std::vector<Case> cases = {
         {"a dictionary with one non-string value",
-         QVariantMap{{QStringLiteral("/a.md"), QStringLiteral("note")}, {QStringLiteral("/b.md"), 3}}},
+         QVariantMap{{u"/a.md"_s, u"note"_s}, {u"/b.md"_s, 3}}},
         {"a dictionary with a byte-array value",
-         QVariantMap{{QStringLiteral("/a.md"), QStringLiteral("note")}, {QStringLiteral("/b.md"), QByteArray("note")}}},
-        {"a string", QStringLiteral("note")},
-        {"a list", QStringList{QStringLiteral("/a.md"), QStringLiteral("note")}},
+         QVariantMap{{u"/a.md"_s, u"note"_s}, {u"/b.md"_s, QByteArray("note")}}},
+        {"a string", u"note"_s},
+        {"a list", QStringList{u"/a.md"_s, u"note"_s}},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         QFile::remove(settingsPath());
-        writeSetting(DocumentModeStore::key, testCase.stored);
-        writeSetting(QStringLiteral("Norvelia.FontScale"), 1.2);
-        writeSetting(QStringLiteral("LocalFolderLibrary/Bookmarks"), QStringLiteral("kept"));
-        DocumentModeStore store(settingsProvider());
+        writeSetting(Settings::documentModesKey, testCase.stored);
+        writeSetting(u"Norvelia.FontScale"_s, 1.2);
+        writeSetting(u"LocalFolderLibrary/Bookmarks"_s, u"kept"_s);
+        DocumentModeStore store(settingsFile());
 
-        EXPECT_EQ(modeOf(store, QStringLiteral("/a.md")), std::nullopt);
-        EXPECT_EQ(modeOf(store, QStringLiteral("/b.md")), std::nullopt);
+        EXPECT_EQ(store.mode(u"/a.md"_s), std::nullopt);
+        EXPECT_EQ(store.mode(u"/b.md"_s), std::nullopt);
 
         // The next write starts from an empty dictionary, so only its own entry is left.
-        setModeOf(store, DocumentMode::screenplay, QStringLiteral("/c.md"));
-        EXPECT_EQ(storedDictionary().toMap(), (QVariantMap{{QStringLiteral("/c.md"), QStringLiteral("screenplay")}}));
-        EXPECT_EQ(settings().value(QStringLiteral("Norvelia.FontScale")).toDouble(), 1.2);
-        EXPECT_EQ(settings().value(QStringLiteral("LocalFolderLibrary/Bookmarks")).toString(), QStringLiteral("kept"));
+        store.setMode(DocumentMode::screenplay, u"/c.md"_s);
+        EXPECT_EQ(storedDictionary().toMap(), (QVariantMap{{u"/c.md"_s, u"screenplay"_s}}));
+        EXPECT_EQ(settings().value(u"Norvelia.FontScale"_s).toDouble(), 1.2);
+        EXPECT_EQ(settings().value(u"LocalFolderLibrary/Bookmarks"_s).toString(), u"kept"_s);
     }
 }
 
 TEST_F(DocumentModeStoreTest, AnUnknownModeNameAnswersNoneForThatFileOnly)
 {
-    writeSetting(DocumentModeStore::key,
+    writeSetting(Settings::documentModesKey,
         QVariantMap{
-            {QStringLiteral("/a.md"), QStringLiteral("Note")},
-            {QStringLiteral("/b.md"), QStringLiteral("note")},
-            {QStringLiteral("/c.md"), QStringLiteral("outline")},
+            {u"/a.md"_s, u"Note"_s},
+            {u"/b.md"_s, u"note"_s},
+            {u"/c.md"_s, u"outline"_s},
         });
-    DocumentModeStore store(settingsProvider());
+    DocumentModeStore store(settingsFile());
 
-    EXPECT_EQ(modeOf(store, QStringLiteral("/a.md")), std::nullopt);
-    EXPECT_EQ(modeOf(store, QStringLiteral("/b.md")), DocumentMode::note);
-    EXPECT_EQ(modeOf(store, QStringLiteral("/c.md")), std::nullopt);
+    EXPECT_EQ(store.mode(u"/a.md"_s), std::nullopt);
+    EXPECT_EQ(store.mode(u"/b.md"_s), DocumentMode::note);
+    EXPECT_EQ(store.mode(u"/c.md"_s), std::nullopt);
 
     // The dictionary itself is readable, so a write keeps the other entries as they are.
-    setModeOf(store, DocumentMode::screenplay, QStringLiteral("/d.md"));
+    store.setMode(DocumentMode::screenplay, u"/d.md"_s);
     const QVariantMap expected = {
-        {QStringLiteral("/a.md"), QStringLiteral("Note")},
-        {QStringLiteral("/b.md"), QStringLiteral("note")},
-        {QStringLiteral("/c.md"), QStringLiteral("outline")},
-        {QStringLiteral("/d.md"), QStringLiteral("screenplay")},
+        {u"/a.md"_s, u"Note"_s},
+        {u"/b.md"_s, u"note"_s},
+        {u"/c.md"_s, u"outline"_s},
+        {u"/d.md"_s, u"screenplay"_s},
     };
     EXPECT_EQ(storedDictionary().toMap(), expected);
 }
 
-TEST_F(DocumentModeStoreTest, CallersOnSeveralThreadsHoldingTheLockLoseNoEntry)
+TEST_F(DocumentModeStoreTest, CallersOnSeveralThreadsLoseNoEntry)
 {
-    DocumentModeStore store(settingsProvider());
+    DocumentModeStore store(settingsFile());
     constexpr int threadCount = 4;
     constexpr int filesPerThread = 15;
     std::vector<std::thread> threads;
     for (int thread = 0; thread < threadCount; ++thread) {
         threads.emplace_back([&, thread] {
             for (int file = 0; file < filesPerThread; ++file)
-                setModeOf(store, DocumentMode::note, QStringLiteral("/t%1/f%2.md").arg(thread).arg(file));
+                store.setMode(DocumentMode::note, u"/t%1/f%2.md"_s.arg(thread).arg(file));
         });
     }
     for (std::thread& thread : threads)
         thread.join();
 
     EXPECT_EQ(storedDictionary().toMap().size(), threadCount * filesPerThread);
-    EXPECT_EQ(modeOf(store, QStringLiteral("/t3/f14.md")), DocumentMode::note);
-}
-
-TEST(DocumentModeStoreSharedTest, TheSharedStoreUsesTheStandardSettings)
-{
-    DocumentModeStore& store = DocumentModeStore::shared();
-    EXPECT_EQ(&store, &DocumentModeStore::shared());
-    const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("剧本/共享.md"));
-    {
-        std::lock_guard guard(store.lock);
-        store.setMode(DocumentMode::note, path);
-    }
-
-    const QSettings standard(QStringLiteral("Norvelia"), QStringLiteral("Norvelia"));
-    EXPECT_EQ(standard.value(DocumentModeStore::key).toMap().value(path).toString(), QStringLiteral("note"));
+    EXPECT_EQ(store.mode(u"/t3/f14.md"_s), DocumentMode::note);
 }
 
 }

@@ -7,7 +7,7 @@
 #include "Document/AtomicFileWriter.h"
 #include "Document/DocumentController.h"
 #include "Document/DocumentPrompter.h"
-#include "Document/DocumentTimings.h"
+#include "Document/DocumentServices.h"
 #include "Document/DocumentWindowHost.h"
 #include "Document/ManuscriptDocument.h"
 #include "Drafts/DraftStore.h"
@@ -39,10 +39,14 @@
 
 namespace DocumentTestSupport {
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
 using namespace std::chrono_literals;
 
 // The description of DocumentFile::ReadError binaryData.
-inline const QString binaryDataDescription = QStringLiteral("这个文件含有二进制数据，无法作为剧本文本打开。");
+inline const QString binaryDataDescription = u"这个文件含有二进制数据，无法作为剧本文本打开。"_s;
 
 // Runs the event loop for a while, so timers fire and queued results arrive.
 inline void runEventLoop(std::chrono::milliseconds duration)
@@ -65,19 +69,22 @@ inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milli
     return true;
 }
 
-// Sets the document delays for one test and puts the previous ones back afterwards. The autosave delay is
-// long unless a test asks for a short one, so that no save happens by surprise.
+// Sets the document delays for a part of a test and puts the previous ones back afterwards. The autosave
+// delay is long unless a test asks for a short one, so that no save happens by surprise.
 class ScopedTimings {
 public:
-    explicit ScopedTimings(std::chrono::milliseconds recoveryCopyDelay, std::chrono::milliseconds autosaveDelay = 1h)
-        : previous(DocumentTimings::shared())
+    ScopedTimings(DocumentServices& services, std::chrono::milliseconds recoveryCopyDelay,
+        std::chrono::milliseconds autosaveDelay = 1h)
+        : services(services)
+        , previous(services.timings)
     {
-        DocumentTimings::shared().recoveryCopyDelay = recoveryCopyDelay;
-        DocumentTimings::shared().autosaveDelay = autosaveDelay;
+        services.timings.recoveryCopyDelay = recoveryCopyDelay;
+        services.timings.autosaveDelay = autosaveDelay;
     }
-    ~ScopedTimings() { DocumentTimings::shared() = previous; }
+    ~ScopedTimings() { services.timings = previous; }
 
 private:
+    DocumentServices& services;
     DocumentTimings previous;
 };
 
@@ -97,7 +104,7 @@ public:
 // test types) or made to fail.
 class TestWriter : public DocumentFileWriter {
 public:
-    void write(const QString& path, const QByteArray& bytes) override
+    std::optional<FileStamp> write(const QString& path, const QByteArray& bytes) override
     {
         std::unique_lock lock(mutex);
         ++started;
@@ -106,8 +113,9 @@ public:
         lock.unlock();
         if (error)
             throw *error;
-        AtomicFileWriter().write(path, bytes);
+        const std::optional<FileStamp> stamp = AtomicFileWriter().write(path, bytes);
         ++finished;
+        return stamp;
     }
 
     void closeGate()
@@ -167,12 +175,39 @@ public:
         presentedErrors.append(error.description());
     }
 
+    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override
+    {
+        ++outsideChangeQuestions;
+        if (outsideChangeChoices.isEmpty()) {
+            ADD_FAILURE() << "unexpected question about a file changed by another program";
+            return OutsideChangeChoice::decideLater;
+        }
+        return outsideChangeChoices.takeFirst();
+    }
+
+    void presentReloadError(ManuscriptDocument&, const Error& error) override
+    {
+        presentedErrors.append(error.description());
+    }
+
     QList<std::optional<QString>> locations;
     QList<ReviewChoice> choices;
+    QList<OutsideChangeChoice> outsideChangeChoices;
+    int outsideChangeQuestions = 0;
     int locationRequests = 0;
     int reviews = 0;
     QStringList presentedErrors;
 };
+
+// The services of the program with a test's writer, a short recovery delay and a long autosave delay.
+inline std::shared_ptr<DocumentServices> testServices(std::shared_ptr<DocumentFileWriter> writer)
+{
+    auto services = std::make_shared<DocumentServices>();
+    services->fileWriter = std::move(writer);
+    services->timings.recoveryCopyDelay = 10ms;
+    services->timings.autosaveDelay = 1h;
+    return services;
+}
 
 inline QString recoveryFolder()
 {
@@ -200,7 +235,7 @@ inline std::optional<DraftRecord> storedCopy(const QUuid& id)
 
 inline QStringList temporaryCopies()
 {
-    return QDir(recoveryFolder()).entryList({QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden);
+    return QDir(recoveryFolder()).entryList({u".part-*"_s}, QDir::Files | QDir::Hidden);
 }
 
 // Holds the recovery folder's lock as another writer would, so a document's copy stays in flight: written
@@ -210,7 +245,7 @@ public:
     RecoveryFolderLock()
     {
         makeRecoveryFolder();
-        descriptor = ::open(QFile::encodeName(recoveryFolder() + QStringLiteral("/.access.lock")).constData(),
+        descriptor = ::open(QFile::encodeName(recoveryFolder() + u"/.access.lock"_s).constData(),
             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         EXPECT_GE(descriptor, 0);
         EXPECT_EQ(::flock(descriptor, LOCK_EX), 0);
@@ -253,15 +288,9 @@ inline QByteArray contents(const QString& path)
 }
 
 // A document controller that writes through a TestWriter and asks a ScriptedPrompter, with an empty
-// recovery folder and short delays; the documents' files go in a folder of the test home.
+// recovery folder and a short recovery delay; the documents' files go in a folder of the test home.
 class ControllerFixture : public testing::Test {
 protected:
-    ControllerFixture()
-    {
-        controller.setFileWriter(writer);
-        controller.setPrompter(prompter);
-    }
-
     // A failed test may leave a save waiting at the gate; the documents wait for it when they go.
     ~ControllerFixture() override { writer->openGate(); }
 
@@ -272,11 +301,11 @@ protected:
         return DocumentTestSupport::writeFile(folder, name, bytes);
     }
 
-    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
+    QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    ScopedTimings timings {10ms};
-    DocumentController controller;
+    std::shared_ptr<DocumentServices> services = testServices(writer);
+    DocumentController controller {prompter, services};
 };
 
 }

@@ -12,6 +12,10 @@
 #include <sys/inotify.h>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
 using namespace DocumentTestSupport;
 
 namespace {
@@ -84,30 +88,32 @@ protected:
         return record;
     }
 
-    static QList<QUuid> unopenedIds()
+    QList<QUuid> unopenedIds()
     {
         QList<QUuid> ids;
-        for (const DraftRecord& record : ManuscriptDocument::unopenedRecoveryCopies())
+        for (const DraftRecord& record : controller.unopenedRecoveryCopies())
             ids.append(record.id());
         return ids;
     }
 
-    QTemporaryDir folder {TestEnvironment::homePath() + QStringLiteral("/documents-XXXXXX")};
-    ScopedTimings timings {20ms};
-    DocumentController controller;
+    QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
+    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
+    std::shared_ptr<DocumentServices> services = testServices(std::make_shared<AtomicFileWriter>());
+    ScopedTimings timings {*services, 20ms};
+    DocumentController controller {prompter, services};
 };
 
-TEST_F(ManuscriptDocumentRecoveryTest, continuousTypingWritesACopyAboutEveryDelayOneAtATime)
+TEST_F(ManuscriptDocumentRecoveryTest, ContinuousTypingWritesACopyAboutEveryDelayOneAtATime)
 {
     constexpr qint64 delay = 40;
-    const ScopedTimings throttle {std::chrono::milliseconds(delay)};
+    const ScopedTimings throttle {*services, std::chrono::milliseconds(delay)};
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     RecoveryFolderEvents folderEvents(document.recoveryID());
     QString text;
 
     std::optional<qint64> firstCommitAfter;
     while (folderEvents.clock.elapsed() < 12 * delay) {
-        text += QStringLiteral("字");
+        text += u"字"_s;
         document.updateText(text);
         runEventLoop(3ms);
         folderEvents.collect();
@@ -130,18 +136,18 @@ TEST_F(ManuscriptDocumentRecoveryTest, continuousTypingWritesACopyAboutEveryDela
     EXPECT_EQ(storedCopy(document.recoveryID())->text(), text);
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, typingWhileACopyIsInFlightQueuesNoFurtherWrite)
+TEST_F(ManuscriptDocumentRecoveryTest, TypingWhileACopyIsInFlightQueuesNoFurtherWrite)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     RecoveryFolderEvents folderEvents(document.recoveryID());
     RecoveryFolderLock folderLock;
-    QString text = QStringLiteral("甲");
+    QString text = u"甲"_s;
     document.updateText(text);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     // Several delays of typing while the first copy cannot finish.
     for (int key = 0; key < 40; ++key) {
-        text += QStringLiteral("字");
+        text += u"字"_s;
         document.updateText(text);
         runEventLoop(3ms);
     }
@@ -156,9 +162,9 @@ TEST_F(ManuscriptDocumentRecoveryTest, typingWhileACopyIsInFlightQueuesNoFurther
     EXPECT_EQ(storedCopy(document.recoveryID())->text(), text);
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, oneKeyGivesOneCopyOfTheDocument)
+TEST_F(ManuscriptDocumentRecoveryTest, OneKeyGivesOneCopyOfTheDocument)
 {
-    const QString path = folder.filePath(QStringLiteral("第一集.md"));
+    const QString path = folder.filePath(u"第一集.md"_s);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -168,7 +174,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, oneKeyGivesOneCopyOfTheDocument)
     RecoveryFolderEvents folderEvents(document.recoveryID());
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
-    document.updateText(QStringLiteral("田野"));
+    document.updateText(u"田野"_s);
     EXPECT_EQ(status(document), "原稿待存");
     ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
     runEventLoop(60ms);
@@ -178,15 +184,15 @@ TEST_F(ManuscriptDocumentRecoveryTest, oneKeyGivesOneCopyOfTheDocument)
     const std::optional<DraftRecord> copy = storedCopy(document.recoveryID());
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->id(), document.recoveryID());
-    EXPECT_EQ(copy->name(), QStringLiteral("第一集.md"));
-    EXPECT_EQ(copy->text(), QStringLiteral("田野"));
+    EXPECT_EQ(copy->name(), u"第一集.md"_s);
+    EXPECT_EQ(copy->text(), u"田野"_s);
     EXPECT_EQ(copy->encoding(), DocumentFile::Encoding::utf16BigEndian);
     EXPECT_GE(copy->updatedAt(), before);
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, aSaveThatEndsDuringACopyHasTheCopyRemovedAfterIt)
+TEST_F(ManuscriptDocumentRecoveryTest, ASaveThatEndsDuringACopyHasTheCopyRemovedAfterIt)
 {
-    const QString path = folder.filePath(QStringLiteral("第一集.md"));
+    const QString path = folder.filePath(u"第一集.md"_s);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -194,10 +200,10 @@ TEST_F(ManuscriptDocumentRecoveryTest, aSaveThatEndsDuringACopyHasTheCopyRemoved
     }
     ManuscriptDocument& document = controller.openDocument(path, false);
     QStringList announced;
-    QObject::connect(&document, &ManuscriptDocument::storageStatusDidChange,
+    QObject::connect(&document, &ManuscriptDocument::storageStatusChanged,
         [&] { announced.append(document.storageStatusText()); });
     RecoveryFolderLock folderLock;
-    document.updateText(QStringLiteral("甲乙"));
+    document.updateText(u"甲乙"_s);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     std::optional<SaveOutcome> outcome;
@@ -210,36 +216,36 @@ TEST_F(ManuscriptDocumentRecoveryTest, aSaveThatEndsDuringACopyHasTheCopyRemoved
     runEventLoop(60ms);
     EXPECT_FALSE(copyExists(document.recoveryID()));
     EXPECT_EQ(status(document), "已存到文件");
-    EXPECT_EQ(announced, QStringList({QStringLiteral("原稿待存"), QStringLiteral("已存到文件")}));
+    EXPECT_EQ(announced, QStringList({u"原稿待存"_s, u"已存到文件"_s}));
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, aCopyThatFailsWhileTheAuthorTypesOnIsReplacedByTheNewerText)
+TEST_F(ManuscriptDocumentRecoveryTest, ACopyThatFailsWhileTheAuthorTypesOnIsReplacedByTheNewerText)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     QStringList announced;
-    QObject::connect(&document, &ManuscriptDocument::storageStatusDidChange,
+    QObject::connect(&document, &ManuscriptDocument::storageStatusChanged,
         [&] { announced.append(document.storageStatusText()); });
     RecoveryFolderLock folderLock;
-    document.updateText(QStringLiteral("甲"));
+    document.updateText(u"甲"_s);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     // The copy in flight loses its temporary file, so its rename fails.
     for (const QString& name : temporaryCopies())
         QFile::remove(recoveryFolder() + u'/' + name);
-    document.updateText(QStringLiteral("甲乙"));
+    document.updateText(u"甲乙"_s);
     folderLock.release();
 
     ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
-    EXPECT_EQ(storedCopy(document.recoveryID())->text(), QStringLiteral("甲乙"));
+    EXPECT_EQ(storedCopy(document.recoveryID())->text(), u"甲乙"_s);
     for (const QString& text : announced)
-        EXPECT_FALSE(text.startsWith(QStringLiteral("恢复副本写入失败"))) << text.toStdString();
+        EXPECT_FALSE(text.startsWith(u"恢复副本写入失败"_s)) << text.toStdString();
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, aFailedCopyOfTheCurrentTextIsShownUntilTheNextEditIsCopied)
+TEST_F(ManuscriptDocumentRecoveryTest, AFailedCopyOfTheCurrentTextIsShownUntilTheNextEditIsCopied)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     RecoveryFolderLock folderLock;
-    document.updateText(QStringLiteral("甲"));
+    document.updateText(u"甲"_s);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
     for (const QString& name : temporaryCopies())
         QFile::remove(recoveryFolder() + u'/' + name);
@@ -247,20 +253,20 @@ TEST_F(ManuscriptDocumentRecoveryTest, aFailedCopyOfTheCurrentTextIsShownUntilTh
 
     ASSERT_TRUE(waitUntil([&] { return status(document) != "未命名 · 已编辑"; }));
     EXPECT_EQ(document.storageStatusText(),
-        QStringLiteral("恢复副本写入失败 · ") + Error::posix(ENOENT).description());
+        u"恢复副本写入失败 · "_s + Error::posix(ENOENT).description());
     EXPECT_FALSE(copyExists(document.recoveryID()));
 
-    document.updateText(QStringLiteral("甲乙"));
+    document.updateText(u"甲乙"_s);
     EXPECT_THAT(status(document), testing::StartsWith("恢复副本写入失败"));
     EXPECT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, closingWaitsForTheCopyInFlightThenRemovesIt)
+TEST_F(ManuscriptDocumentRecoveryTest, ClosingWaitsForTheCopyInFlightThenRemovesIt)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     const QUuid id = document.recoveryID();
     RecoveryFolderLock folderLock;
-    document.updateText(QStringLiteral("甲"));
+    document.updateText(u"甲"_s);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     std::atomic<bool> released = false;
@@ -278,11 +284,11 @@ TEST_F(ManuscriptDocumentRecoveryTest, closingWaitsForTheCopyInFlightThenRemoves
     EXPECT_TRUE(temporaryCopies().isEmpty());
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, anArmedCopyWritesNothingAfterClose)
+TEST_F(ManuscriptDocumentRecoveryTest, AnArmedCopyWritesNothingAfterClose)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     const QUuid id = document.recoveryID();
-    document.updateText(QStringLiteral("甲"));
+    document.updateText(u"甲"_s);
     document.close();
 
     runEventLoop(80ms);
@@ -291,9 +297,9 @@ TEST_F(ManuscriptDocumentRecoveryTest, anArmedCopyWritesNothingAfterClose)
     EXPECT_TRUE(temporaryCopies().isEmpty());
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, adoptingACopyFillsAnUntitledDocumentWithIt)
+TEST_F(ManuscriptDocumentRecoveryTest, AdoptingACopyFillsAnUntitledDocumentWithIt)
 {
-    const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("!内景 客厅 夜\r\n@林默"),
+    const DraftRecord draft = saveCopy(u"第一集.md"_s, u"!内景 客厅 夜\r\n@林默"_s,
         QDateTime::currentDateTimeUtc(), DocumentFile::Encoding::utf16BigEndian);
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     FakeWindow window;
@@ -301,30 +307,30 @@ TEST_F(ManuscriptDocumentRecoveryTest, adoptingACopyFillsAnUntitledDocumentWithI
 
     document.adoptRecoveredDraft(draft);
 
-    EXPECT_EQ(document.displayName(), QStringLiteral("第一集（恢复）"));
+    EXPECT_EQ(document.displayName(), u"第一集（恢复）"_s);
     EXPECT_TRUE(document.isEdited());
     EXPECT_EQ(window.loads, 1);
     EXPECT_EQ(document.recoveredOriginal(), draft);
     const DocumentFile file = document.buffer().snapshot().file;
     EXPECT_EQ(file.text(), draft.text());
     EXPECT_EQ(file.encoding(), DocumentFile::Encoding::utf16BigEndian);
-    EXPECT_EQ(file.preferredNewline(), QStringLiteral("\r\n"));
+    EXPECT_EQ(file.preferredNewline(), u"\r\n"_s);
     ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
     const std::optional<DraftRecord> ownCopy = storedCopy(document.recoveryID());
     EXPECT_NE(document.recoveryID(), draft.id());
-    EXPECT_EQ(ownCopy->name(), QStringLiteral("第一集（恢复）"));
+    EXPECT_EQ(ownCopy->name(), u"第一集（恢复）"_s);
     EXPECT_EQ(ownCopy->encoding(), DocumentFile::Encoding::utf16BigEndian);
     EXPECT_TRUE(copyExists(draft.id()));
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, adoptingActsOnlyOnAnUntitledEmptyUneditedDocument)
+TEST_F(ManuscriptDocumentRecoveryTest, AdoptingActsOnlyOnAnUntitledEmptyUneditedDocument)
 {
-    const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("恢复的正文"), QDateTime::currentDateTimeUtc());
+    const DraftRecord draft = saveCopy(u"第一集.md"_s, u"恢复的正文"_s, QDateTime::currentDateTimeUtc());
     ManuscriptDocument& withText = controller.openUntitledDocument(false);
-    withText.updateText(QStringLiteral("已有正文"));
+    withText.updateText(u"已有正文"_s);
     ManuscriptDocument& edited = controller.openUntitledDocument(false);
     edited.updateChangeCount(ManuscriptDocument::Change::done);
-    const QString path = folder.filePath(QStringLiteral("空白.md"));
+    const QString path = folder.filePath(u"空白.md"_s);
     QFile(path).open(QIODevice::WriteOnly);
     ManuscriptDocument& withFile = controller.openDocument(path, false);
 
@@ -334,13 +340,13 @@ TEST_F(ManuscriptDocumentRecoveryTest, adoptingActsOnlyOnAnUntitledEmptyUnedited
         document->adoptRecoveredDraft(draft);
         EXPECT_FALSE(document->recoveredOriginal().has_value());
         EXPECT_EQ(document->buffer().snapshot().file.text(), text);
-        EXPECT_FALSE(document->displayName().endsWith(QStringLiteral("（恢复）")));
+        EXPECT_FALSE(document->displayName().endsWith(u"（恢复）"_s));
     }
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, anAdoptedCopyIsHiddenWhileItsDocumentIsOpen)
+TEST_F(ManuscriptDocumentRecoveryTest, AnAdoptedCopyIsHiddenWhileItsDocumentIsOpen)
 {
-    const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("正文"), QDateTime::currentDateTimeUtc());
+    const DraftRecord draft = saveCopy(u"第一集.md"_s, u"正文"_s, QDateTime::currentDateTimeUtc());
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     document.adoptRecoveredDraft(draft);
     ASSERT_TRUE(waitUntil([&] { return copyExists(document.recoveryID()); }));
@@ -355,18 +361,18 @@ TEST_F(ManuscriptDocumentRecoveryTest, anAdoptedCopyIsHiddenWhileItsDocumentIsOp
     EXPECT_EQ(unopenedIds(), QList<QUuid>({draft.id()}));
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, theFirstCleanSaveRemovesTheAdoptedCopyUnlessItChanged)
+TEST_F(ManuscriptDocumentRecoveryTest, TheFirstCleanSaveRemovesTheAdoptedCopyUnlessItChanged)
 {
     for (const bool changedMeanwhile : {false, true}) {
         SCOPED_TRACE(changedMeanwhile ? "changed meanwhile" : "unchanged");
-        const DraftRecord draft = saveCopy(QStringLiteral("第一集.md"), QStringLiteral("正文"), QDateTime::currentDateTimeUtc());
+        const DraftRecord draft = saveCopy(u"第一集.md"_s, u"正文"_s, QDateTime::currentDateTimeUtc());
         ManuscriptDocument& document = controller.openUntitledDocument(false);
         document.adoptRecoveredDraft(draft);
         if (changedMeanwhile)
-            saveCopy(draft.name(), QStringLiteral("另一处写的新正文"), QDateTime::currentDateTimeUtc(), draft.encoding(), draft.id());
+            saveCopy(draft.name(), u"另一处写的新正文"_s, QDateTime::currentDateTimeUtc(), draft.encoding(), draft.id());
 
         std::optional<SaveOutcome> outcome;
-        document.save(folder.filePath(QStringLiteral("第一集-%1.md").arg(changedMeanwhile)),
+        document.save(folder.filePath(u"第一集-%1.md"_s.arg(changedMeanwhile)),
             ManuscriptDocument::SaveOperation::saveAs, [&](const SaveOutcome& result) { outcome = result; });
         ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(outcome->kind, SaveOutcome::Kind::saved);
@@ -374,7 +380,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, theFirstCleanSaveRemovesTheAdoptedCopyUnl
         EXPECT_FALSE(document.recoveredOriginal().has_value());
         if (changedMeanwhile) {
             runEventLoop(60ms);
-            EXPECT_EQ(storedCopy(draft.id())->text(), QStringLiteral("另一处写的新正文"));
+            EXPECT_EQ(storedCopy(draft.id())->text(), u"另一处写的新正文"_s);
         } else {
             EXPECT_TRUE(waitUntil([&] { return !copyExists(draft.id()); }));
         }
@@ -382,13 +388,13 @@ TEST_F(ManuscriptDocumentRecoveryTest, theFirstCleanSaveRemovesTheAdoptedCopyUnl
     }
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, listingIsNewestFirstAndCountsUnreadableCopies)
+TEST_F(ManuscriptDocumentRecoveryTest, ListingIsNewestFirstAndCountsUnreadableCopies)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const DraftRecord older = saveCopy(QStringLiteral("旧.md"), QStringLiteral("旧"), now.addSecs(-60));
-    const DraftRecord newer = saveCopy(QStringLiteral("新.md"), QStringLiteral("新"), now);
+    const DraftRecord older = saveCopy(u"旧.md"_s, u"旧"_s, now.addSecs(-60));
+    const DraftRecord newer = saveCopy(u"新.md"_s, u"新"_s, now);
     ManuscriptDocument& open = controller.openUntitledDocument(false);
-    open.updateText(QStringLiteral("打开着的"));
+    open.updateText(u"打开着的"_s);
     ASSERT_TRUE(waitUntil([&] { return copyExists(open.recoveryID()); }));
     const QString broken = DraftStore::local().draftPath(QUuid::createUuid());
     {
@@ -398,20 +404,20 @@ TEST_F(ManuscriptDocumentRecoveryTest, listingIsNewestFirstAndCountsUnreadableCo
     }
 
     EXPECT_EQ(unopenedIds(), QList<QUuid>({newer.id(), older.id()}));
-    EXPECT_EQ(ManuscriptDocument::recoveryReadWarning(), QStringLiteral("有 1 份恢复副本读取失败，原文件仍在恢复目录。"));
+    EXPECT_EQ(controller.recoveryReadWarning(), u"有 1 份恢复副本读取失败，原文件仍在恢复目录。"_s);
     EXPECT_TRUE(QFile::exists(broken));
 
     QFile::remove(broken);
     EXPECT_EQ(unopenedIds().size(), 2);
-    EXPECT_EQ(ManuscriptDocument::recoveryReadWarning(), std::nullopt);
+    EXPECT_EQ(controller.recoveryReadWarning(), std::nullopt);
 }
 
-TEST_F(ManuscriptDocumentRecoveryTest, anUnlistableFolderIsAnError)
+TEST_F(ManuscriptDocumentRecoveryTest, AnUnlistableFolderIsAnError)
 {
     QDir().mkpath(QFileInfo(recoveryFolder()).absolutePath());
     QFile(recoveryFolder()).open(QIODevice::WriteOnly);
 
-    EXPECT_THROW(ManuscriptDocument::unopenedRecoveryCopies(), Error);
+    EXPECT_THROW(controller.unopenedRecoveryCopies(), Error);
 
     QFile::remove(recoveryFolder());
 }

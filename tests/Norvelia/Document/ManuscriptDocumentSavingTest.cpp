@@ -9,6 +9,10 @@
 #include <QElapsedTimer>
 #include <QStringEncoder>
 
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
 using namespace DocumentTestSupport;
 using SaveOperation = ManuscriptDocument::SaveOperation;
 
@@ -33,16 +37,16 @@ protected:
     }
 };
 
-TEST_F(ManuscriptDocumentSavingTest, aSaveRacingFurtherTypingLeavesTheNewerTextUnsavedAndCopied)
+TEST_F(ManuscriptDocumentSavingTest, ASaveRacingFurtherTypingLeavesTheNewerTextUnsavedAndCopied)
 {
-    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& document = controller.openDocument(path, false);
-    document.updateText(QStringLiteral("甲乙"));
+    document.updateText(u"甲乙"_s);
     writer->closeGate();
     const auto outcome = startSave(document, path, SaveOperation::save);
     ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
 
-    document.updateText(QStringLiteral("甲乙丙"));
+    document.updateText(u"甲乙丙"_s);
     writer->openGate();
     ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
 
@@ -52,10 +56,10 @@ TEST_F(ManuscriptDocumentSavingTest, aSaveRacingFurtherTypingLeavesTheNewerTextU
     EXPECT_FALSE(document.isTextInFile());
     EXPECT_THAT(status(document), testing::StartsWith("原稿待存"));
     ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
-    EXPECT_EQ(storedCopy(document.recoveryID())->text(), QStringLiteral("甲乙丙"));
+    EXPECT_EQ(storedCopy(document.recoveryID())->text(), u"甲乙丙"_s);
 
     // What the file holds is no longer known, so typing back to it is not taken for saved.
-    document.updateText(QStringLiteral("甲乙"));
+    document.updateText(u"甲乙"_s);
     EXPECT_TRUE(document.isEdited());
     EXPECT_THAT(status(document), testing::StartsWith("原稿待存"));
 
@@ -65,16 +69,16 @@ TEST_F(ManuscriptDocumentSavingTest, aSaveRacingFurtherTypingLeavesTheNewerTextU
     EXPECT_TRUE(waitUntil([&] { return !copyExists(document.recoveryID()); }));
 }
 
-TEST_F(ManuscriptDocumentSavingTest, typingBackWhileASaveRunsIsNotSaved)
+TEST_F(ManuscriptDocumentSavingTest, TypingBackWhileASaveRunsIsNotSaved)
 {
-    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& document = controller.openDocument(path, false);
-    document.updateText(QStringLiteral("甲乙"));
+    document.updateText(u"甲乙"_s);
     writer->closeGate();
     const auto outcome = startSave(document, path, SaveOperation::autosaveInPlace);
     ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
 
-    document.updateText(QStringLiteral("甲"));
+    document.updateText(u"甲"_s);
     EXPECT_TRUE(document.isEdited());
     EXPECT_THAT(status(document), testing::StartsWith("原稿待存"));
 
@@ -85,52 +89,51 @@ TEST_F(ManuscriptDocumentSavingTest, typingBackWhileASaveRunsIsNotSaved)
     EXPECT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
 }
 
-TEST_F(ManuscriptDocumentSavingTest, aCleanSaveAsMovesTheDocumentRemovesTheCopyAndRemembersTheMode)
+TEST_F(ManuscriptDocumentSavingTest, ACleanSaveAsMovesTheDocumentRemovesTheCopyAndRemembersTheMode)
 {
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     int pathChanges = 0;
     QObject::connect(&document, &ManuscriptDocument::filePathChanged, [&] { ++pathChanges; });
     document.setDocumentMode(DocumentMode::note);
-    document.updateText(QStringLiteral("灵感：雨夜"));
+    document.updateText(u"灵感：雨夜"_s);
     ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
-    const QString path = folder.filePath(QStringLiteral("雨夜.md"));
+    const QString path = folder.filePath(u"雨夜.md"_s);
 
     EXPECT_EQ(save(document, path, SaveOperation::saveAs).kind, SaveOutcome::Kind::saved);
 
     EXPECT_EQ(document.filePath(), path);
-    EXPECT_EQ(document.displayName(), QStringLiteral("雨夜.md"));
+    EXPECT_EQ(document.displayName(), u"雨夜.md"_s);
     EXPECT_EQ(pathChanges, 1);
     EXPECT_EQ(status(document), "已存到文件");
     EXPECT_FALSE(document.isEdited());
-    EXPECT_EQ(contents(path), QStringLiteral("灵感：雨夜").toUtf8());
+    EXPECT_EQ(contents(path), u"灵感：雨夜"_s.toUtf8());
     EXPECT_TRUE(waitUntil([&] { return !copyExists(document.recoveryID()); }));
-    DocumentModeStore& store = DocumentModeStore::shared();
-    const std::lock_guard guard(store.lock);
+    DocumentModeStore& store = *services->modes;
     EXPECT_EQ(store.mode(path), DocumentMode::note);
 }
 
-TEST_F(ManuscriptDocumentSavingTest, aFailedSaveIsShownUntilAnAutosaveSucceeds)
+TEST_F(ManuscriptDocumentSavingTest, AFailedSaveIsShownUntilAnAutosaveSucceeds)
 {
-    const ScopedTimings shortAutosave(1h, 20ms);
-    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    const ScopedTimings shortAutosave(*services, 1h, 20ms);
+    const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& document = controller.openDocument(path, false);
-    writer->failWith(Error(QStringLiteral("Test"), 28, QStringLiteral("磁盘已满")));
+    writer->failWith(Error(u"Test"_s, 28, u"磁盘已满"_s));
 
-    document.updateText(QStringLiteral("乙"));
+    document.updateText(u"乙"_s);
     ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
     ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿保存失败 · 磁盘已满"; }));
     EXPECT_TRUE(document.isEdited());
     EXPECT_EQ(contents(path), QByteArray("甲"));
 
     writer->failWith(std::nullopt);
-    document.updateText(QStringLiteral("乙丙"));
+    document.updateText(u"乙丙"_s);
     ASSERT_TRUE(waitUntil([&] { return writer->finished == 1; }));
     EXPECT_TRUE(waitUntil([&] { return status(document) == "已存到文件"; }));
     EXPECT_FALSE(document.isEdited());
-    EXPECT_EQ(contents(path), QStringLiteral("乙丙").toUtf8());
+    EXPECT_EQ(contents(path), u"乙丙"_s.toUtf8());
 }
 
-TEST_F(ManuscriptDocumentSavingTest, textThatMayNotBeSavedIsNeverReportedAsSaved)
+TEST_F(ManuscriptDocumentSavingTest, TextThatMayNotBeSavedIsNeverReportedAsSaved)
 {
     struct Case {
         const char* name;
@@ -139,22 +142,22 @@ TEST_F(ManuscriptDocumentSavingTest, textThatMayNotBeSavedIsNeverReportedAsSaved
         QString description;
     };
     const std::vector<Case> cases {
-        {"save, vertical tab", SaveOperation::save, QStringLiteral("甲\v乙"), binaryDataDescription},
-        {"save as, escape", SaveOperation::saveAs, QStringLiteral("甲\x1b乙"), binaryDataDescription},
-        {"save to, NUL", SaveOperation::saveTo, QString(QStringLiteral("甲")) + QChar(0) + QStringLiteral("乙"),
+        {"save, vertical tab", SaveOperation::save, u"甲\v乙"_s, binaryDataDescription},
+        {"save as, escape", SaveOperation::saveAs, u"甲\x1b乙"_s, binaryDataDescription},
+        {"save to, NUL", SaveOperation::saveTo, QString(u"甲"_s) + QChar(0) + u"乙"_s,
             binaryDataDescription},
-        {"autosave, DEL", SaveOperation::autosaveInPlace, QStringLiteral("甲\x7f乙"), binaryDataDescription},
-        {"save, unpaired surrogate", SaveOperation::save, QStringLiteral("甲") + QChar(0xD800),
-            QStringLiteral("无法读取文稿编码。请使用 UTF-8，或带字节序标记的 UTF-16。")},
+        {"autosave, DEL", SaveOperation::autosaveInPlace, u"甲\x7f乙"_s, binaryDataDescription},
+        {"save, unpaired surrogate", SaveOperation::save, u"甲"_s + QChar(0xD800),
+            u"无法读取文稿编码。请使用 UTF-8，或带字节序标记的 UTF-16。"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+        const QString path = writeFile(u"第一集.md"_s, "甲");
         const QString target = testCase.operation == SaveOperation::save || testCase.operation == SaveOperation::autosaveInPlace
             ? path
-            : folder.filePath(QStringLiteral("另一份.md"));
-        QFile::remove(folder.filePath(QStringLiteral("另一份.md")));
-        ManuscriptDocument document(writer);
+            : folder.filePath(u"另一份.md"_s);
+        QFile::remove(folder.filePath(u"另一份.md"_s));
+        ManuscriptDocument document(services);
         document.setFilePath(path);
         document.read("甲");
         document.updateText(testCase.text);
@@ -165,7 +168,7 @@ TEST_F(ManuscriptDocumentSavingTest, textThatMayNotBeSavedIsNeverReportedAsSaved
         EXPECT_EQ(outcome.error->description(), testCase.description);
         EXPECT_EQ(writer->started, 0);
         EXPECT_EQ(contents(path), QByteArray("甲"));
-        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("另一份.md"))));
+        EXPECT_FALSE(QFile::exists(folder.filePath(u"另一份.md"_s)));
         EXPECT_EQ(document.filePath(), path);
         EXPECT_TRUE(document.isEdited());
         EXPECT_FALSE(document.isTextInFile());
@@ -177,17 +180,17 @@ TEST_F(ManuscriptDocumentSavingTest, textThatMayNotBeSavedIsNeverReportedAsSaved
     }
 }
 
-TEST_F(ManuscriptDocumentSavingTest, saveToWritesACopyAndLeavesTheDocumentUnsaved)
+TEST_F(ManuscriptDocumentSavingTest, SaveToWritesACopyAndLeavesTheDocumentUnsaved)
 {
-    const ScopedTimings noCopy(1h);
-    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    const ScopedTimings noCopy(*services, 1h);
+    const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& document = controller.openDocument(path, false);
-    document.updateText(QStringLiteral("甲乙"));
-    const QString copyPath = folder.filePath(QStringLiteral("副本.md"));
+    document.updateText(u"甲乙"_s);
+    const QString copyPath = folder.filePath(u"副本.md"_s);
 
     EXPECT_EQ(save(document, copyPath, SaveOperation::saveTo).kind, SaveOutcome::Kind::saved);
 
-    EXPECT_EQ(contents(copyPath), QStringLiteral("甲乙").toUtf8());
+    EXPECT_EQ(contents(copyPath), u"甲乙"_s.toUtf8());
     EXPECT_EQ(contents(path), QByteArray("甲"));
     EXPECT_EQ(document.filePath(), path);
     EXPECT_TRUE(document.isEdited());
@@ -212,27 +215,27 @@ QByteArray encode(const FileForm& form, const QString& text)
 const std::vector<FileForm>& fileForms()
 {
     static const std::vector<FileForm> forms {
-        {"UTF-8, CR LF", QStringConverter::Utf8, {}, QStringLiteral("!内景 客厅 夜\r\n@林默\r\n#你回来了。"),
-            DocumentFile::Encoding::utf8, QStringLiteral("\r\n")},
-        {"UTF-8 with mark, LF", QStringConverter::Utf8, QByteArray("\xEF\xBB\xBF"), QStringLiteral("!外景 街道 日\n+雨停了。"),
-            DocumentFile::Encoding::utf8BOM, QStringLiteral("\n")},
-        {"UTF-16 LE, CR LF", QStringConverter::Utf16LE, QByteArray("\xFF\xFE"), QStringLiteral("EP01 归来\r\n!内景 车站 夜\r\n"),
-            DocumentFile::Encoding::utf16LittleEndian, QStringLiteral("\r\n")},
-        {"UTF-16 BE, CR", QStringConverter::Utf16BE, QByteArray("\xFE\xFF"), QStringLiteral("@苏晴\r#等等我。\r"),
-            DocumentFile::Encoding::utf16BigEndian, QStringLiteral("\r")},
-        {"UTF-8, mixed line breaks", QStringConverter::Utf8, {}, QStringLiteral("甲\r\n乙\n丙\r丁"),
-            DocumentFile::Encoding::utf8, QStringLiteral("\r\n")},
+        {"UTF-8, CR LF", QStringConverter::Utf8, {}, u"!内景 客厅 夜\r\n@林默\r\n#你回来了。"_s,
+            DocumentFile::Encoding::utf8, u"\r\n"_s},
+        {"UTF-8 with mark, LF", QStringConverter::Utf8, QByteArray("\xEF\xBB\xBF"), u"!外景 街道 日\n+雨停了。"_s,
+            DocumentFile::Encoding::utf8BOM, u"\n"_s},
+        {"UTF-16 LE, CR LF", QStringConverter::Utf16LE, QByteArray("\xFF\xFE"), u"EP01 归来\r\n!内景 车站 夜\r\n"_s,
+            DocumentFile::Encoding::utf16LittleEndian, u"\r\n"_s},
+        {"UTF-16 BE, CR", QStringConverter::Utf16BE, QByteArray("\xFE\xFF"), u"@苏晴\r#等等我。\r"_s,
+            DocumentFile::Encoding::utf16BigEndian, u"\r"_s},
+        {"UTF-8, mixed line breaks", QStringConverter::Utf8, {}, u"甲\r\n乙\n丙\r丁"_s,
+            DocumentFile::Encoding::utf8, u"\r\n"_s},
     };
     return forms;
 }
 
-TEST_F(ManuscriptDocumentSavingTest, anUneditedFileIsNeverRewritten)
+TEST_F(ManuscriptDocumentSavingTest, AnUneditedFileIsNeverRewritten)
 {
-    const ScopedTimings shortAutosave(10ms, 10ms);
+    const ScopedTimings shortAutosave(*services, 10ms, 10ms);
     for (const FileForm& form : fileForms()) {
         SCOPED_TRACE(form.name);
         const QByteArray bytes = form.byteOrderMark + encode(form, form.text);
-        const QString path = writeFile(QStringLiteral("原样.md"), bytes);
+        const QString path = writeFile(u"原样.md"_s, bytes);
         const QDateTime old = QDateTime(QDate(2001, 1, 1), QTime(8, 0), Qt::UTC);
         {
             QFile file(path);
@@ -258,18 +261,18 @@ TEST_F(ManuscriptDocumentSavingTest, anUneditedFileIsNeverRewritten)
     }
 }
 
-TEST_F(ManuscriptDocumentSavingTest, anEditedFileIsSavedInItsOwnEncodingAndLineBreak)
+TEST_F(ManuscriptDocumentSavingTest, AnEditedFileIsSavedInItsOwnEncodingAndLineBreak)
 {
     for (const FileForm& form : fileForms()) {
         SCOPED_TRACE(form.name);
         const QByteArray bytes = form.byteOrderMark + encode(form, form.text);
-        const QString path = writeFile(QStringLiteral("改过.md"), bytes);
+        const QString path = writeFile(u"改过.md"_s, bytes);
         ManuscriptDocument& document = controller.openDocument(path, false);
         const DocumentFile opened = document.buffer().snapshot().file;
         EXPECT_EQ(opened.preferredNewline(), form.newline);
 
         // The window hands over its text with its own line breaks turned into the file's preferred one.
-        const QString added = opened.preferredNewline() + QStringLiteral("+新的一行");
+        const QString added = opened.preferredNewline() + u"+新的一行"_s;
         document.updateText(form.text + added);
         std::optional<SaveOutcome> outcome;
         controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
@@ -286,34 +289,34 @@ TEST_F(ManuscriptDocumentSavingTest, anEditedFileIsSavedInItsOwnEncodingAndLineB
     }
 }
 
-TEST_F(ManuscriptDocumentSavingTest, autosaveWritesAnEditedFileInPlaceAfterTheDelay)
+TEST_F(ManuscriptDocumentSavingTest, AutosaveWritesAnEditedFileInPlaceAfterTheDelay)
 {
-    const ScopedTimings shortAutosave(1h, 60ms);
-    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    const ScopedTimings shortAutosave(*services, 1h, 60ms);
+    const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& document = controller.openDocument(path, false);
     QElapsedTimer sinceEdit;
 
     sinceEdit.start();
-    document.updateText(QStringLiteral("甲乙"));
-    document.updateText(QStringLiteral("甲乙丙"));
+    document.updateText(u"甲乙"_s);
+    document.updateText(u"甲乙丙"_s);
     ASSERT_TRUE(waitUntil([&] { return writer->finished == 1; }));
 
     EXPECT_GE(sinceEdit.elapsed(), 55);
-    EXPECT_EQ(contents(path), QStringLiteral("甲乙丙").toUtf8());
+    EXPECT_EQ(contents(path), u"甲乙丙"_s.toUtf8());
     EXPECT_TRUE(waitUntil([&] { return !document.isEdited(); }));
     EXPECT_EQ(status(document), "已存到文件");
     runEventLoop(150ms);
     EXPECT_EQ(writer->started, 1);
 }
 
-TEST_F(ManuscriptDocumentSavingTest, untitledAndClosedDocumentsAreNotAutosaved)
+TEST_F(ManuscriptDocumentSavingTest, UntitledAndClosedDocumentsAreNotAutosaved)
 {
-    const ScopedTimings shortAutosave(1h, 10ms);
+    const ScopedTimings shortAutosave(*services, 1h, 10ms);
     ManuscriptDocument& untitled = controller.openUntitledDocument(false);
-    untitled.updateText(QStringLiteral("甲"));
-    const QString path = writeFile(QStringLiteral("第一集.md"), "甲");
+    untitled.updateText(u"甲"_s);
+    const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& closing = controller.openDocument(path, false);
-    closing.updateText(QStringLiteral("乙"));
+    closing.updateText(u"乙"_s);
     closing.close();
 
     runEventLoop(60ms);

@@ -1,5 +1,6 @@
 #include "Document/ScriptEntityStore.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,23 +11,23 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+using namespace Norvelia;
+
 namespace {
 
-const QString scriptKey = QStringLiteral("file:/home/author/剧本/第一集.md");
-const QString untitledKey = QStringLiteral("doc:未命名剧本");
+const QString scriptKey = u"file:/home/author/剧本/第一集.md"_s;
+const QString untitledKey = u"doc:未命名剧本"_s;
 
 // Composed and decomposed spellings of one name.
-const QString composedName = QStringLiteral("Zoé");
-const QString decomposedName = QStringLiteral("Zoe\u0301");
+const QString composedName = u"Zoé"_s;
+const QString decomposedName = u"Zoe\u0301"_s;
 
 class ScriptEntityStoreTest : public testing::Test {
 protected:
-    ScriptEntityStore::SettingsProvider settingsProvider() const
-    {
-        return [path = settingsPath()] { return std::make_unique<QSettings>(path, QSettings::IniFormat); };
-    }
+    Settings settingsFile() const { return Settings::inFile(settingsPath()); }
 
-    QString settingsPath() const { return folder.filePath(QStringLiteral("settings.ini")); }
+    QString settingsPath() const { return folder.filePath(u"settings.ini"_s); }
 
     QVariant setting(const QString& key) const { return QSettings(settingsPath(), QSettings::IniFormat).value(key); }
 
@@ -35,19 +36,19 @@ protected:
         QSettings(settingsPath(), QSettings::IniFormat).setValue(key, value);
     }
 
-    QVariant storedTags() const { return setting(ScriptEntityStore::defaultsKey); }
+    QVariant storedTags() const { return setting(Settings::entityTagsKey); }
 
     QJsonObject storedObject() const { return QJsonDocument::fromJson(storedTags().toByteArray()).object(); }
 
     QTemporaryDir folder;
 };
 
-// Counts the store's didChange signals.
-class DidChangeCounter {
+// Counts the store's changed signals.
+class ChangeCounter {
 public:
-    explicit DidChangeCounter(ScriptEntityStore& store)
+    explicit ChangeCounter(ScriptEntityStore& store)
     {
-        QObject::connect(&store, &ScriptEntityStore::didChange, &receiver, [this] { ++received; });
+        QObject::connect(&store, &ScriptEntityStore::changed, &receiver, [this] { ++received; });
     }
 
     int count() const { return received; }
@@ -67,18 +68,18 @@ TEST(ScriptEntityKindTest, RawValuesAreTheCaseNamesAndMatchExactly)
     EXPECT_THAT(allScriptEntityKinds,
         testing::ElementsAre(ScriptEntityKind::character, ScriptEntityKind::prop, ScriptEntityKind::scene));
     const std::vector<std::pair<QString, std::optional<ScriptEntityKind>>> cases = {
-        {QStringLiteral("character"), ScriptEntityKind::character},
-        {QStringLiteral("prop"), ScriptEntityKind::prop},
-        {QStringLiteral("scene"), ScriptEntityKind::scene},
-        {QStringLiteral("Character"), std::nullopt},
-        {QStringLiteral("props"), std::nullopt},
+        {u"character"_s, ScriptEntityKind::character},
+        {u"prop"_s, ScriptEntityKind::prop},
+        {u"scene"_s, ScriptEntityKind::scene},
+        {u"Character"_s, std::nullopt},
+        {u"props"_s, std::nullopt},
         {QString(), std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(scriptEntityKindFromRawValue(text), expected);
         if (expected) {
-            EXPECT_EQ(rawValue(*expected), text);
+            EXPECT_EQ(scriptEntityKindRawValue(*expected), text);
         }
     }
 }
@@ -93,62 +94,62 @@ TEST(ScriptEntityTest, NamesAreEqualUnderCanonicalEquivalence)
     EXPECT_EQ(qHash(composed), qHash(decomposed));
     EXPECT_EQ((QSet<ScriptEntity>{composed, decomposed}.size()), 1);
     EXPECT_NE(composed, (ScriptEntity{composedName, ScriptEntityKind::prop}));
-    EXPECT_NE(composed, (ScriptEntity{QStringLiteral("Zoe"), ScriptEntityKind::character}));
+    EXPECT_NE(composed, (ScriptEntity{u"Zoe"_s, ScriptEntityKind::character}));
 }
 
 TEST_F(ScriptEntityStoreTest, TaggingTrimsTheNameAndKeepsTaggingOrder)
 {
-    ScriptEntityStore store(settingsProvider());
+    ScriptEntityStore store(settingsFile());
     const std::vector<QString> spellings = {
-        QStringLiteral("  林默\n"),
-        QStringLiteral("\t林默\r\n"),
-        QStringLiteral("\u3000林默\u2028"),
-        QStringLiteral("\u00a0林默 "),
+        u"  林默\n"_s,
+        u"\t林默\r\n"_s,
+        u"\u3000林默\u2028"_s,
+        u"\u00a0林默 "_s,
     };
     for (const QString& spelling : spellings) {
         SCOPED_TRACE(spelling.toStdString());
         store.tag(spelling, ScriptEntityKind::character, scriptKey);
         EXPECT_THAT(store.cache().value(scriptKey),
-            testing::ElementsAre(IsEntity(QStringLiteral("林默"), ScriptEntityKind::character)));
+            testing::ElementsAre(IsEntity(u"林默"_s, ScriptEntityKind::character)));
     }
 
-    store.tag(QStringLiteral("旧怀表"), ScriptEntityKind::prop, scriptKey);
-    store.tag(QStringLiteral("码头 仓库"), ScriptEntityKind::scene, scriptKey);
+    store.tag(u"旧怀表"_s, ScriptEntityKind::prop, scriptKey);
+    store.tag(u"码头 仓库"_s, ScriptEntityKind::scene, scriptKey);
     EXPECT_THAT(store.cache().value(scriptKey),
-        testing::ElementsAre(IsEntity(QStringLiteral("林默"), ScriptEntityKind::character),
-            IsEntity(QStringLiteral("旧怀表"), ScriptEntityKind::prop),
-            IsEntity(QStringLiteral("码头 仓库"), ScriptEntityKind::scene)));
+        testing::ElementsAre(IsEntity(u"林默"_s, ScriptEntityKind::character),
+            IsEntity(u"旧怀表"_s, ScriptEntityKind::prop),
+            IsEntity(u"码头 仓库"_s, ScriptEntityKind::scene)));
 }
 
 TEST_F(ScriptEntityStoreTest, TaggingAgainReplacesTheEntryAndMovesItLast)
 {
-    ScriptEntityStore store(settingsProvider());
-    store.tag(QStringLiteral("怀表"), ScriptEntityKind::prop, scriptKey);
-    store.tag(QStringLiteral("林默"), ScriptEntityKind::character, scriptKey);
+    ScriptEntityStore store(settingsFile());
+    store.tag(u"怀表"_s, ScriptEntityKind::prop, scriptKey);
+    store.tag(u"林默"_s, ScriptEntityKind::character, scriptKey);
     store.tag(composedName, ScriptEntityKind::prop, scriptKey);
-    store.tag(QStringLiteral("怀表"), ScriptEntityKind::character, scriptKey);
+    store.tag(u"怀表"_s, ScriptEntityKind::character, scriptKey);
     store.tag(decomposedName, ScriptEntityKind::scene, scriptKey);
 
-    const auto expected = testing::ElementsAre(IsEntity(QStringLiteral("林默"), ScriptEntityKind::character),
-        IsEntity(QStringLiteral("怀表"), ScriptEntityKind::character),
+    const auto expected = testing::ElementsAre(IsEntity(u"林默"_s, ScriptEntityKind::character),
+        IsEntity(u"怀表"_s, ScriptEntityKind::character),
         IsEntity(decomposedName, ScriptEntityKind::scene));
     EXPECT_THAT(store.cache().value(scriptKey), expected);
     // Other documents keep their own lists.
-    store.tag(QStringLiteral("怀表"), ScriptEntityKind::scene, untitledKey);
+    store.tag(u"怀表"_s, ScriptEntityKind::scene, untitledKey);
     EXPECT_THAT(store.cache().value(scriptKey), expected);
     EXPECT_THAT(store.cache().value(untitledKey),
-        testing::ElementsAre(IsEntity(QStringLiteral("怀表"), ScriptEntityKind::scene)));
+        testing::ElementsAre(IsEntity(u"怀表"_s, ScriptEntityKind::scene)));
 }
 
 TEST_F(ScriptEntityStoreTest, EverySavePostsDidChangeAndUntagSavesOnlyWhatItRemoved)
 {
-    ScriptEntityStore store(settingsProvider());
-    DidChangeCounter didChange(store);
+    ScriptEntityStore store(settingsFile());
+    ChangeCounter changes(store);
 
-    store.tag(QStringLiteral("林默"), ScriptEntityKind::character, scriptKey);
-    store.tag(QStringLiteral("林默"), ScriptEntityKind::character, scriptKey);
-    store.tag(QStringLiteral("怀表"), ScriptEntityKind::prop, scriptKey);
-    EXPECT_EQ(didChange.count(), 3);
+    store.tag(u"林默"_s, ScriptEntityKind::character, scriptKey);
+    store.tag(u"林默"_s, ScriptEntityKind::character, scriptKey);
+    store.tag(u"怀表"_s, ScriptEntityKind::prop, scriptKey);
+    EXPECT_EQ(changes.count(), 3);
 
     const QByteArray before = storedTags().toByteArray();
     struct Case {
@@ -157,92 +158,92 @@ TEST_F(ScriptEntityStoreTest, EverySavePostsDidChangeAndUntagSavesOnlyWhatItRemo
         QString key;
     };
     const std::vector<Case> nothingToRemove = {
-        {"a name that is not tagged", QStringLiteral("沈舟"), scriptKey},
-        {"a document without tags", QStringLiteral("林默"), untitledKey},
-        {"white space only", QStringLiteral(" \n\u3000"), scriptKey},
+        {"a name that is not tagged", u"沈舟"_s, scriptKey},
+        {"a document without tags", u"林默"_s, untitledKey},
+        {"white space only", u" \n\u3000"_s, scriptKey},
         {"an empty name", QString(), scriptKey},
     };
     for (const Case& testCase : nothingToRemove) {
         SCOPED_TRACE(testCase.name);
         store.untag(testCase.text, testCase.key);
-        EXPECT_EQ(didChange.count(), 3);
+        EXPECT_EQ(changes.count(), 3);
         EXPECT_EQ(store.cache().value(scriptKey).size(), 2);
         EXPECT_FALSE(store.cache().contains(untitledKey));
     }
     EXPECT_EQ(storedTags().toByteArray(), before);
 
-    store.untag(QStringLiteral(" 林默\n"), scriptKey);
-    EXPECT_EQ(didChange.count(), 4);
+    store.untag(u" 林默\n"_s, scriptKey);
+    EXPECT_EQ(changes.count(), 4);
     EXPECT_THAT(store.cache().value(scriptKey),
-        testing::ElementsAre(IsEntity(QStringLiteral("怀表"), ScriptEntityKind::prop)));
+        testing::ElementsAre(IsEntity(u"怀表"_s, ScriptEntityKind::prop)));
     EXPECT_EQ(storedObject().value(scriptKey).toArray().size(), 1);
 }
 
 TEST_F(ScriptEntityStoreTest, BlankNamesChangeNothing)
 {
-    ScriptEntityStore store(settingsProvider());
-    DidChangeCounter didChange(store);
+    ScriptEntityStore store(settingsFile());
+    ChangeCounter changes(store);
 
-    for (const QString& blank : {QString(), QStringLiteral(" "), QStringLiteral("\n\t\u3000\u2029")}) {
+    for (const QString& blank : {QString(), u" "_s, u"\n\t\u3000\u2029"_s}) {
         store.tag(blank, ScriptEntityKind::character, scriptKey);
         store.untag(blank, scriptKey);
     }
 
-    EXPECT_EQ(didChange.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_TRUE(store.cache().isEmpty());
     EXPECT_FALSE(storedTags().isValid());
 }
 
 TEST_F(ScriptEntityStoreTest, UntaggingTheLastTagRemovesTheDocumentMember)
 {
-    ScriptEntityStore store(settingsProvider());
+    ScriptEntityStore store(settingsFile());
     store.tag(composedName, ScriptEntityKind::character, scriptKey);
-    store.tag(QStringLiteral("怀表"), ScriptEntityKind::prop, untitledKey);
+    store.tag(u"怀表"_s, ScriptEntityKind::prop, untitledKey);
 
     store.untag(decomposedName, scriptKey);
 
     EXPECT_FALSE(store.cache().contains(scriptKey));
     EXPECT_EQ(storedObject().keys(), QStringList{untitledKey});
 
-    store.untag(QStringLiteral("怀表"), untitledKey);
+    store.untag(u"怀表"_s, untitledKey);
     EXPECT_TRUE(store.cache().isEmpty());
     EXPECT_EQ(storedTags().toByteArray(), QByteArray("{}"));
 }
 
 TEST_F(ScriptEntityStoreTest, WritesCompactJsonWithNameBeforeKindAsOneValue)
 {
-    ScriptEntityStore store(settingsProvider());
-    store.tag(QStringLiteral("林默"), ScriptEntityKind::character, scriptKey);
-    store.tag(QStringLiteral("旧怀表"), ScriptEntityKind::prop, scriptKey);
+    ScriptEntityStore store(settingsFile());
+    store.tag(u"林默"_s, ScriptEntityKind::character, scriptKey);
+    store.tag(u"旧怀表"_s, ScriptEntityKind::prop, scriptKey);
 
     ASSERT_EQ(storedTags().typeId(), QMetaType::QByteArray);
     EXPECT_EQ(QString::fromUtf8(storedTags().toByteArray()),
-        QStringLiteral("{\"file:/home/author/剧本/第一集.md\":[{\"name\":\"林默\",\"kind\":\"character\"},"
-                       "{\"name\":\"旧怀表\",\"kind\":\"prop\"}]}"));
+        u"{\"file:/home/author/剧本/第一集.md\":[{\"name\":\"林默\",\"kind\":\"character\"},"
+                       "{\"name\":\"旧怀表\",\"kind\":\"prop\"}]}"_s);
     // The document keys hold "/", which must not turn into settings groups.
-    EXPECT_EQ(QSettings(settingsPath(), QSettings::IniFormat).allKeys(), QStringList{ScriptEntityStore::defaultsKey});
+    EXPECT_EQ(QSettings(settingsPath(), QSettings::IniFormat).allKeys(), QStringList{Settings::entityTagsKey});
 }
 
 TEST_F(ScriptEntityStoreTest, TagsSurviveAFreshStoreOnTheSameSettingsFile)
 {
     const std::vector<QString> names = {
-        QStringLiteral("林默"),
-        QStringLiteral("他说\"走\""),
-        QStringLiteral("反斜杠\\和/斜杠"),
-        QStringLiteral("两行\n之间\t制表"),
-        QStringLiteral("控制\u0001字符"),
-        QStringLiteral("表情😀"),
+        u"林默"_s,
+        u"他说\"走\""_s,
+        u"反斜杠\\和/斜杠"_s,
+        u"两行\n之间\t制表"_s,
+        u"控制\u0001字符"_s,
+        u"表情😀"_s,
         decomposedName,
-        QStringLiteral("半个") + QChar(0xd800) + QStringLiteral("代理"),
+        u"半个"_s + QChar(0xd800) + u"代理"_s,
     };
     {
-        ScriptEntityStore before(settingsProvider());
+        ScriptEntityStore before(settingsFile());
         for (const QString& name : names)
             before.tag(name, ScriptEntityKind::prop, scriptKey);
-        before.tag(QStringLiteral("码头"), ScriptEntityKind::scene, untitledKey);
+        before.tag(u"码头"_s, ScriptEntityKind::scene, untitledKey);
     }
 
-    const ScriptEntityStore after(settingsProvider());
+    const ScriptEntityStore after(settingsFile());
     ASSERT_EQ(after.cache().value(scriptKey).size(), qsizetype(names.size()));
     for (size_t index = 0; index < names.size(); ++index) {
         SCOPED_TRACE(index);
@@ -250,18 +251,18 @@ TEST_F(ScriptEntityStoreTest, TagsSurviveAFreshStoreOnTheSameSettingsFile)
         EXPECT_EQ(after.cache().value(scriptKey).at(index).kind, ScriptEntityKind::prop);
     }
     EXPECT_THAT(after.cache().value(untitledKey),
-        testing::ElementsAre(IsEntity(QStringLiteral("码头"), ScriptEntityKind::scene)));
+        testing::ElementsAre(IsEntity(u"码头"_s, ScriptEntityKind::scene)));
 }
 
 TEST_F(ScriptEntityStoreTest, ReadsEscapedSlashesAndIgnoresUnknownMembers)
 {
-    writeSetting(ScriptEntityStore::defaultsKey,
+    writeSetting(Settings::entityTagsKey,
         QByteArray(R"({"file:\/home\/a.md":[{"kind":"scene","name":"码头","note":1}],"doc:untitled":[]})"));
 
-    const ScriptEntityStore store(settingsProvider());
+    const ScriptEntityStore store(settingsFile());
 
-    EXPECT_THAT(store.cache().value(QStringLiteral("file:/home/a.md")),
-        testing::ElementsAre(IsEntity(QStringLiteral("码头"), ScriptEntityKind::scene)));
+    EXPECT_THAT(store.cache().value(u"file:/home/a.md"_s),
+        testing::ElementsAre(IsEntity(u"码头"_s, ScriptEntityKind::scene)));
 }
 
 TEST_F(ScriptEntityStoreTest, UnreadableStoredSettingsFallBackToDefaultsWithoutLosingOtherEntries)
@@ -280,25 +281,25 @@ TEST_F(ScriptEntityStoreTest, UnreadableStoredSettingsFallBackToDefaultsWithoutL
         {"an entity that is not an object", QByteArray(R"({"file:/a.md":["林默"]})")},
         {"a document value that is not an array", QByteArray(R"({"file:/a.md":{"name":"林默","kind":"prop"}})")},
         {"a top level that is not an object", QByteArray(R"([{"name":"林默","kind":"prop"}])")},
-        {"a string instead of data", QStringLiteral(R"({"file:/a.md":[]})")},
+        {"a string instead of data", uR"({"file:/a.md":[]})"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         QFile::remove(settingsPath());
-        writeSetting(ScriptEntityStore::defaultsKey, testCase.stored);
-        writeSetting(QStringLiteral("Norvelia.FontScale"), 1.2);
-        writeSetting(QStringLiteral("Norvelia/Nested"), QStringLiteral("kept"));
+        writeSetting(Settings::entityTagsKey, testCase.stored);
+        writeSetting(u"Norvelia.FontScale"_s, 1.2);
+        writeSetting(u"Norvelia/Nested"_s, u"kept"_s);
 
-        ScriptEntityStore store(settingsProvider());
+        ScriptEntityStore store(settingsFile());
         EXPECT_TRUE(store.cache().isEmpty());
         // Nothing is written until the next save.
-        store.untag(QStringLiteral("林默"), QStringLiteral("file:/a.md"));
+        store.untag(u"林默"_s, u"file:/a.md"_s);
         EXPECT_EQ(storedTags(), testCase.stored);
 
-        store.tag(QStringLiteral("沈舟"), ScriptEntityKind::character, QStringLiteral("file:/b.md"));
+        store.tag(u"沈舟"_s, ScriptEntityKind::character, u"file:/b.md"_s);
         EXPECT_EQ(storedTags().toByteArray(), QByteArray(R"({"file:/b.md":[{"name":"沈舟","kind":"character"}]})"));
-        EXPECT_EQ(setting(QStringLiteral("Norvelia.FontScale")).toDouble(), 1.2);
-        EXPECT_EQ(setting(QStringLiteral("Norvelia/Nested")).toString(), QStringLiteral("kept"));
+        EXPECT_EQ(setting(u"Norvelia.FontScale"_s).toDouble(), 1.2);
+        EXPECT_EQ(setting(u"Norvelia/Nested"_s).toString(), u"kept"_s);
     }
 }
 
@@ -306,14 +307,15 @@ TEST(ScriptEntityStoreSharedTest, TheSharedStoreUsesTheStandardSettings)
 {
     ScriptEntityStore& store = ScriptEntityStore::shared();
     EXPECT_EQ(&store, &ScriptEntityStore::shared());
+    EXPECT_EQ(store.parent(), QCoreApplication::instance());
 
-    store.tag(QStringLiteral("林默"), ScriptEntityKind::character, scriptKey);
+    store.tag(u"林默"_s, ScriptEntityKind::character, scriptKey);
 
-    const QSettings standard(QStringLiteral("Norvelia"), QStringLiteral("Norvelia"));
+    const QSettings standard(u"Norvelia"_s, u"Norvelia"_s);
     const QJsonObject stored =
-        QJsonDocument::fromJson(standard.value(ScriptEntityStore::defaultsKey).toByteArray()).object();
-    EXPECT_EQ(stored.value(scriptKey).toArray().at(0).toObject().value(QStringLiteral("name")).toString(),
-        QStringLiteral("林默"));
+        QJsonDocument::fromJson(standard.value(Settings::entityTagsKey).toByteArray()).object();
+    EXPECT_EQ(stored.value(scriptKey).toArray().at(0).toObject().value(u"name"_s).toString(),
+        u"林默"_s);
 }
 
 }

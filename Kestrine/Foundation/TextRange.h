@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace Kestrine {
+
 // A range of UTF-16 code units in a text: the unit of every position the script model hands out.
 struct TextRange {
     qsizetype location = 0;
@@ -11,3 +13,5 @@ struct TextRange {
     constexpr bool contains(qsizetype position) const { return position >= location && position < end(); }
     friend constexpr bool operator==(const TextRange&, const TextRange&) = default;
 };
+
+}

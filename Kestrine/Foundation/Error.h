@@ -5,6 +5,8 @@
 
 #include <exception>
 
+namespace Kestrine {
+
 // An error that reaches the author: a domain, a code and a Chinese description shown unchanged.
 // Enumerated errors use their type name as the domain and the case's position (from 0) as the code;
 // failed POSIX calls use the domain "POSIX" with errno as the code.
@@ -25,3 +27,5 @@ private:
     QString errorDescription;
     QByteArray utf8Description;
 };
+
+}

@@ -1,6 +1,6 @@
-#include "PatternMatching.h"
+#include "Foundation/PatternMatching.h"
 
-namespace PatternMatching {
+namespace Kestrine::PatternMatching {
 
 namespace {
 

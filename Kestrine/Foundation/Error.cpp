@@ -1,6 +1,10 @@
-#include "Error.h"
+#include "Foundation/Error.h"
 
 #include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace Kestrine {
 
 Error::Error(QString domain, qint64 code, QString description)
     : errorDomain(std::move(domain))
@@ -14,6 +18,8 @@ Error Error::posix(int errorNumber, const QString& action)
 {
     QString description = QString::fromLocal8Bit(std::strerror(errorNumber));
     if (!action.isEmpty())
-        description = action + QStringLiteral(": ") + description;
-    return Error(QStringLiteral("POSIX"), errorNumber, description);
+        description = action + u": "_s + description;
+    return Error(u"POSIX"_s, errorNumber, description);
+}
+
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 
+namespace Kestrine {
+
 // Raw values of enumerations: the fixed name of each case, by which the case is stored and exchanged. An
 // enumeration keeps a constant table with one entry per case in declaration order; an entry has at least
 // the members `value` (the case) and `rawValue`, and may carry more of what belongs to the case. Since
@@ -52,6 +54,8 @@ std::optional<decltype(Entry::value)> fromRawValue(const std::array<Entry, count
             return candidate.value;
     }
     return std::nullopt;
+}
+
 }
 
 }

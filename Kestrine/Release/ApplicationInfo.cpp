@@ -1,8 +1,8 @@
-#include "ApplicationInfo.h"
+#include "Release/ApplicationInfo.h"
 
 #include <mutex>
 
-namespace ApplicationInfo {
+namespace Kestrine::ApplicationInfo {
 
 namespace {
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace Kestrine {
+
+// One version of a file on disk: its device, inode, size and modification time. Another program that
+// replaces the file (a rename over it) changes the inode; one that rewrites it in place changes the size or
+// the time. Comparing stamps tells a document whether its file is still the one it last read or wrote.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    // The stamp of the file at the path (symbolic links followed); none when it cannot be examined.
+    static std::optional<FileStamp> ofPath(const QString& path);
+    // The stamp of an open file.
+    static std::optional<FileStamp> ofDescriptor(int descriptor);
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+}

@@ -1,0 +1,56 @@
+#include "Platform/Settings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Norvelia {
+
+Settings Settings::inFile(const QString& filePath)
+{
+    Settings settings;
+    settings.filePath = filePath;
+    return settings;
+}
+
+std::unique_ptr<QSettings> Settings::open() const
+{
+    if (filePath.isEmpty())
+        return std::make_unique<QSettings>(u"Norvelia"_s, u"Norvelia"_s);
+    return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+std::optional<QVariantMap> Settings::stringDictionary(QAnyStringView key) const
+{
+    const QVariant stored = open()->value(key);
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    QVariantMap dictionary = stored.toMap();
+    for (const QVariant& value : std::as_const(dictionary)) {
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+    }
+    return dictionary;
+}
+
+void Settings::setStringDictionary(QAnyStringView key, const QVariantMap& dictionary) const
+{
+    const std::unique_ptr<QSettings> settings = open();
+    settings->setValue(key, dictionary);
+    settings->sync();
+}
+
+std::optional<QByteArray> Settings::data(QAnyStringView key) const
+{
+    const QVariant stored = open()->value(key);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return stored.toByteArray();
+}
+
+void Settings::setData(QAnyStringView key, const QByteArray& data) const
+{
+    const std::unique_ptr<QSettings> settings = open();
+    settings->setValue(key, data);
+    settings->sync();
+}
+
+}
