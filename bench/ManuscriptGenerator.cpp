@@ -53,7 +53,7 @@ QString generate(qsizetype targetBytes, const QString& newline)
     int scene = 0;
     while (bytes < targetBytes) {
         if (scene % 12 == 0) {
-            add(u"EP%1 第%1集"_s.arg(++episode, 2, 10, u'0'));
+            add(u"EP%1 第%1集"_s.arg(++episode, 2, 10, QChar(u'0')));
             add(QString());
         }
         ++scene;

@@ -261,7 +261,7 @@ QStringList RunDiagnostics::headerLines(const QString& platform) const
 {
     return {
         u"=== Session Start ("_s + platform + u") v"_s
-            + orUnknown(QCoreApplication::applicationVersion()) + u" (Build "_s + orUnknown(ApplicationInfo::build())
+            + ApplicationInfo::version() + u" (Build "_s + ApplicationInfo::build()
             + u") ==="_s,
         u"Bundle: "_s + orUnknown(QCoreApplication::applicationName()) + u" | OS: "_s
             + QSysInfo::prettyProductName() + u" ("_s + QSysInfo::kernelType() + u' '

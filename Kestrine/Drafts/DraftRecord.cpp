@@ -2,6 +2,7 @@
 
 #include "Drafts/DraftDecodingError.h"
 #include "Drafts/UuidText.h"
+#include "Foundation/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,7 +121,7 @@ QByteArray DraftRecord::toJson() const
         {updatedAtKey, seconds},
         {revisionKey, UuidText::upperCase(recordRevision)},
     };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return JsonText::compact(QJsonDocument(object));
 }
 
 }

@@ -1,34 +1,15 @@
 #include "Release/ApplicationInfo.h"
 
-#include <mutex>
-
 namespace Kestrine::ApplicationInfo {
 
-namespace {
-
-struct BuildStore {
-    std::mutex mutex;
-    QString build;
-};
-
-BuildStore& store()
+QString version()
 {
-    static BuildStore shared;
-    return shared;
-}
-
-}
-
-void setBuild(const QString& build)
-{
-    const std::lock_guard lock(store().mutex);
-    store().build = build;
+    return QString::fromUtf8(NORVELIA_VERSION);
 }
 
 QString build()
 {
-    const std::lock_guard lock(store().mutex);
-    return store().build;
+    return QString::fromUtf8(NORVELIA_BUILD);
 }
 
 }

@@ -4,12 +4,11 @@
 
 namespace Kestrine {
 
-// The running program's build, set once by the application at start-up; its version is QCoreApplication's
-// application version. The run log's header and the legal notice read both, each with its own fallback.
+// The running program's version and build, fixed when it is built (the project's version and build number
+// in CMake), so the run log, the legal notice and the update check all read the same values.
 namespace ApplicationInfo {
 
-void setBuild(const QString& build);
-// Empty until set.
+QString version();
 QString build();
 
 }

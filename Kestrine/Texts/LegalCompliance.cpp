@@ -73,14 +73,8 @@ QString componentEntries(const QList<Component>& components)
 
 QString headerBlock()
 {
-    QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty())
-        version = u"0.8.1"_s;
-    QString build = ApplicationInfo::build();
-    if (build.isEmpty())
-        build = u"-"_s;
     return u"诺维澜笺 · 版权、隐私与开源许可声明\n"_s
-        + u"版本 "_s + version + u"（Build "_s + build + u"）\n"_s
+        + u"版本 "_s + ApplicationInfo::version() + u"（Build "_s + ApplicationInfo::build() + u"）\n"_s
         + u"Copyright © 2026 Velmora. 保留所有权利。\n"_s
         + u"官方发布与反馈频道："_s + officialChannelURLString;
 }

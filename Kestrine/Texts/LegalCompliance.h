@@ -21,8 +21,7 @@ const QUrl& officialChannelURL();
 // Five blocks joined by an empty line: the header with version and build, ownership and privacy, fonts
 // and icons, the components of the edition, the MIT licence. A platform containing "linux" (any case)
 // gets the Linux components, one containing "mac" the macOS components, anything else the iOS / iPadOS
-// statement. The version is QCoreApplication::applicationVersion(), "0.8.1" when that is empty; the build
-// is ApplicationInfo::build(), "-" when that is empty.
+// statement. Version and build are ApplicationInfo's.
 QString fullNotice(const QString& platform);
 
 }

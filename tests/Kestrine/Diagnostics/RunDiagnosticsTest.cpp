@@ -97,13 +97,7 @@ QString runName(const QDateTime& time)
 
 class RunDiagnosticsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        QCoreApplication::setApplicationVersion(u"2.3.4"_s);
-    }
-
-    void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
+    void SetUp() override { ASSERT_TRUE(root.isValid()); }
 
     RunDiagnostics::Clock clock()
     {
@@ -120,7 +114,6 @@ protected:
 TEST_F(RunDiagnosticsTest, StartSessionNamesTheRunAfterTheLaunchAndWritesTheHeader)
 {
     RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    ApplicationInfo::setBuild(u"57"_s);
     diagnostics.startSession(u"Linux"_s);
 
     const QString expectedPath = logFolder() + u"/run-20240305-070809.log"_s;
@@ -136,7 +129,9 @@ TEST_F(RunDiagnosticsTest, StartSessionNamesTheRunAfterTheLaunchAndWritesTheHead
         EXPECT_EQ(line.thread, u"main"_s);
         EXPECT_EQ(line.level, u"APP"_s);
     }
-    EXPECT_EQ(lines[0].message, u"=== Session Start (Linux) v2.3.4 (Build 57) ==="_s);
+    EXPECT_EQ(lines[0].message,
+        u"=== Session Start (Linux) v"_s + ApplicationInfo::version() + u" (Build "_s + ApplicationInfo::build()
+            + u") ==="_s);
     EXPECT_TRUE(QRegularExpression(u"^Bundle: Norvelia \\| OS: .+ \\| Locale: \\S+$"_s)
                     .match(lines[1].message)
                     .hasMatch())
@@ -145,18 +140,6 @@ TEST_F(RunDiagnosticsTest, StartSessionNamesTheRunAfterTheLaunchAndWritesTheHead
                     .match(lines[2].message)
                     .hasMatch())
         << lines[2].message.toStdString();
-}
-
-TEST_F(RunDiagnosticsTest, HeaderShowsQuestionMarksWithoutVersionOrBuild)
-{
-    QCoreApplication::setApplicationVersion(QString());
-    ApplicationInfo::setBuild(QString());
-    RunDiagnostics diagnostics(logFolder(), exportFolder(), clock());
-    diagnostics.startSession(u"Linux"_s);
-
-    const std::vector<LogLine> lines = readLines(diagnostics.currentFilePath());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0].message, u"=== Session Start (Linux) v? (Build ?) ==="_s);
 }
 
 TEST_F(RunDiagnosticsTest, OnlyTheFirstStartSessionCounts)

@@ -11,10 +11,14 @@
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
-// Names the error case in failure messages (found by argument-dependent lookup in the global namespace).
-static void PrintTo(DocumentFile::ReadError::Case errorCase, std::ostream* stream)
+namespace Kestrine {
+
+// Names the error case in failure messages (found by argument-dependent lookup in the case's namespace).
+void PrintTo(DocumentFile::ReadError::Case errorCase, std::ostream* stream)
 {
     *stream << (errorCase == DocumentFile::ReadError::Case::invalidEncoding ? "invalidEncoding" : "binaryData");
+}
+
 }
 
 namespace {

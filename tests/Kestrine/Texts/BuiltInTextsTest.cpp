@@ -349,32 +349,12 @@ TEST(FullNotice, MobileBlockHasTwoNumberedStatementsAndNoEntries)
     EXPECT_TRUE(blockLines[2].startsWith(u"2. "_s));
 }
 
-class NoticeVersion : public testing::Test {
-protected:
-    void TearDown() override
-    {
-        QCoreApplication::setApplicationVersion(QString());
-        ApplicationInfo::setBuild(QString());
-    }
-
-    static QString versionLine() { return linesOf(LegalCompliance::fullNotice(u"Linux"_s))[1]; }
-};
-
-TEST_F(NoticeVersion, FallsBackWhenVersionAndBuildAreUnset)
+TEST(NoticeVersion, ShowsTheVersionAndBuildOfTheBuild)
 {
-    QCoreApplication::setApplicationVersion(QString());
-    ApplicationInfo::setBuild(QString());
-    EXPECT_EQ(versionLine(), u"版本 0.8.1（Build -）"_s);
-}
-
-TEST_F(NoticeVersion, ShowsTheApplicationsVersionAndBuild)
-{
-    QCoreApplication::setApplicationVersion(u"1.4.0"_s);
-    ApplicationInfo::setBuild(u"212"_s);
-    EXPECT_EQ(versionLine(), u"版本 1.4.0（Build 212）"_s);
-
-    ApplicationInfo::setBuild(QString());
-    EXPECT_EQ(versionLine(), u"版本 1.4.0（Build -）"_s);
+    const QString versionLine = linesOf(LegalCompliance::fullNotice(u"Linux"_s))[1];
+    EXPECT_EQ(versionLine, u"版本 "_s + ApplicationInfo::version() + u"（Build "_s + ApplicationInfo::build() + u"）"_s);
+    EXPECT_TRUE(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s).match(ApplicationInfo::version()).hasMatch());
+    EXPECT_FALSE(ApplicationInfo::build().isEmpty());
 }
 
 }
