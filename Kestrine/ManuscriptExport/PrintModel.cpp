@@ -1,6 +1,8 @@
 #include "ManuscriptExport/PrintModel.h"
 
+#include "Foundation/PatternMatching.h"
 #include "Screenplay/ScriptIndex.h"
+#include "Screenplay/ScriptPatterns.h"
 
 #include <QSet>
 
@@ -96,16 +98,6 @@ QList<PrintParagraph> bodyParagraphs(const QList<ScriptLine>& lines)
 
 }
 
-const QRegularExpression& boldRunPattern()
-{
-    static const QRegularExpression expression = [] {
-        QRegularExpression compiled(uR"(\*\*([^*]+)\*\*)"_s);
-        compiled.optimize();
-        return compiled;
-    }();
-    return expression;
-}
-
 QList<ManuscriptRun> parseBoldRuns(const QString& text)
 {
     if (!text.contains(u"**"_s))
@@ -113,12 +105,12 @@ QList<ManuscriptRun> parseBoldRuns(const QString& text)
 
     QList<ManuscriptRun> runs;
     qsizetype position = 0;
-    QRegularExpressionMatchIterator matches = boldRunPattern().globalMatch(text);
+    QRegularExpressionMatchIterator matches = PatternMatching::globalMatch(Screenplay::Patterns::boldRun(), text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         if (match.capturedStart() > position)
             runs.append(ManuscriptRun{text.mid(position, match.capturedStart() - position), false});
-        runs.append(ManuscriptRun{match.captured(1), true});
+        runs.append(ManuscriptRun{PatternMatching::captured(text, match, 1).toString(), true});
         position = match.capturedEnd();
     }
     if (position < text.size())

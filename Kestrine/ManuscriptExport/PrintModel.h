@@ -28,9 +28,6 @@ PrintModel buildPrintParagraphs(const QString& text);
 // is one plain run, asterisks kept. Never fails.
 QList<ManuscriptRun> parseBoldRuns(const QString& text);
 
-// "**" + one or more characters other than "*" + "**"; group 1 is the bold text.
-const QRegularExpression& boldRunPattern();
-
 }
 
 }

@@ -74,4 +74,10 @@ const QRegularExpression& boldSpan()
     return expression;
 }
 
+const QRegularExpression& boldRun()
+{
+    static const QRegularExpression expression = compiled({u"\\*\\*([^*]+)\\*\\*"});
+    return expression;
+}
+
 }

@@ -17,8 +17,12 @@ const QRegularExpression& roleKeyword();
 const QRegularExpression& parentheticalGroup();
 // "@" + name inside an action line, not inside an e-mail address. Group 1: the name.
 const QRegularExpression& mention();
-// "**bold**" on one line. Group 1: the text between the markers.
+// "**bold**" on one line, for the clean Markdown text. Group 1: the text between the markers.
 const QRegularExpression& boldSpan();
+// "**" + one or more characters other than "*" + "**", for the bold runs of printed paragraphs (which are
+// one line each). Unlike boldSpan it never takes a "*" inside the pair and may start inside a longer run
+// of asterisks. Group 1: the bold text.
+const QRegularExpression& boldRun();
 
 }
 

@@ -57,6 +57,22 @@ TEST(DraftRecordTest, RoundTripsThroughJsonForEveryEncoding)
     }
 }
 
+TEST(DraftRecordTest, KeepsAByteOrderMarkAtTheStartOfTheTextAndTheName)
+{
+    // A doubled byte-order mark in a file leaves the second one as the text's first character.
+    const QString text = u"\uFEFF\uFEFF!内景 客厅 夜"_s;
+    const QString name = u"\uFEFF第一集.md"_s;
+    const DraftRecord record(QUuid::createUuid(), name, text, DocumentFile::Encoding::utf8BOM,
+        utc("2024-05-06T07:08:09Z"));
+
+    const QByteArray json = record.toJson();
+    EXPECT_FALSE(json.contains("\xEF\xBB\xBF"));
+    EXPECT_TRUE(json.contains(R"("text":"\ufeff\ufeff!)")) << json.toStdString();
+    const DraftRecord decoded = DraftRecord::fromJson(json);
+    EXPECT_EQ(decoded.text(), text);
+    EXPECT_EQ(decoded.name(), name);
+}
+
 TEST(DraftRecordTest, WritesTheSixMembersInTheirStoredForms)
 {
     const QUuid id = QUuid::fromString(u"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"_s);

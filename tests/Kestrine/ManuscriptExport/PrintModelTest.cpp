@@ -122,8 +122,10 @@ TEST(ParseBoldRuns, SplitsAtCompletePairsOnly)
         {u"只有开头**没有结尾"_s, {plain(u"只有开头**没有结尾"_s)}},
         {u"***三个***"_s, {plain(u"*"_s), bold(u"三个"_s), plain(u"*"_s)}},
         {u"表情**😀**"_s, {plain(u"表情"_s), bold(u"😀"_s)}},
+        // A lone surrogate elsewhere on the line is a character like any other (the Markdown export agrees).
+        {u"\xD800他说**现在**"_s, {plain(u"\xD800他说"_s), bold(u"现在"_s)}},
+        {u"**现\xDC00在**"_s, {bold(u"现\xDC00在"_s)}},
     };
-    EXPECT_TRUE(ManuscriptExport::boldRunPattern().isValid());
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
         EXPECT_EQ(ManuscriptExport::parseBoldRuns(testCase.text), testCase.expected);

@@ -333,7 +333,7 @@ TEST(ScriptPatterns, EveryPatternCompiles)
 {
     for (const QRegularExpression* pattern :
          {&Patterns::episodeHeading(), &Patterns::roleKeyword(), &Patterns::parentheticalGroup(),
-          &Patterns::mention(), &Patterns::boldSpan()})
+          &Patterns::mention(), &Patterns::boldSpan(), &Patterns::boldRun()})
         EXPECT_TRUE(pattern->isValid()) << pattern->pattern().toStdString() << ": "
                                         << pattern->errorString().toStdString();
 }

@@ -114,6 +114,35 @@ TEST_F(DocumentDialogsTest, ASaveFailureShowsItsDescription)
     EXPECT_TRUE(shownTexts.contains(u"“第一集.md”没能保存。"_s));
 }
 
+TEST_F(DocumentDialogsTest, TheOutsideChangeQuestionMapsEachButtonAndEscapeDecidesLater)
+{
+    using OutsideChoice = DocumentPrompter::OutsideChangeChoice;
+    struct Case {
+        QString button;
+        OutsideChoice expected;
+    };
+    const std::vector<Case> cases {
+        {u"保留我的版本"_s, OutsideChoice::keepMine},
+        {u"重新载入"_s, OutsideChoice::reload},
+        {u"稍后决定"_s, OutsideChoice::decideLater},
+        {QString(), OutsideChoice::decideLater},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.button.toStdString());
+        QStringList shownTexts;
+        whenADialogOpens([&](QWidget& dialog) {
+            shownTexts = labelTexts(dialog);
+            if (QPushButton* button = buttonLabelled(dialog, testCase.button))
+                button->click();
+            else
+                static_cast<QMessageBox&>(dialog).reject();
+        });
+
+        EXPECT_EQ(dialogs.resolveOutsideChange(document), testCase.expected);
+        EXPECT_TRUE(shownTexts.contains(u"“第一集.md”已被其他程序改动。"_s)) << shownTexts.join(u'|').toStdString();
+    }
+}
+
 TEST_F(DocumentDialogsTest, TheSaveDialogAnswersTheChosenFileWithAManuscriptExtension)
 {
     ManuscriptDocument untitled;

@@ -178,6 +178,8 @@ public:
     OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override
     {
         ++outsideChangeQuestions;
+        if (whenAskedAboutOutsideChange)
+            whenAskedAboutOutsideChange();
         if (outsideChangeChoices.isEmpty()) {
             ADD_FAILURE() << "unexpected question about a file changed by another program";
             return OutsideChangeChoice::decideLater;
@@ -194,6 +196,7 @@ public:
     QList<ReviewChoice> choices;
     QList<OutsideChangeChoice> outsideChangeChoices;
     int outsideChangeQuestions = 0;
+    std::function<void()> whenAskedAboutOutsideChange;
     int locationRequests = 0;
     int reviews = 0;
     QStringList presentedErrors;

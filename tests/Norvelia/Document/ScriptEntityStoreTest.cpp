@@ -235,6 +235,7 @@ TEST_F(ScriptEntityStoreTest, TagsSurviveAFreshStoreOnTheSameSettingsFile)
         u"表情😀"_s,
         decomposedName,
         u"半个"_s + QChar(0xd800) + u"代理"_s,
+        u"\uFEFF开头的零宽字符"_s,
     };
     {
         ScriptEntityStore before(settingsFile());

@@ -1,0 +1,213 @@
+#include "Document/DocumentController.h"
+#include "Document/ManuscriptDocument.h"
+
+#include "DocumentTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <QSignalSpy>
+
+#include <cstdio>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
+using namespace DocumentTestSupport;
+using OutsideChoice = DocumentPrompter::OutsideChangeChoice;
+
+namespace {
+
+// A file changed by another program while it is open: a sync client or git replacing it, or a second
+// editor rewriting it in place.
+class ManuscriptDocumentOutsideChangeTest : public ControllerFixture {
+protected:
+    ManuscriptDocumentOutsideChangeTest()
+    {
+        controller.onMakeWindows = [this](ManuscriptDocument& document) { document.addWindow(window); };
+    }
+
+    // Another program writes a new file beside it and renames it over the manuscript.
+    void replaceFromOutside(const QString& path, const QByteArray& bytes)
+    {
+        const QString temporary = writeFile(u"别处.tmp"_s, bytes);
+        ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+    }
+
+    // Another program rewrites the manuscript in place, keeping its inode.
+    static void rewriteInPlace(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    SaveOutcome saveInPlace(ManuscriptDocument& document)
+    {
+        std::optional<SaveOutcome> outcome;
+        controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(SaveOutcome::cancelled());
+    }
+
+    FakeWindow window;
+};
+
+TEST_F(ManuscriptDocumentOutsideChangeTest, AutosaveNeverOverwritesAReplacedFileAndKeepsTheTextInTheRecoveryCopy)
+{
+    const ScopedTimings shortAutosave(*services, 10ms, 10ms);
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    prompter->outsideChangeChoices = {OutsideChoice::decideLater};
+    replaceFromOutside(path, "同步来的版本");
+
+    document.updateText(u"甲乙"_s);
+
+    ASSERT_TRUE(waitUntil([&] { return prompter->outsideChangeQuestions == 1; }));
+    EXPECT_TRUE(document.hasOutsideChange());
+    EXPECT_EQ(writer->started, 0);
+    EXPECT_EQ(contents(path), QByteArray("同步来的版本"));
+    EXPECT_TRUE(document.isEdited());
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "文件已被其他程序改动，未覆盖 · 恢复副本已存"; }));
+    EXPECT_EQ(storedCopy(document.recoveryID())->text(), u"甲乙"_s);
+
+    // Further typing is still copied; saving in place waits for the author.
+    document.updateText(u"甲乙丙"_s);
+    ASSERT_TRUE(waitUntil([&] { return storedCopy(document.recoveryID())->text() == u"甲乙丙"_s; }));
+    EXPECT_EQ(contents(path), QByteArray("同步来的版本"));
+    EXPECT_EQ(writer->started, 0);
+}
+
+TEST_F(ManuscriptDocumentOutsideChangeTest, KeepingTheAuthorsVersionSavesItOverTheFile)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    rewriteInPlace(path, "另一个编辑器写的");
+    prompter->outsideChangeChoices = {OutsideChoice::keepMine};
+    QByteArray fileWhenAsked;
+    prompter->whenAskedAboutOutsideChange = [&] { fileWhenAsked = contents(path); };
+
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+
+    ASSERT_TRUE(waitUntil([&] { return status(document) == "已存到文件"; }));
+    EXPECT_EQ(prompter->outsideChangeQuestions, 1);
+    EXPECT_EQ(fileWhenAsked, QByteArray("另一个编辑器写的"));
+    EXPECT_EQ(contents(path), QByteArray("甲乙"));
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_FALSE(document.hasOutsideChange());
+    EXPECT_TRUE(waitUntil([&] { return !copyExists(document.recoveryID()); }));
+
+    // The file as the document wrote it is the one it knows now: the next save asks nothing.
+    document.updateText(u"甲乙丙"_s);
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(contents(path), u"甲乙丙"_s.toUtf8());
+    EXPECT_EQ(prompter->outsideChangeQuestions, 1);
+}
+
+TEST_F(ManuscriptDocumentOutsideChangeTest, ReloadingTakesTheFileFromDisk)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    replaceFromOutside(path, "\xEF\xBB\xBF别处改好的\r\n第二行");
+    prompter->outsideChangeChoices = {OutsideChoice::reload};
+    const int loadsBefore = window.loads;
+
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+
+    ASSERT_TRUE(waitUntil([&] { return !document.hasOutsideChange(); }));
+    const DocumentBuffer::Snapshot snapshot = document.buffer().snapshot();
+    EXPECT_EQ(snapshot.file.text(), u"别处改好的\r\n第二行"_s);
+    EXPECT_EQ(snapshot.file.encoding(), DocumentFile::Encoding::utf8BOM);
+    EXPECT_EQ(window.loads, loadsBefore + 1);
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_EQ(status(document), "已存到文件");
+    EXPECT_EQ(writer->started, 0);
+}
+
+TEST_F(ManuscriptDocumentOutsideChangeTest, AReloadThatCannotReadTheFileKeepsTheAuthorsText)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    replaceFromOutside(path, QByteArray("\x00\x01", 2) + "二进制");
+    prompter->outsideChangeChoices = {OutsideChoice::reload};
+
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+
+    ASSERT_TRUE(waitUntil([&] { return !prompter->presentedErrors.isEmpty(); }));
+    EXPECT_EQ(prompter->presentedErrors, QStringList {binaryDataDescription});
+    EXPECT_EQ(document.buffer().snapshot().file.text(), u"甲乙"_s);
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_TRUE(document.hasOutsideChange());
+}
+
+TEST_F(ManuscriptDocumentOutsideChangeTest, AFileThatWasRemovedIsWrittenAgainWithoutAQuestion)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    ASSERT_TRUE(QFile::remove(path));
+
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(contents(path), u"甲乙"_s.toUtf8());
+    EXPECT_EQ(prompter->outsideChangeQuestions, 0);
+}
+
+TEST_F(ManuscriptDocumentOutsideChangeTest, SavingAsOrToAnotherPlaceIsNotChecked)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    const QString other = writeFile(u"第二集.md"_s, "旧的第二集");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    rewriteInPlace(path, "改过");
+    prompter->locations = {other};
+
+    std::optional<SaveOutcome> outcome;
+    controller.saveDocumentAs(document, [&](const SaveOutcome& result) { outcome = result; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+
+    EXPECT_EQ(outcome->kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(contents(other), u"甲乙"_s.toUtf8());
+    EXPECT_EQ(contents(path), QByteArray("改过"));
+    EXPECT_EQ(prompter->outsideChangeQuestions, 0);
+}
+
+// A "don't save" close while an autosave is finishing: the save's late result must not touch the closed
+// document's mode, status or recovery folder.
+TEST_F(ManuscriptDocumentOutsideChangeTest, ASaveThatEndsAfterTheDocumentClosedChangesNothing)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    document.updateText(u"甲乙"_s);
+    ASSERT_TRUE(waitUntil([&] { return copyExists(document.recoveryID()); }));
+    const QUuid id = document.recoveryID();
+    QSignalSpy statusChanges(&document, &ManuscriptDocument::storageStatusChanged);
+
+    bool isSaveDone = false;
+    document.save(path, ManuscriptDocument::SaveOperation::autosaveInPlace,
+        [&](const SaveOutcome&) { isSaveDone = true; });
+    // The write ends on the worker; its result waits in the event queue, which nothing runs yet.
+    while (writer->finished == 0)
+        std::this_thread::yield();
+    prompter->choices = {DocumentPrompter::ReviewChoice::dontSave};
+    bool isClosed = false;
+    controller.closeDocument(document, [&](bool closed) { isClosed = closed; });
+    ASSERT_TRUE(isClosed);
+    const int statusChangesAtClose = statusChanges.count();
+    // Another program's copy of the same id (a second instance's, say) must survive the late result.
+    services->drafts.save(DraftRecord(id, u"另一个实例.md"_s, u"另一个实例的文字"_s, DocumentFile::Encoding::utf8,
+        QDateTime::currentDateTimeUtc()));
+
+    ASSERT_TRUE(waitUntil([&] { return isSaveDone; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(statusChanges.count(), statusChangesAtClose);
+    EXPECT_EQ(services->modes->mode(path), std::nullopt);
+    EXPECT_TRUE(copyExists(id));
+    EXPECT_EQ(contents(path), u"甲乙"_s.toUtf8());
+}
+
+}
