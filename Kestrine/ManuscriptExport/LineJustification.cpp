@@ -28,8 +28,8 @@ std::vector<Gap> gapsOf(PangoLayoutLine* line, const char* text)
         PangoGlyphString* glyphs = run->glyphs;
         const char* itemText = text + run->item->offset;
         for (int index = 0; index < glyphs->num_glyphs; ++index) {
-            const bool endsCluster = index + 1 == glyphs->num_glyphs || glyphs->glyphs[index + 1].attr.is_cluster_start;
-            if (endsCluster)
+            const bool isClusterEnd = index + 1 == glyphs->num_glyphs || glyphs->glyphs[index + 1].attr.is_cluster_start;
+            if (isClusterEnd)
                 gaps.push_back(Gap{glyphs, index, isExpandableSpace(itemText + glyphs->log_clusters[index])});
         }
     }

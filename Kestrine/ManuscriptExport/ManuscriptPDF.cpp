@@ -117,7 +117,7 @@ struct ManuscriptPDF::Writer {
     std::optional<QString> printedHeader;
     // Laid out once and drawn on every body page.
     std::optional<BoxedLine> headerLine;
-    bool pageOpen = false;
+    bool isPageOpen = false;
     bool hasInk = false;
     double cursor = 0;
 };
@@ -192,9 +192,9 @@ void ManuscriptPDF::Writer::finish()
 
 void ManuscriptPDF::Writer::beginPage()
 {
-    if (pageOpen)
+    if (isPageOpen)
         cairo_show_page(context.get());
-    pageOpen = true;
+    isPageOpen = true;
     hasInk = false;
     cursor = textTop;
     if (printedHeader)
@@ -278,7 +278,7 @@ void ManuscriptPDF::Writer::drawParagraph(const PrintParagraph& paragraph)
         if (cursor - metrics.spaceBefore - need < textBottom)
             beginPage();
     }
-    // The first paragraph of a body page sits at the top margin; the cover keeps its designed spacing.
+    // The first paragraph of a body page sits at the top margin; the cover keeps its own spacing.
     if (hasInk || !printedHeader)
         cursor -= metrics.spaceBefore;
 

@@ -39,10 +39,10 @@ QString runningHeader(const QHash<QString, QString>& metadata, const QString& ti
 QList<PrintParagraph> coverParagraphs(const QHash<QString, QString>& metadata, const QString& title,
                                       const QString& series)
 {
-    const bool printsCover = metadata.contains(u"cover"_s)
+    const bool isCoverPrinted = metadata.contains(u"cover"_s)
         ? isCoverSwitchOn(metadata.value(u"cover"_s))
         : !title.isEmpty();
-    if (!printsCover)
+    if (!isCoverPrinted)
         return {};
 
     const QString subtitle = !series.isEmpty() && title != series ? title : QString();

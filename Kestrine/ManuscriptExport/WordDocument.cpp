@@ -84,7 +84,7 @@ QByteArray wordDocumentData(const QString& header, const QList<PrintParagraph>& 
                             const QList<PrintParagraph>& body)
 {
     WordArchive archive;
-    archive.addEntry(u"[Content_Types].xml"_s, contentTypesXML());
+    archive.addEntry(u"[Content_Types].xml"_s, contentTypesXml());
     archive.addEntry(u"_rels/.rels"_s, relationshipsXML({{u"doc"_s, u"officeDocument"_s, u"word/document.xml"_s}}));
     archive.addEntry(u"word/_rels/document.xml.rels"_s,
                      relationshipsXML({
@@ -121,7 +121,7 @@ QString xmlEscaped(QStringView text)
     return escaped;
 }
 
-QString contentTypesXML()
+QString contentTypesXml()
 {
     return QString(declaration) + "<Types xmlns=\""_L1 + contentTypesNamespace + "\">\n"_L1
         + "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"_L1
@@ -177,11 +177,11 @@ QString runXML(const QString& text, bool bold)
     if (bold)
         xml += "<w:rPr><w:b/><w:bCs/></w:rPr>"_L1;
     const QString escaped = xmlEscaped(text);
-    bool firstPiece = true;
+    bool isFirstPiece = true;
     for (QStringView piece : QStringView(escaped).split(u'\t')) {
-        if (!firstPiece)
+        if (!isFirstPiece)
             xml += "<w:tab/>"_L1;
-        firstPiece = false;
+        isFirstPiece = false;
         xml += "<w:t xml:space=\"preserve\">"_L1;
         xml += piece;
         xml += "</w:t>"_L1;

@@ -33,7 +33,7 @@ QByteArray wordDocumentData(const QString& header, const QList<PrintParagraph>& 
 // escaped text only ever stands in element content.
 QString xmlEscaped(QStringView text);
 
-QString contentTypesXML();
+QString contentTypesXml();
 QString relationshipsXML(const QList<Relationship>& rows);
 QString stylesXML();
 QString headerXML(const QString& header);

@@ -54,15 +54,15 @@ constexpr bool isIdeograph(char16_t unit)
     return unit >= 0x4E00 && unit <= 0x9FFF;
 }
 
-// The leading run of ASCII letters or of CJK ideographs: the word the role-keyword pattern captures.
+// The leading run of ASCII startsWithLetters or of CJK ideographs: the word the role-keyword pattern captures.
 QStringView leadingWord(QStringView text)
 {
     if (text.isEmpty())
         return {};
-    const bool letters = isAsciiLetter(text[0].unicode());
+    const bool startsWithLetters = isAsciiLetter(text[0].unicode());
     qsizetype end = 0;
     while (end < text.size()
-           && (letters ? isAsciiLetter(text[end].unicode()) : isIdeograph(text[end].unicode())))
+           && (startsWithLetters ? isAsciiLetter(text[end].unicode()) : isIdeograph(text[end].unicode())))
         ++end;
     return text.first(end);
 }

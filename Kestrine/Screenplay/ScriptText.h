@@ -7,7 +7,7 @@
 namespace Kestrine {
 
 // Text primitives shared by the classifier, the index and the editing transforms: the trim set, the
-// platform's line-range rule and tests on the first and last user-perceived character of a line.
+// line-range rule of the editor and tests on the first and last user-perceived character of a line.
 namespace Screenplay {
 
 // Unicode White_Space: general category Z, tab, U+000A to U+000D and U+0085.

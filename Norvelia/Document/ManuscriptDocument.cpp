@@ -43,8 +43,7 @@ ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> service
 ManuscriptDocument::~ManuscriptDocument()
 {
     // Their tasks use this object; nothing they queue back can arrive once it is gone.
-    fileIO.waitForDone();
-    draftIO.waitForDone();
+    waitForPendingWrites();
 }
 
 void ManuscriptDocument::setFilePath(const QString& filePath)
@@ -123,10 +122,10 @@ void ManuscriptDocument::updateText(const QString& text)
 {
     if (wasClosed || !textBuffer.replaceText(text))
         return;
-    const bool backAtSavedText = isBackAtSavedText(text);
+    const bool isAtSavedText = isBackAtSavedText(text);
     if (!undoInProgressProvider || !undoInProgressProvider())
-        updateChangeCount(backAtSavedText ? Change::cleared : Change::done);
-    if (backAtSavedText) {
+        updateChangeCount(isAtSavedText ? Change::cleared : Change::done);
+    if (isAtSavedText) {
         diskRevision = textBuffer.currentRevision();
         saveFailure.reset();
         draftFailure.reset();
@@ -146,7 +145,7 @@ bool ManuscriptDocument::isBackAtSavedText(const QString& text) const
 QString ManuscriptDocument::storageStatusText() const
 {
     const quint64 revision = textBuffer.currentRevision();
-    const bool untitled = path.isEmpty();
+    const bool isUntitled = path.isEmpty();
     if (isOutsideChangePending && diskRevision != revision) {
         return draftRevision == revision ? u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s
                                          : u"文件已被其他程序改动，未覆盖"_s;
@@ -158,13 +157,13 @@ QString ManuscriptDocument::storageStatusText() const
     if (draftFailure)
         return u"恢复副本写入失败 · "_s + *draftFailure;
     if (diskRevision == revision) {
-        if (untitled)
+        if (isUntitled)
             return u"未命名"_s;
         return hasCleanupFailure ? u"已存到文件 · 旧恢复副本待清理"_s : u"已存到文件"_s;
     }
     if (draftRevision == revision)
-        return untitled ? u"未命名 · 恢复副本已存"_s : u"原稿待存 · 恢复副本已存"_s;
-    return untitled ? u"未命名 · 已编辑"_s : u"原稿待存"_s;
+        return isUntitled ? u"未命名 · 恢复副本已存"_s : u"原稿待存 · 恢复副本已存"_s;
+    return isUntitled ? u"未命名 · 已编辑"_s : u"原稿待存"_s;
 }
 
 void ManuscriptDocument::publishStorageStatus()
@@ -334,12 +333,12 @@ void ManuscriptDocument::finishSave(const FinishedSave& save)
     // no mode, no status and nothing in the recovery folder.
     if (wasClosed)
         return;
-    const bool primary = isPrimary(save.operation);
-    if (primary)
+    const bool isPrimarySave = isPrimary(save.operation);
+    if (isPrimarySave)
         --pendingPrimarySaves;
     switch (save.outcome.kind) {
     case SaveOutcome::Kind::saved:
-        if (!primary)
+        if (!isPrimarySave)
             break;
         if (save.operation == SaveOperation::saveAs)
             setFilePath(save.location);
@@ -406,6 +405,12 @@ void ManuscriptDocument::autosaveNow()
 }
 
 // Closing
+
+void ManuscriptDocument::waitForPendingWrites()
+{
+    fileIO.waitForDone();
+    draftIO.waitForDone();
+}
 
 void ManuscriptDocument::close()
 {

@@ -102,6 +102,9 @@ public:
     // Stops recovery copies, waits for the document's writes in flight, removes its recovery copy, closes
     // its windows and releases the library folder. Nothing is written to the recovery folder afterwards.
     void close();
+    // Blocks until the saves and recovery-folder calls already started have ended; their results still
+    // arrive through the event loop. For quitting and for tests that must know the workers are idle.
+    void waitForPendingWrites();
     bool isClosed() const { return wasClosed; }
 
     // The editor's whole text after a change.

@@ -461,7 +461,7 @@ TEST(WordDocumentTest, TheDocumentSplitsCoverAndBodyIntoSections)
 
 TEST(WordDocumentTest, ContentTypesAndRelationshipsNameThePartsOfThePackage)
 {
-    const QStringList lines = WordDocument::contentTypesXML().split(u'\n');
+    const QStringList lines = WordDocument::contentTypesXml().split(u'\n');
     EXPECT_EQ(lines,
               QStringList({
                   declaration + u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"_s,
@@ -497,7 +497,7 @@ TEST(WordDocumentTest, ThePackageStoresTheSixPartsInOrder)
     const auto parts = storedParts(package);
     ASSERT_EQ(parts.size(), size_t(6));
     const QString expectedTexts[] = {
-        WordDocument::contentTypesXML(),
+        WordDocument::contentTypesXml(),
         WordDocument::relationshipsXML({{u"doc"_s, u"officeDocument"_s, u"word/document.xml"_s}}),
         WordDocument::relationshipsXML(
             {{u"styles"_s, u"styles"_s, u"styles.xml"_s}, {u"hdr"_s, u"header"_s, u"header1.xml"_s}}),

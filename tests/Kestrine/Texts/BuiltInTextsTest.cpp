@@ -74,9 +74,8 @@ TEST(UsageGuide, IsTheTemplateWithLinuxShortcuts)
     }
     EXPECT_FALSE(guide.endsWith(u'\n'));
     EXPECT_FALSE(guide.contains(u'\r'));
-    // The macOS text is 1273 bytes; each of the three shortcuts grows by the difference between
-    // "Ctrl+" (5 bytes) and "⌘" (3 bytes).
-    EXPECT_EQ(guide.toUtf8().size(), 1273 + 3 * 2);
+    // Three shortcuts in their "Ctrl+" form, each 5 bytes where a one-symbol form would take 3.
+    EXPECT_EQ(guide.toUtf8().size(), 1279);
 }
 
 class EchoExcerpt : public testing::Test {

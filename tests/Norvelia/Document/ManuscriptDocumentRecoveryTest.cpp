@@ -154,7 +154,8 @@ TEST_F(ManuscriptDocumentRecoveryTest, TypingWhileACopyIsInFlightQueuesNoFurther
     folderLock.release();
 
     ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
-    runEventLoop(100ms);
+    waitPast(services->timings.recoveryCopyDelay);
+    document.waitForPendingWrites();
     folderEvents.collect();
     // The copy in flight, then one copy of the newest text.
     EXPECT_EQ(folderEvents.events.size(), 4u);
@@ -177,7 +178,8 @@ TEST_F(ManuscriptDocumentRecoveryTest, OneKeyGivesOneCopyOfTheDocument)
     document.updateText(u"田野"_s);
     EXPECT_EQ(status(document), "原稿待存");
     ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
-    runEventLoop(60ms);
+    waitPast(services->timings.recoveryCopyDelay);
+    document.waitForPendingWrites();
     folderEvents.collect();
 
     EXPECT_EQ(folderEvents.commits(), 1);
@@ -213,7 +215,9 @@ TEST_F(ManuscriptDocumentRecoveryTest, ASaveThatEndsDuringACopyHasTheCopyRemoved
     folderLock.release();
 
     ASSERT_TRUE(waitUntil([&] { return temporaryCopies().isEmpty() && !copyExists(document.recoveryID()); }));
-    runEventLoop(60ms);
+    waitPast(services->timings.recoveryCopyDelay);
+    document.waitForPendingWrites();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(copyExists(document.recoveryID()));
     EXPECT_EQ(status(document), "已存到文件");
     EXPECT_EQ(announced, QStringList({u"原稿待存"_s, u"已存到文件"_s}));
@@ -291,7 +295,8 @@ TEST_F(ManuscriptDocumentRecoveryTest, AnArmedCopyWritesNothingAfterClose)
     document.updateText(u"甲"_s);
     document.close();
 
-    runEventLoop(80ms);
+    waitPast(services->timings.recoveryCopyDelay);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_FALSE(copyExists(id));
     EXPECT_TRUE(temporaryCopies().isEmpty());
@@ -379,7 +384,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, TheFirstCleanSaveRemovesTheAdoptedCopyUnl
 
         EXPECT_FALSE(document.recoveredOriginal().has_value());
         if (changedMeanwhile) {
-            runEventLoop(60ms);
+            document.waitForPendingWrites();
             EXPECT_EQ(storedCopy(draft.id())->text(), u"另一处写的新正文"_s);
         } else {
             EXPECT_TRUE(waitUntil([&] { return !copyExists(draft.id()); }));

@@ -249,7 +249,7 @@ TEST_F(ManuscriptDocumentSavingTest, AnUneditedFileIsNeverRewritten)
         controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
         ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(outcome->kind, SaveOutcome::Kind::saved);
-        runEventLoop(40ms);
+        waitPast(services->timings.autosaveDelay);
         bool closed = false;
         controller.closeDocument(document, [&](bool result) { closed = result; });
 
@@ -305,7 +305,8 @@ TEST_F(ManuscriptDocumentSavingTest, AutosaveWritesAnEditedFileInPlaceAfterTheDe
     EXPECT_EQ(contents(path), u"甲乙丙"_s.toUtf8());
     EXPECT_TRUE(waitUntil([&] { return !document.isEdited(); }));
     EXPECT_EQ(status(document), "已存到文件");
-    runEventLoop(150ms);
+    waitPast(services->timings.autosaveDelay);
+    document.waitForPendingWrites();
     EXPECT_EQ(writer->started, 1);
 }
 
@@ -319,7 +320,8 @@ TEST_F(ManuscriptDocumentSavingTest, UntitledAndClosedDocumentsAreNotAutosaved)
     closing.updateText(u"乙"_s);
     closing.close();
 
-    runEventLoop(60ms);
+    waitPast(services->timings.autosaveDelay);
+    untitled.waitForPendingWrites();
 
     EXPECT_EQ(writer->started, 0);
     EXPECT_EQ(contents(path), QByteArray("甲"));

@@ -165,7 +165,9 @@ TEST_F(ManuscriptDocumentTest, TheSameTextChangesNothing)
     const quint64 revision = document->buffer().currentRevision();
 
     document->updateText(u"甲"_s);
-    runEventLoop(30ms);
+    waitPast(services->timings.recoveryCopyDelay);
+    document->waitForPendingWrites();
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(document->buffer().currentRevision(), revision);
     EXPECT_FALSE(document->isEdited());
