@@ -1,9 +1,10 @@
 #include "Diagnostics/CrashHandler.h"
 
+#include "Files/FileOperations.h"
+#include "Files/Threads.h"
 #include "Foundation/Error.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <execinfo.h>
 #include <mutex>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Kestrine::CrashHandler {
@@ -71,20 +71,12 @@ public:
             data[length++] = digits[--count];
     }
 
-    // Ends the line (even when the text was cut short) and writes it with as few writes as the kernel allows.
+    // Ends the line (even when the text was cut short) and writes it with as few writes as the kernel allows;
+    // a line the kernel refuses is lost, as nothing else can be done on the crash path.
     void writeLine(int descriptor)
     {
         data[length++] = '\n';
-        std::size_t written = 0;
-        while (written < length) {
-            const ssize_t count = ::write(descriptor, data + written, length - written);
-            if (count > 0)
-                written += std::size_t(count);
-            else if (count < 0 && errno == EINTR)
-                continue;
-            else
-                break;
-        }
+        [[maybe_unused]] const bool isWritten = FileOperations::writeAll(descriptor, QByteArrayView(data, length));
     }
 
 private:
@@ -92,17 +84,6 @@ private:
     char data[capacity + 1];
     std::size_t length = 0;
 };
-
-long currentThreadId()
-{
-    return long(::syscall(SYS_gettid));
-}
-
-// The process's first thread is the one that runs the application's main loop.
-bool isMainThread()
-{
-    return currentThreadId() == long(::getpid());
-}
 
 void appendLinePrefix(CrashText& text)
 {
@@ -118,7 +99,7 @@ void appendLinePrefix(CrashText& text)
     text.appendDecimal(secondOfDay % 60, 2);
     text.append(".");
     text.appendDecimal(now.tv_nsec / 1000000, 3);
-    text.append(isMainThread() ? "] [main] [CRASH] " : "] [bg] [CRASH] ");
+    text.append(Threads::isMainThread() ? "] [main] [CRASH] " : "] [bg] [CRASH] ");
 }
 
 const char* signalName(int signalNumber)
@@ -143,7 +124,7 @@ const char* signalName(int signalNumber)
 // process at once; one on another thread gives the first a moment to finish its entry, never waiting on a lock.
 bool beginCrash()
 {
-    const long self = currentThreadId();
+    const long self = Threads::currentThreadId();
     long expected = 0;
     if (crashingThread.compare_exchange_strong(expected, self))
         return true;

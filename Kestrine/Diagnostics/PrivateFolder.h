@@ -9,12 +9,9 @@ namespace Kestrine {
 // the session has one, otherwise in the user's cache folder.
 namespace PrivateFolder {
 
-// The folder's path ("<runtime or cache folder>/Norvelia"); it is not created here.
+// The folder's path ("<runtime or cache folder>/Norvelia"); it is not created here
+// (FileOperations::makeOwnerOnlyFolder does that).
 QString location();
-
-// Creates the folder (and its parents) when missing and makes sure it is a real folder of this user with
-// mode 0700, tightening the mode when needed. False, with errno set, when that cannot be ensured.
-bool make(const QString& path);
 
 }
 

@@ -2,6 +2,9 @@
 
 #include "Diagnostics/CrashHandler.h"
 #include "Diagnostics/PrivateFolder.h"
+#include "Files/AtomicWrite.h"
+#include "Files/FileOperations.h"
+#include "Files/Threads.h"
 #include "Release/ApplicationInfo.h"
 #include "Texts/LegalCompliance.h"
 
@@ -15,12 +18,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -29,32 +30,6 @@ using namespace Qt::StringLiterals;
 namespace Kestrine {
 
 namespace {
-
-bool isMainThread()
-{
-    if (const QCoreApplication* application = QCoreApplication::instance())
-        return QThread::currentThread() == application->thread();
-    return ::syscall(SYS_gettid) == ::getpid();
-}
-
-// Writes all bytes, retrying after interruptions and partial writes; false on any other failure.
-bool writeAll(int descriptor, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.constData() + written, std::size_t(bytes.size() - written));
-        if (count > 0) {
-            written += count;
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count == 0)
-            errno = EIO;
-        return false;
-    }
-    return true;
-}
 
 QString typeName(const std::type_info& type)
 {
@@ -94,31 +69,6 @@ QString readLogTail(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Replaces folder/name with the bytes in one step: an owner-only temporary file, synchronised, then renamed.
-void writePrivateFileAtomically(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    const QString action = u"写入诊断日志汇总"_s;
-    if (!PrivateFolder::make(folder))
-        throw Error::posix(errno, action);
-    QByteArray temporaryPath = QFile::encodeName(folder + u"/.export-XXXXXX"_s);
-    const int descriptor = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        throw Error::posix(errno, action);
-    const bool isWritten = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    const int writeError = errno;
-    const bool isClosed = ::close(descriptor) == 0;
-    const int closeError = errno;
-    if (!isWritten || !isClosed) {
-        ::unlink(temporaryPath.constData());
-        throw Error::posix(!isWritten ? writeError : closeError, action);
-    }
-    if (::rename(temporaryPath.constData(), QFile::encodeName(folder + u'/' + name).constData()) != 0) {
-        const int renameError = errno;
-        ::unlink(temporaryPath.constData());
-        throw Error::posix(renameError, action);
-    }
-}
-
 }
 
 RunDiagnostics& RunDiagnostics::shared()
@@ -141,10 +91,8 @@ RunDiagnostics::RunDiagnostics(QString logFolder, QString exportFolder, Clock cl
 
 RunDiagnostics::~RunDiagnostics()
 {
-    if (fileDescriptor >= 0) {
-        CrashHandler::uninstall(fileDescriptor);
-        ::close(fileDescriptor);
-    }
+    if (logFile.isOpen())
+        CrashHandler::uninstall(logFile.get());
 }
 
 void RunDiagnostics::startSession(const QString& platform)
@@ -157,15 +105,15 @@ void RunDiagnostics::startSession(const QString& platform)
     currentFile = folder + u"/run-"_s + clock().toString(u"yyyyMMdd-HHmmss"_s)
         + u".log"_s;
     // A launch in the same second as the previous one empties and reuses its file.
-    fileDescriptor = ::open(QFile::encodeName(currentFile).constData(),
-        O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    if (fileDescriptor >= 0)
-        ::fchmod(fileDescriptor, 0600);
+    logFile = FileDescriptor(::open(QFile::encodeName(currentFile).constData(),
+        O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600));
+    if (logFile.isOpen())
+        ::fchmod(logFile.get(), 0600);
     pruneOldRuns();
     for (const QString& line : headerLines(platform))
         writeLine(u"APP"_s, line);
-    if (fileDescriptor >= 0)
-        CrashHandler::install(fileDescriptor);
+    if (logFile.isOpen())
+        CrashHandler::install(logFile.get());
 }
 
 void RunDiagnostics::log(const QString& level, const QString& message)
@@ -197,8 +145,8 @@ QUrl RunDiagnostics::exportRecentRunsURL(int maxRuns)
         std::lock_guard guard(lock);
         ensureFolder();
         runs = runLogsNewestFirst().mid(0, std::max(maxRuns, 0));
-        if (fileDescriptor >= 0)
-            ::fdatasync(fileDescriptor);
+        if (logFile.isOpen())
+            ::fdatasync(logFile.get());
     }
 
     QStringList parts {
@@ -218,8 +166,15 @@ QUrl RunDiagnostics::exportRecentRunsURL(int maxRuns)
 
     const QString name = u"诺维澜笺-诊断日志-最近"_s + QString::number(std::max<qsizetype>(runs.size(), 1))
         + u"次启动.txt"_s;
-    writePrivateFileAtomically(exportFolder, name, parts.join(u'\n').toUtf8());
-    return QUrl::fromLocalFile(exportFolder + u'/' + name);
+    const QString path = exportFolder + u'/' + name;
+    try {
+        FileOperations::makeOwnerOnlyFolder(exportFolder);
+        AtomicWrite::replaceFile(path, parts.join(u'\n').toUtf8(),
+            {.temporaryPrefix = u".export-"_s, .permissions = 0600});
+    } catch (const Error& error) {
+        throw Error::posix(int(error.code()), u"无法写入诊断日志汇总"_s);
+    }
+    return QUrl::fromLocalFile(path);
 }
 
 QString RunDiagnostics::currentFilePath() const
@@ -231,7 +186,10 @@ QString RunDiagnostics::currentFilePath() const
 // Owner-only, like the run logs in it; a failure shows later as an unopenable log and is not reported here.
 void RunDiagnostics::ensureFolder() const
 {
-    PrivateFolder::make(folder);
+    try {
+        FileOperations::makeOwnerOnlyFolder(folder);
+    } catch (const Error&) {
+    }
 }
 
 QStringList RunDiagnostics::runLogsNewestFirst() const
@@ -275,15 +233,15 @@ QStringList RunDiagnostics::headerLines(const QString& platform) const
 // a synchronisation to disk; failures drop the line.
 void RunDiagnostics::writeLine(const QString& level, const QString& message)
 {
-    if (fileDescriptor < 0)
+    if (!logFile.isOpen())
         return;
     const QDateTime now = clock();
     CrashHandler::setUtcOffset(now.offsetFromUtc());
     const QString line = u'[' + now.toString(u"HH:mm:ss.zzz"_s) + u"] ["_s
-        + (isMainThread() ? u"main"_s : u"bg"_s) + u"] ["_s + level
+        + (Threads::isMainThread() ? u"main"_s : u"bg"_s) + u"] ["_s + level
         + u"] "_s + message + u'\n';
-    if (writeAll(fileDescriptor, line.toUtf8()))
-        ::fdatasync(fileDescriptor);
+    if (FileOperations::writeAll(logFile.get(), line.toUtf8()))
+        ::fdatasync(logFile.get());
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/FileDescriptor.h"
 #include "Foundation/Error.h"
 
 #include <QDateTime>
@@ -71,7 +72,7 @@ private:
     // Guards the session start, every line and the export's listing.
     mutable std::mutex lock;
     QString currentFile;
-    int fileDescriptor = -1;
+    FileDescriptor logFile;
     bool isStarted = false;
 };
 

@@ -1,7 +1,8 @@
 #include "Drafts/DraftStore.h"
 
-#include "Drafts/DraftFiles.h"
 #include "Drafts/UuidText.h"
+#include "Files/AtomicWrite.h"
+#include "Files/FileOperations.h"
 #include "Foundation/Error.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <unistd.h>
@@ -53,47 +53,29 @@ QString DraftStore::draftPath(const QUuid& id) const
     return folder + u'/' + UuidText::upperCase(id) + u".json"_s;
 }
 
-QByteArray DraftStore::encodedPath(const QString& name) const
+QString DraftStore::lockPath() const
 {
-    return QFile::encodeName(folder + u'/' + name);
+    return folder + u'/' + lockFileName;
 }
 
 void DraftStore::save(const DraftRecord& record) const
 {
-    const QByteArray json = record.toJson();
-    const QByteArray folderPath = QFile::encodeName(folder);
-    DraftFiles::makeFolder(folderPath);
-
-    QByteArray temporaryPath = encodedPath(u".part-XXXXXX"_s);
-    FileDescriptor temporary(::mkstemp(temporaryPath.data()));
-    if (temporary.get() < 0)
-        throw Error::posix(errno);
-
-    try {
-        DraftFiles::writeAll(temporary.get(), json);
-        if (::fsync(temporary.get()) != 0)
-            throw Error::posix(errno);
-        if (temporary.close() != 0)
-            throw Error::posix(errno);
-
-        // Only the commit is serialised: writing and synchronising above run in parallel across documents.
-        FileDescriptor lock = DraftFiles::lockExclusively(encodedPath(lockFileName));
-        if (::rename(temporaryPath.constData(), QFile::encodeName(draftPath(record.id())).constData()) != 0)
-            throw Error::posix(errno);
-    } catch (...) {
-        ::unlink(temporaryPath.constData());
-        throw;
+    FileOperations::makeOwnerOnlyFolder(folder);
+    AtomicWrite copy(draftPath(record.id()), {.temporaryPrefix = u".part-"_s, .permissions = 0600});
+    copy.writeTemporary(record.toJson());
+    {
+        // Only the rename is serialised: writing and synchronising above run in parallel across documents.
+        const FileDescriptor lock = FileOperations::lockExclusively(lockPath());
+        copy.renameOverTarget();
     }
-
     // The rename is only durable once the folder's entries reach the disk.
-    DraftFiles::syncFolder(folderPath);
+    FileOperations::syncFolder(folder);
 }
 
 DraftCatalog DraftStore::catalog() const
 {
     DraftCatalog catalog;
-    const QByteArray folderPath = QFile::encodeName(folder);
-    const std::unique_ptr<DIR, FolderListingCloser> listing(::opendir(folderPath.constData()));
+    const std::unique_ptr<DIR, FolderListingCloser> listing(::opendir(QFile::encodeName(folder).constData()));
     if (!listing) {
         if (errno == ENOENT)
             return catalog;
@@ -111,11 +93,12 @@ DraftCatalog DraftStore::catalog() const
         // Hidden entries are the temporaries and the lock file (and anything else not ours to read).
         if (entry->d_name[0] == '.')
             continue;
-        const std::optional<QUuid> id = draftIdOfEntry(QFile::decodeName(entry->d_name));
+        const QString entryName = QFile::decodeName(entry->d_name);
+        const std::optional<QUuid> id = draftIdOfEntry(entryName);
         if (!id)
             continue;
         try {
-            const std::optional<QByteArray> content = DraftFiles::readIfPresent(folderPath + '/' + entry->d_name);
+            const std::optional<QByteArray> content = FileOperations::readIfPresent(folder + u'/' + entryName);
             // Removed between listing and reading.
             if (!content)
                 continue;
@@ -142,27 +125,27 @@ QList<DraftRecord> DraftStore::records() const
 
 void DraftStore::remove(const QUuid& id) const
 {
-    if (!DraftFiles::exists(QFile::encodeName(folder)))
+    if (!FileOperations::exists(folder))
         return;
-    const FileDescriptor lock = DraftFiles::lockExclusively(encodedPath(lockFileName));
+    const FileDescriptor lock = FileOperations::lockExclusively(lockPath());
     if (::unlink(QFile::encodeName(draftPath(id)).constData()) != 0 && errno != ENOENT)
         throw Error::posix(errno);
 }
 
 void DraftStore::removeIfUnchanged(const DraftRecord& record) const
 {
-    if (!DraftFiles::exists(QFile::encodeName(folder)))
+    if (!FileOperations::exists(folder))
         return;
     // One hold of the lock covers the read, the comparison and the deletion, so no save can commit a newer
     // copy in between.
-    const FileDescriptor lock = DraftFiles::lockExclusively(encodedPath(lockFileName));
-    const QByteArray path = QFile::encodeName(draftPath(record.id()));
-    const std::optional<QByteArray> content = DraftFiles::readIfPresent(path);
+    const FileDescriptor lock = FileOperations::lockExclusively(lockPath());
+    const QString path = draftPath(record.id());
+    const std::optional<QByteArray> content = FileOperations::readIfPresent(path);
     if (!content)
         return;
     if (DraftRecord::fromJson(*content).revision() != record.revision())
         return;
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         throw Error::posix(errno);
 }
 

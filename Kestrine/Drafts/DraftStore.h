@@ -12,7 +12,8 @@ namespace Kestrine {
 // The folder of recovery drafts: one JSON file per draft, named by the record's id as an upper-case UUID
 // with ".json". A copy is written to a private temporary file, synchronised and renamed into place, so a
 // reader sees either the previous or the new whole copy, and the folder is synchronised afterwards so a copy
-// survives a power cut once save returns. The folder is owner-only (0700) and so are its files (0600).
+// survives a power cut once save returns. The folder is owner-only (0700) and so are its files (0600): a
+// save tightens a looser folder and refuses one that is a symbolic link or another user's.
 //
 // The store keeps no state: any thread may call it. Every change to the draft files (the rename of a save,
 // a removal, the compare-and-remove) happens under an exclusive flock on the folder's ".access.lock", which
@@ -52,7 +53,7 @@ public:
     void removeIfUnchanged(const DraftRecord& record) const;
 
 private:
-    QByteArray encodedPath(const QString& name) const;
+    QString lockPath() const;
 
     QString folder;
 };

@@ -79,14 +79,7 @@ QString toggleNotePrefix(QStringView body, bool isRemoving)
     return joined({u"// ", body});
 }
 
-}
-
-bool supportsQuickMarker(QStringView typed)
-{
-    return quickMarkerPrefix(typed).has_value();
-}
-
-std::optional<TextEdit> quickMarker(QStringView typed, const QString& text, TextRange selection)
+std::optional<TextEdit> quickMarkerEdit(QStringView typed, const QString& text, TextRange selection)
 {
     const std::optional<QStringView> prefix = quickMarkerPrefix(typed);
     if (!prefix || selection.length != 0 || !isEditableRange(selection.location, 0, text))
@@ -112,8 +105,8 @@ std::optional<TextEdit> quickMarker(QStringView typed, const QString& text, Text
     return TextEdit{range, prefix->toString(), TextRange{line.body.location + prefix->size(), 0}};
 }
 
-std::optional<TextEdit> enter(const QString& text, TextRange selection, const QString& newline,
-                              const std::optional<ScriptLine>& indexedLine)
+std::optional<TextEdit> enterEdit(const QString& text, TextRange selection, const QString& newline,
+                                  const std::optional<ScriptLine>& indexedLine)
 {
     if (selection.length != 0 || !isEditableRange(selection.location, 0, text))
         return std::nullopt;
@@ -179,7 +172,7 @@ std::optional<TextEdit> enter(const QString& text, TextRange selection, const QS
     return TextEdit{range, replacement, TextRange{range.location + replacement.size(), 0}};
 }
 
-std::optional<TextEdit> toggleNote(const QString& text, TextRange selection)
+std::optional<TextEdit> toggleNoteEdit(const QString& text, TextRange selection)
 {
     const std::optional<SelectedLines> selected = selectedLineBounds(selection, text);
     if (!selected)
@@ -201,7 +194,7 @@ std::optional<TextEdit> toggleNote(const QString& text, TextRange selection)
     return TextEdit{span, replacement, TextRange{span.location, replacement.size()}};
 }
 
-std::optional<TextEdit> bold(const QString& text, TextRange selection)
+std::optional<TextEdit> boldEdit(const QString& text, TextRange selection)
 {
     if (!isEditableRange(selection.location, selection.length, text))
         return std::nullopt;
@@ -219,6 +212,34 @@ std::optional<TextEdit> bold(const QString& text, TextRange selection)
     if (length >= 4 && selected.startsWith(marker) && selected.endsWith(marker))
         return TextEdit{selection, selected.sliced(2, length - 4).toString(), TextRange{start, length - 4}};
     return TextEdit{selection, joined({marker, selected, marker}), TextRange{start + 2, length}};
+}
+
+}
+
+bool supportsQuickMarker(QStringView typed)
+{
+    return quickMarkerPrefix(typed).has_value();
+}
+
+std::optional<TextEdit> quickMarker(QStringView typed, const QString& text, TextRange selection)
+{
+    return soundEdit(text, quickMarkerEdit(typed, text, selection));
+}
+
+std::optional<TextEdit> enter(const QString& text, TextRange selection, const QString& newline,
+                              const std::optional<ScriptLine>& indexedLine)
+{
+    return soundEdit(text, enterEdit(text, selection, newline, indexedLine));
+}
+
+std::optional<TextEdit> toggleNote(const QString& text, TextRange selection)
+{
+    return soundEdit(text, toggleNoteEdit(text, selection));
+}
+
+std::optional<TextEdit> bold(const QString& text, TextRange selection)
+{
+    return soundEdit(text, boldEdit(text, selection));
 }
 
 }

@@ -13,8 +13,9 @@ namespace Kestrine {
 // The editing commands of the markup as pure functions of the manuscript text and the selection: Return,
 // Tab cycling, typed quick markers, formatting lines to a role, notes and bold. Each answers the edit to
 // apply, or none when the command does not apply and the caller should do what it would do without it.
-// An edit never splits a surrogate pair or a CR LF pair, and only bold may touch the front-matter block;
-// each reads only the lines it works on (plus the top of the text, to find the front matter).
+// An edit never splits a surrogate pair or a CR LF pair, never joins a lone CR with an LF or a lone high
+// surrogate with a low one (a command that would is refused), and only bold may touch the front-matter
+// block; each reads only the lines it works on (plus the top of the text, to find the front matter).
 namespace ScriptEditing {
 
 // Whether the typed text is one of the quick-marker keys ("!", "！", "+", "＋", "@", "#", "¥", "￥", "%",

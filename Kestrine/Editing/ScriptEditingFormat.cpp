@@ -155,31 +155,7 @@ QStringView pageBreakTerminator(QStringView text, const LineBounds& line)
     return u"\n";
 }
 
-}
-
-std::optional<TextEdit> cycle(const QString& text, TextRange selection, bool reverse)
-{
-    if (!isEditableRange(selection.location, selection.length, text))
-        return std::nullopt;
-    const LineBounds first = lineBounds(text, selection.location);
-    LineRole current = LineRole::action;
-    const std::optional<MarkedLine> marked = parseMarkedLine(trimmed(bodyText(text, first)));
-    if (marked && marked->role != LineRole::pagebreak)
-        current = marked->role;
-
-    const auto found = std::find(cycleOrder.cbegin(), cycleOrder.cend(), current);
-    LineRole next;
-    if (found == cycleOrder.cend()) {
-        next = reverse ? cycleOrder.back() : cycleOrder.front();
-    } else {
-        const qsizetype count = qsizetype(cycleOrder.size());
-        const qsizetype position = found - cycleOrder.cbegin();
-        next = cycleOrder[(position + (reverse ? count - 1 : 1)) % count];
-    }
-    return format(next, text, selection);
-}
-
-std::optional<TextEdit> format(LineRole role, const QString& text, TextRange selection)
+std::optional<TextEdit> formatEdit(LineRole role, const QString& text, TextRange selection)
 {
     if (role == LineRole::meta || role == LineRole::blank)
         return std::nullopt;
@@ -216,6 +192,35 @@ std::optional<TextEdit> format(LineRole role, const QString& text, TextRange sel
             newSelection = TextRange{span.location + found, placeholder.size()};
     }
     return TextEdit{span, replacement, newSelection};
+}
+
+}
+
+std::optional<TextEdit> cycle(const QString& text, TextRange selection, bool reverse)
+{
+    if (!isEditableRange(selection.location, selection.length, text))
+        return std::nullopt;
+    const LineBounds first = lineBounds(text, selection.location);
+    LineRole current = LineRole::action;
+    const std::optional<MarkedLine> marked = parseMarkedLine(trimmed(bodyText(text, first)));
+    if (marked && marked->role != LineRole::pagebreak)
+        current = marked->role;
+
+    const auto found = std::find(cycleOrder.cbegin(), cycleOrder.cend(), current);
+    LineRole next;
+    if (found == cycleOrder.cend()) {
+        next = reverse ? cycleOrder.back() : cycleOrder.front();
+    } else {
+        const qsizetype count = qsizetype(cycleOrder.size());
+        const qsizetype position = found - cycleOrder.cbegin();
+        next = cycleOrder[(position + (reverse ? count - 1 : 1)) % count];
+    }
+    return format(next, text, selection);
+}
+
+std::optional<TextEdit> format(LineRole role, const QString& text, TextRange selection)
+{
+    return soundEdit(text, formatEdit(role, text, selection));
 }
 
 }

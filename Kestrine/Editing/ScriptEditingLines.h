@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editing/TextEdit.h"
 #include "Screenplay/ScriptLine.h"
 
 #include <QList>
@@ -28,6 +29,12 @@ struct SelectedLines {
 // Whether the range lies within the text and neither of its ends falls inside a surrogate pair or
 // between CR and LF.
 bool isEditableRange(qsizetype location, qsizetype length, QStringView text);
+
+// The edit as a transform may hand it out, or none: its range must be editable, it must join no lone CR
+// with an LF and no lone high surrogate with a low one (neither across the ends of the replacement nor inside
+// it), and its selection must lie within the new text without splitting a pair. Every public transform
+// returns through here, so no edit fuses two lines or two halves of different characters.
+std::optional<TextEdit> soundEdit(QStringView text, std::optional<TextEdit> edit);
 
 // Whether the line starting at `lineStart` lies in the front-matter block.
 bool startsInFrontMatter(QStringView text, qsizetype lineStart);

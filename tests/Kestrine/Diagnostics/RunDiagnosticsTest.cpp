@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -315,8 +314,7 @@ TEST_F(RunDiagnosticsTest, ErrorsNameTheirDomainCodeAndDescription)
         QString message;
     } expected[] = {
         {u"ERROR/APP"_s, u"导出诊断日志: [Norvelia.Export code=1] 无法覆盖正在编辑的文稿。"_s},
-        {u"ERROR/VOICE"_s, u"录音: [POSIX code=%1] "_s.arg(ENOSPC)
-                + QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        {u"ERROR/VOICE"_s, u"录音: [POSIX code=%1] 磁盘空间不足"_s.arg(ENOSPC)},
         {u"ERROR/UI"_s, u"打开样例: [std::runtime_error code=0] sample missing"_s},
         {u"ERROR/APP"_s, u"恢复草稿: [DocumentFile.ReadError code=1] 二进制数据"_s},
     };
@@ -463,31 +461,6 @@ TEST(RunDiagnosticsLocationTest, SharedLogUsesApplicationSupportAndExportsPrivat
     const QString privateFolder = PrivateFolder::location();
     EXPECT_EQ(privateFolder, qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/Norvelia"_s);
     EXPECT_TRUE(privateFolder.startsWith(TestEnvironment::homePath()));
-}
-
-TEST(PrivateFolderTest, MakesAnOwnerOnlyFolderAndRefusesImpostors)
-{
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-
-    const QString fresh = root.path() + u"/a/b/Norvelia"_s;
-    EXPECT_TRUE(PrivateFolder::make(fresh));
-    EXPECT_EQ(permissions(fresh), mode_t(0700));
-
-    const QString loose = root.path() + u"/loose"_s;
-    ASSERT_EQ(::mkdir(QFile::encodeName(loose).constData(), 0777), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(loose).constData(), 0777), 0);
-    EXPECT_TRUE(PrivateFolder::make(loose));
-    EXPECT_EQ(permissions(loose), mode_t(0700));
-
-    const QString link = root.path() + u"/link"_s;
-    ASSERT_TRUE(QFile::link(loose, link));
-    EXPECT_FALSE(PrivateFolder::make(link));
-
-    const QString file = root.path() + u"/file"_s;
-    writeBytes(file, "x");
-    EXPECT_FALSE(PrivateFolder::make(file));
-    EXPECT_EQ(errno, ENOTDIR);
 }
 
 }

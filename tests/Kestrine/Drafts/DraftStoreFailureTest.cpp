@@ -11,11 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -35,26 +31,6 @@ int posixErrorOf(const std::function<void()>& call)
     return -1;
 }
 
-// Runs the body in a forked child, so process-wide limits stay out of this test process; answers the
-// child's exit status.
-int statusOfChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int status = 100;
-        try {
-            status = body();
-        } catch (...) {
-            status = 101;
-        }
-        ::_exit(status);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(DraftStoreFailureTest, AFailedWriteLeavesNoTemporaryAndThePreviousCopy)
 {
     for (const bool hasPreviousCopy : {true, false}) {
@@ -68,17 +44,12 @@ TEST(DraftStoreFailureTest, AFailedWriteLeavesNoTemporaryAndThePreviousCopy)
         else
             store.save(makeRecord(QUuid::createUuid(), u"另一份文稿"_s));
 
-        // A file-size limit makes the write fail part-way with EFBIG (root ignores permission bits).
-        const int status = statusOfChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit {256, 256};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                return 2;
-            const int error = posixErrorOf([&] { store.save(makeRecord(id, QString(4000, u'新'))); });
-            return error == EFBIG ? 0 : 3;
-        });
+        // A file-size limit makes the write fail part-way with EFBIG (root ignores permission bits). The
+        // limit holds for a whole process, so the save runs in a program of its own.
+        QProcess saver;
+        startStoreProgram(saver, u"save"_s, store, makeRecord(id, QString(4000, u'新')), 256);
 
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(posixErrorOfStoreProgram(saver), EFBIG);
         EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
         if (hasPreviousCopy)
             EXPECT_EQ(storedRecord(store, id), previous);

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +59,7 @@ bool eventually(const std::function<bool()>& condition)
 }
 
 struct Operation {
+    // The operation's name, as DraftStoreProgram knows it too.
     const char* label;
     bool isDraftThereBefore;
     bool isDraftThereAfter;
@@ -73,7 +73,7 @@ struct Runner {
 };
 
 // Holds the folder's lock the way another document's writer or another process would, starts the operation
-// in a second thread or a forked child, sees it blocked in flock without having committed anything, then
+// in a second thread or another process, sees it blocked in flock without having committed anything, then
 // releases the lock and sees it complete.
 TEST(DraftStoreLockTest, CommitsAndRemovalsWaitForTheFolderLock)
 {
@@ -106,21 +106,10 @@ TEST(DraftStoreLockTest, CommitsAndRemovalsWaitForTheFolderLock)
 
             bool succeeded = false;
             std::thread worker;
-            pid_t child = -1;
+            // The lock's descriptor closes on exec, so the program does not share this test's lock.
+            QProcess child;
             if (runner.inChildProcess) {
-                child = ::fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    // The inherited descriptor shares this test's lock; the child must not hold it.
-                    ::close(lock);
-                    int status = 1;
-                    try {
-                        operation.run(store, record);
-                        status = 0;
-                    } catch (...) {
-                    }
-                    ::_exit(status);
-                }
+                startStoreProgram(child, QString::fromUtf8(operation.label), store, record);
             } else {
                 worker = std::thread([&] {
                     try {
@@ -139,9 +128,7 @@ TEST(DraftStoreLockTest, CommitsAndRemovalsWaitForTheFolderLock)
 
             ::close(lock);
             if (runner.inChildProcess) {
-                int status = -1;
-                ASSERT_EQ(::waitpid(child, &status, 0), child);
-                succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                succeeded = posixErrorOfStoreProgram(child) == 0;
             } else {
                 worker.join();
             }

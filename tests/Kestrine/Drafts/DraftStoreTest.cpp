@@ -104,14 +104,14 @@ TEST_F(DraftStoreTest, TheFolderIsOwnerOnlyAndSoAreItsFilesWhateverTheUmask)
     }
 }
 
-TEST_F(DraftStoreTest, AnExistingFolderKeepsItsMode)
+TEST_F(DraftStoreTest, AnExistingFolderIsMadeOwnerOnly)
 {
     ASSERT_TRUE(QDir().mkpath(store.directory()));
     ASSERT_EQ(::chmod(QFile::encodeName(store.directory()).constData(), 0750), 0);
 
     store.save(makeRecord(QUuid::createUuid(), u"正文"_s));
 
-    EXPECT_EQ(modeOf(store.directory()), 0750u);
+    EXPECT_EQ(modeOf(store.directory()), 0700u);
 }
 
 TEST_F(DraftStoreTest, ASecondSaveOfAnIdReplacesTheFirst)

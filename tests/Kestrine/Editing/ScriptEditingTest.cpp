@@ -1,4 +1,5 @@
 #include "Editing/ScriptEditing.h"
+#include "Editing/ScriptEditingLines.h"
 #include "Screenplay/FrontMatter.h"
 #include "Screenplay/ScriptText.h"
 
@@ -12,14 +13,19 @@
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
+namespace Kestrine {
+
+// In the namespace of TextEdit, so that GoogleTest finds it for an optional edit too.
 inline void PrintTo(const TextEdit& edit, std::ostream* out)
 {
     *out << "replace ";
     PrintTo(edit.range, out);
     *out << " with ";
-    PrintTo(edit.replacement, out);
+    ::PrintTo(edit.replacement, out);
     *out << " select ";
     PrintTo(edit.selection, out);
+}
+
 }
 
 namespace {
@@ -77,7 +83,8 @@ bool isSoundRange(const QString& text, TextRange range)
 }
 
 // Applies the edit and gives the new text with its selection marked; checks on the way that neither the
-// replaced range nor the new selection splits a surrogate pair or a CR LF pair.
+// replaced range nor the new selection splits a surrogate pair or a CR LF pair, and that the replacement
+// forms no pair with what lies beside it.
 std::optional<QString> outcome(const QString& text, const std::optional<TextEdit>& edit)
 {
     if (!edit)
@@ -86,6 +93,8 @@ std::optional<QString> outcome(const QString& text, const std::optional<TextEdit
     if (!isSoundRange(text, edit->range))
         return std::nullopt;
     const QString result = QString(text).replace(edit->range.location, edit->range.length, edit->replacement);
+    EXPECT_TRUE(isSoundRange(result, TextRange{edit->range.location, edit->replacement.size()}))
+        << testing::PrintToString(*edit);
     EXPECT_TRUE(isSoundRange(result, edit->selection)) << testing::PrintToString(*edit);
     if (!isSoundRange(result, edit->selection))
         return std::nullopt;
@@ -141,6 +150,9 @@ const Transform toggleNote = [](const QString& text, TextRange selection) {
 const Transform bold = [](const QString& text, TextRange selection) {
     return ScriptEditing::bold(text, selection);
 };
+
+const QString loneHigh(1, QChar(char16_t(0xD800)));
+const QString loneLow(1, QChar(char16_t(0xDC00)));
 
 }
 
@@ -540,4 +552,78 @@ TEST(ScriptEditing, EditsReplaceOnlyWhatTheyChange)
     EXPECT_EQ(ScriptEditing::format(LineRole::pagebreak, u"甲\n乙"_s, {2, 0}),
               (TextEdit{{2, 0}, u"@分页\n"_s, {6, 0}}));
     EXPECT_EQ(ScriptEditing::toggleNote(u"甲\r\n乙"_s, {1, 0}), (TextEdit{{0, 1}, u"// 甲"_s, {0, 4}}));
+}
+
+TEST(ScriptEditing, RefusesAnEditThatJoinsALoneCrWithAnLfOrTwoLoneSurrogates)
+{
+    const struct {
+        const char* name;
+        Transform transform;
+        QString before;
+        std::optional<QString> after;
+    } cases[] = {
+        {"BoldAroundLfAfterLoneCr", bold, u"\r**«\n»**"_s, std::nullopt},
+        {"BoldAroundCrBeforeLf", bold, u"**«\r»**\n"_s, std::nullopt},
+        {"BoldInsideLfAfterLoneCr", bold, u"\r«**\n**»"_s, std::nullopt},
+        {"BoldInsideCrBeforeLf", bold, u"«**\r**»\n"_s, std::nullopt},
+        {"BoldAroundLowAfterLoneHigh", bold, loneHigh + u"**«"_s + loneLow + u"»**"_s, std::nullopt},
+        {"BoldAroundHighBeforeLoneLow", bold, u"**«"_s + loneHigh + u"»**"_s + loneLow, std::nullopt},
+        {"BoldInsideLowAfterLoneHigh", bold, loneHigh + u"«**"_s + loneLow + u"**»"_s, std::nullopt},
+        {"BoldInsideHighBeforeLoneLow", bold, u"«**"_s + loneHigh + u"**»"_s + loneLow, std::nullopt},
+        {"EmptyBoldBetweenCrAndLf", bold, u"\r«****»\n"_s, std::nullopt},
+        {"EmptyBoldBetweenLoneSurrogates", bold, loneHigh + u"«****»"_s + loneLow, std::nullopt},
+        {"NoteCaretBeforeMarker", toggleNote, u"a\r‸//\nb"_s, std::nullopt},
+        {"NoteCaretAfterMarker", toggleNote, u"a\r//‸\nb"_s, std::nullopt},
+        {"NoteMarkerWithItsSpace", toggleNote, u"a\r«// »\nb"_s, std::nullopt},
+        {"NoteSeveralLines", toggleNote, u"a\r«//\n//»\nb"_s, std::nullopt},
+        {"NoteSeveralLinesJoiningInside", toggleNote, u"«// a\r//\n// b»"_s, std::nullopt},
+        {"NoteSeveralLinesJoiningInsideAfterLf", toggleNote, u"«// a\n//\r//\n// b»"_s, std::nullopt},
+        // Beside a pair, or with something left between, the same commands apply.
+        {"BoldAfterCrLf", bold, u"\r\n**«x»**"_s, u"\r\n«x»"_s},
+        {"BoldBetweenCrAndLfKeepingText", bold, u"\r**«x»**\n"_s, u"\r«x»\n"_s},
+        {"BoldBetweenLoneSurrogatesKeepingText", bold, loneHigh + u"**«x»**"_s + loneLow,
+         loneHigh + u"«x»"_s + loneLow},
+        {"NoteKeepingText", toggleNote, u"a\r// 甲‸\nb"_s, u"a\r«甲»\nb"_s},
+        {"NoteBetweenLfs", toggleNote, u"a\n//‸\nb"_s, u"a\n‸\nb"_s},
+        {"NoteBetweenCrs", toggleNote, u"a\r//‸\rb"_s, u"a\r‸\rb"_s},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        expectEdits({{row.before, row.after}}, row.transform);
+    }
+}
+
+TEST(ScriptEditing, SoundEditRefusesFusedPairsAndSplitSelections)
+{
+    // A lone CR before "b" and an LF after it.
+    const QString text = u"a\rb\nc"_s;
+    const struct {
+        const char* name;
+        TextEdit edit;
+        bool isSound;
+    } cases[] = {
+        {"ReplacementKeepsCrAndLfApart", {{2, 1}, u"x"_s, {2, 1}}, true},
+        {"InsertionAtTheStart", {{0, 0}, u"x"_s, {1, 0}}, true},
+        {"SelectionAroundANewPair", {{5, 0}, u"\r\n"_s, {5, 2}}, true},
+        {"ReplacementStartsWithLfAfterLoneCr", {{2, 1}, u"\n"_s, {3, 0}}, false},
+        {"ReplacementEndsWithCrBeforeLf", {{2, 1}, u"\r"_s, {2, 0}}, false},
+        {"RemovalBetweenCrAndLf", {{2, 1}, QString(), {2, 0}}, false},
+        {"ReplacementJoiningCrAndLfInside", {{1, 3}, u"\r\n"_s, {1, 2}}, false},
+        {"ReplacementAddingALineBreak", {{2, 1}, u"x\ny"_s, {2, 3}}, true},
+        {"SelectionInsideANewCrLf", {{5, 0}, u"\r\n"_s, {6, 0}}, false},
+        {"SelectionPastTheEnd", {{5, 0}, u"x"_s, {6, 1}}, false},
+        {"NegativeSelection", {{0, 0}, u"x"_s, {-1, 1}}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScriptEditing::soundEdit(text, row.edit).has_value(), row.isSound);
+    }
+    // A range or a selection inside a pair.
+    EXPECT_EQ(ScriptEditing::soundEdit(u"a\r\nb"_s, TextEdit{{2, 0}, u"x"_s, {0, 0}}), std::nullopt);
+    EXPECT_EQ(ScriptEditing::soundEdit(u"a😀"_s, TextEdit{{1, 2}, u"😀"_s, {2, 0}}), std::nullopt);
+    // Two lone surrogates joined inside the replacement.
+    const QString loneSurrogatesApart = loneHigh + u"x"_s + loneLow;
+    EXPECT_EQ(ScriptEditing::soundEdit(loneSurrogatesApart, TextEdit{{0, 3}, loneHigh + loneLow, {0, 2}}),
+              std::nullopt);
+    EXPECT_TRUE(ScriptEditing::soundEdit(loneSurrogatesApart, TextEdit{{1, 1}, u"y"_s, {1, 1}}));
 }

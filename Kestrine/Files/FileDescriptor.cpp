@@ -1,8 +1,19 @@
-#include "Drafts/FileDescriptor.h"
+#include "Files/FileDescriptor.h"
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace Kestrine {
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        descriptor = std::exchange(other.descriptor, -1);
+    }
+    return *this;
+}
 
 FileDescriptor::~FileDescriptor()
 {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Files/FileDescriptor.h"
+#include "Files/FileStamp.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace Kestrine {
+
+// A new content for a file that replaces the old in one step. The bytes go to a hidden temporary file in the
+// target's folder, which is synchronised to disk and closed, and only then renamed over the target: a reader
+// (or the author after a crash or a power cut) finds either the old or the whole new content, never part of
+// it. Each step is checked, so a full disk, a size limit or a failed synchronisation is thrown before the old
+// file is touched; an AtomicWrite that goes without its rename removes its temporary file.
+//
+// The steps are separate so that a caller can hold a lock around the rename alone; replaceFile runs them all.
+// Every failure throws Error::posix with the failed call's errno.
+class AtomicWrite {
+public:
+    struct Options {
+        // The temporary file's name: this prefix (starting with a dot, so the file stays hidden) and six
+        // random letters or digits.
+        QString temporaryPrefix;
+        // The mode of the written file. None keeps the mode of the file it replaces, and gives a new file
+        // 0666 less the umask, as any program's new file gets.
+        std::optional<mode_t> permissions = std::nullopt;
+        // Whether a target that is a symbolic link is written through: the link's final target gets the new
+        // content and the link stays a link. Otherwise the link itself is replaced.
+        bool followsSymbolicLinks = false;
+    };
+
+    // Writes the file in one step and synchronises its folder, so the new content survives a power cut once
+    // this returns. Answers the stamp of the written file. A failure after the rename (only the folder's
+    // synchronisation is left then) is thrown as well, though the new content is already in place.
+    static FileStamp replaceFile(const QString& path, QByteArrayView bytes, const Options& options);
+
+    // Opens the temporary file (O_CREAT | O_EXCL, close-on-exec) beside the target.
+    AtomicWrite(const QString& targetPath, const Options& options);
+    AtomicWrite(const AtomicWrite&) = delete;
+    AtomicWrite& operator=(const AtomicWrite&) = delete;
+    ~AtomicWrite();
+
+    // Writes all the bytes to the temporary file, synchronises it to disk and closes it; answers its stamp,
+    // which the target has after the rename.
+    FileStamp writeTemporary(QByteArrayView bytes);
+    // Renames the written temporary file over the target.
+    void renameOverTarget();
+
+private:
+    QByteArray target;
+    QByteArray temporary;
+    FileDescriptor file;
+    bool isRenamed = false;
+};
+
+}

@@ -1,0 +1,171 @@
+#include "Files/FileOperations.h"
+
+#include "Foundation/Error.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Kestrine::FileOperations {
+
+namespace {
+
+[[noreturn]] void throwErrno()
+{
+    throw Error::posix(errno);
+}
+
+QByteArray withoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArray(".");
+    if (slash == 0)
+        return QByteArray("/");
+    return withoutTrailingSlashes(path.left(slash));
+}
+
+void syncEncodedFolder(const QByteArray& path)
+{
+    FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        throwErrno();
+    if (::fsync(folder.get()) != 0)
+        throwErrno();
+    if (folder.close() != 0)
+        throwErrno();
+}
+
+// Creates the folder with mode 0700 when nothing is there, its missing parents first; an existing folder
+// (or a link to one) is left as it is.
+void makeMissingFolder(const QByteArray& folder)
+{
+    struct stat info;
+    if (::stat(folder.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return;
+        throw Error::posix(ENOTDIR);
+    }
+    if (errno != ENOENT)
+        throwErrno();
+
+    const QByteArray parent = parentOf(folder);
+    if (parent != folder)
+        makeMissingFolder(parent);
+    if (::mkdir(folder.constData(), 0700) != 0) {
+        // Another thread or process made it in the meantime.
+        if (errno == EEXIST && ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            return;
+        throwErrno();
+    }
+    // mkdir's mode passes through the umask; the folder must be exactly owner-only.
+    if (::chmod(folder.constData(), 0700) != 0)
+        throwErrno();
+    syncEncodedFolder(parent);
+}
+
+}
+
+bool exists(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throwErrno();
+}
+
+void makeOwnerOnlyFolder(const QString& path)
+{
+    const QByteArray folder = withoutTrailingSlashes(QFile::encodeName(path));
+    makeMissingFolder(folder);
+    struct stat info;
+    if (::lstat(folder.constData(), &info) != 0)
+        throwErrno();
+    if (S_ISLNK(info.st_mode))
+        throw Error::posix(ELOOP);
+    if (!S_ISDIR(info.st_mode))
+        throw Error::posix(ENOTDIR);
+    if (info.st_uid != ::geteuid())
+        throw Error::posix(EPERM);
+    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.constData(), 0700) != 0)
+        throwErrno();
+}
+
+void syncFolder(const QString& path)
+{
+    syncEncodedFolder(QFile::encodeName(path));
+}
+
+bool writeAll(int descriptor, QByteArrayView bytes) noexcept
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + written, std::size_t(bytes.size() - written));
+        if (count > 0) {
+            written += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count == 0)
+            errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> readIfPresent(const QString& path)
+{
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throwErrno();
+    }
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0)
+        throwErrno();
+    QByteArray content;
+    content.reserve(info.st_size > 0 ? qsizetype(info.st_size) : 0);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno();
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, count);
+    }
+    return content;
+}
+
+FileDescriptor lockExclusively(const QString& lockPath)
+{
+    FileDescriptor lock(
+        ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.isOpen())
+        throwErrno();
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throwErrno();
+    }
+    return lock;
+}
+
+}

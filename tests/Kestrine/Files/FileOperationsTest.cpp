@@ -1,0 +1,122 @@
+#include "Files/FileOperations.h"
+#include "Foundation/Error.h"
+
+#include "KestrinePrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+void writeEmptyFile(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+// The errno of the POSIX error that making the folder throws; 0 when it succeeds.
+int errorOfMakingFolder(const QString& path)
+{
+    try {
+        FileOperations::makeOwnerOnlyFolder(path);
+    } catch (const Error& error) {
+        return error.domain() == u"POSIX"_s ? int(error.code()) : -1;
+    }
+    return 0;
+}
+
+class OwnerOnlyFolderTest : public testing::Test {
+protected:
+    QString pathOf(const QString& name) const { return root.path() + u'/' + name; }
+    bool makeFolder(const QString& name, mode_t mode) const
+    {
+        const QByteArray path = QFile::encodeName(pathOf(name));
+        return ::mkdir(path.constData(), mode) == 0 && ::chmod(path.constData(), mode) == 0;
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(OwnerOnlyFolderTest, MakesTheFolderAndItsMissingParentsOwnerOnly)
+{
+    const mode_t previousUmask = ::umask(0);
+    const int error = errorOfMakingFolder(pathOf(u"a/b/Norvelia/"_s));
+    ::umask(previousUmask);
+
+    EXPECT_EQ(error, 0);
+    for (const QString& folder : {u"a"_s, u"a/b"_s, u"a/b/Norvelia"_s})
+        EXPECT_EQ(modeOf(pathOf(folder)), mode_t(0700)) << folder.toStdString();
+}
+
+TEST_F(OwnerOnlyFolderTest, TightensTheModeOfAnExistingFolderOfItsOwn)
+{
+    ASSERT_TRUE(makeFolder(u"loose"_s, 0777));
+
+    EXPECT_EQ(errorOfMakingFolder(pathOf(u"loose"_s)), 0);
+    EXPECT_EQ(modeOf(pathOf(u"loose"_s)), mode_t(0700));
+}
+
+TEST_F(OwnerOnlyFolderTest, RefusesWhatIsNotAFolderOfItsOwn)
+{
+    struct Impostor {
+        const char* label;
+        // Puts the impostor below the folder and answers the path to make.
+        std::function<QString(const QString& folder)> make;
+        int expectedError;
+    };
+    const std::vector<Impostor> impostors {
+        {"a symbolic link to a folder",
+            [](const QString& folder) {
+                QDir().mkpath(folder + u"/real"_s);
+                QFile::link(folder + u"/real"_s, folder + u"/link"_s);
+                return folder + u"/link"_s;
+            },
+            ELOOP},
+        {"a file",
+            [](const QString& folder) {
+                writeEmptyFile(folder + u"/file"_s);
+                return folder + u"/file"_s;
+            },
+            ENOTDIR},
+        {"a folder below a file",
+            [](const QString& folder) {
+                writeEmptyFile(folder + u"/file"_s);
+                return folder + u"/file/Norvelia"_s;
+            },
+            ENOTDIR},
+    };
+    for (const Impostor& impostor : impostors) {
+        SCOPED_TRACE(impostor.label);
+        QTemporaryDir folder;
+        EXPECT_EQ(errorOfMakingFolder(impostor.make(folder.path())), impostor.expectedError);
+    }
+}
+
+TEST_F(OwnerOnlyFolderTest, RefusesAnotherUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a folder to another user";
+    ASSERT_TRUE(makeFolder(u"theirs"_s, 0700));
+    ASSERT_EQ(::chown(QFile::encodeName(pathOf(u"theirs"_s)).constData(), 65534, 65534), 0);
+
+    EXPECT_EQ(errorOfMakingFolder(pathOf(u"theirs"_s)), EPERM);
+}
+
+}
