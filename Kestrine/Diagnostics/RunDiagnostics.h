@@ -26,7 +26,7 @@ public:
     static constexpr int maxStoredRuns = 10;
     static constexpr qint64 maxExportedBytesPerRun = 262144;
 
-    // The process-wide log: Application Support "Norvelia/Diagnostics" (or the private folder's
+    // The process-wide log: the user's data folder's "Norvelia/Diagnostics" (or the private folder's
     // "Diagnostics" when there is no data location), exports in the private folder, the system clock.
     static RunDiagnostics& shared();
 

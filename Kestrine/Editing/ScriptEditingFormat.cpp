@@ -56,11 +56,11 @@ QStringView rolePlaceholder(LineRole role)
 // The content of a parenthetical or transition without its outer pair of brackets, when it has one.
 QStringView withoutOuterPair(QStringView content)
 {
-    const bool bracketed = (hasCharacterPrefix(content, u"【") && hasCharacterSuffix(content, u"】"))
+    const bool isBracketed = (hasCharacterPrefix(content, u"【") && hasCharacterSuffix(content, u"】"))
         || (hasCharacterPrefix(content, u"[") && hasCharacterSuffix(content, u"]"));
-    const bool parenthesised = (hasCharacterPrefix(content, u"（") || hasCharacterPrefix(content, u"("))
+    const bool isParenthesised = (hasCharacterPrefix(content, u"（") || hasCharacterPrefix(content, u"("))
         && (hasCharacterSuffix(content, u"）") || hasCharacterSuffix(content, u")"));
-    if (content.size() >= 2 && (bracketed || parenthesised))
+    if (content.size() >= 2 && (isBracketed || isParenthesised))
         return content.sliced(1, content.size() - 2);
     return content;
 }

@@ -143,8 +143,8 @@ std::optional<SelectedLines> selectedLineBounds(TextRange selection, QStringView
     selected.span = TextRange{start, last.body.end() - start};
 
     if (const std::optional<TextRange> block = frontMatterRange(text)) {
-        const bool overlaps = start < block->end() && block->location < selected.span.end();
-        if (block->contains(start) || overlaps)
+        const bool isOverlapping = start < block->end() && block->location < selected.span.end();
+        if (block->contains(start) || isOverlapping)
             return std::nullopt;
     }
     return selected;

@@ -16,7 +16,8 @@ public:
     virtual ~DocumentFileWriter() = default;
 
     // Replaces the file's content with exactly these bytes and answers the stamp of the file written (none
-    // when it cannot be read back), or throws Error and leaves the file as it was.
+    // when the writer cannot tell; the document's next save in place then checks nothing), or throws Error
+    // and leaves the file as it was.
     virtual std::optional<Kestrine::FileStamp> write(const QString& path, const QByteArray& bytes) = 0;
 };
 
