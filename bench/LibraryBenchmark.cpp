@@ -1,0 +1,179 @@
+// Walks a generated library of 20,000 files in 2,000 folders into its catalog and searches it once, against
+// the floor of a plain recursive read of the same folders; then times a repeated search answered from the
+// cached catalog through the library itself. Prints the times and the ratio to the floor.
+
+#include "Library/LibraryBookmarks.h"
+#include "Library/LibraryCatalog.h"
+#include "Library/LibraryFolderAccess.h"
+#include "Library/LocalFolderLibrary.h"
+#include "Platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QEventLoop>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace Qt::StringLiterals;
+using namespace Norvelia;
+
+namespace {
+
+constexpr int topFolders = 20;
+constexpr int foldersPerLevel = 10;
+constexpr int filesPerFolder = 10;
+const QString query = u"第5场"_s;
+
+// The folders hold, in turn, Chinese and Latin manuscripts, text notes, a cover that is no manuscript and
+// a hidden file.
+void writeFolder(const QString& folder, int number)
+{
+    QDir().mkpath(folder);
+    for (int index = 0; index < filesPerFolder; ++index) {
+        QString name;
+        switch (index % 5) {
+        case 0:
+            name = u"第%1场 %2.md"_s.arg(index).arg(number);
+            break;
+        case 1:
+            name = u"Scene %1-%2.markdown"_s.arg(number).arg(index);
+            break;
+        case 2:
+            name = u"笔记 %1.txt"_s.arg(number * filesPerFolder + index);
+            break;
+        case 3:
+            name = u"cover %1.rtf"_s.arg(index);
+            break;
+        default:
+            name = u".draft %1.md"_s.arg(index);
+            break;
+        }
+        QFile file(folder + u'/' + name);
+        file.open(QIODevice::WriteOnly);
+    }
+}
+
+// The folder's name, hidden for every twentieth folder.
+QString folderName(const QString& name, int number)
+{
+    return number % 20 == 19 ? u"."_s + name : name;
+}
+
+// 20 + 200 + 1,780 folders below the root, 10 files each.
+const QString& libraryRoot()
+{
+    static QTemporaryDir folder;
+    static const bool isWritten = [] {
+        int number = 0;
+        for (int top = 0; top < topFolders; ++top) {
+            const QString topPath = folder.filePath(folderName(u"剧集 %1"_s.arg(top), number));
+            writeFolder(topPath, number++);
+            for (int middle = 0; middle < foldersPerLevel; ++middle) {
+                const QString middlePath = topPath + u'/' + folderName(u"Act %1"_s.arg(middle), number);
+                writeFolder(middlePath, number++);
+                for (int bottom = 0; bottom < foldersPerLevel && number < 2000; ++bottom) {
+                    writeFolder(middlePath + u'/' + folderName(u"场景 %1"_s.arg(bottom), number), number);
+                    ++number;
+                }
+            }
+        }
+        return true;
+    }();
+    static const QString path = isWritten ? folder.path() : QString();
+    return path;
+}
+
+void plainRecursiveRead(benchmark::State& state)
+{
+    const std::filesystem::path root(QFile::encodeName(libraryRoot()).toStdString());
+    for (auto _ : state) {
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            files += entry.is_regular_file() ? 1 : 0;
+        benchmark::DoNotOptimize(files);
+    }
+}
+
+void catalogWalkAndSearch(benchmark::State& state)
+{
+    const LibraryFolderAccess access(libraryRoot(), LibraryBookmarks::system());
+    const QUuid rootID = QUuid::createUuid();
+    const CancellationCheck isNeverCancelled = [] { return false; };
+    for (auto _ : state) {
+        const Catalog catalog = buildCatalog(access, rootID, isNeverCancelled);
+        const QList<LibraryEntry> found = matchCatalogs({catalog}, query, isNeverCancelled);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void repeatedSearch(benchmark::State& state)
+{
+    const QTemporaryDir settingsFolder;
+    LocalFolderLibrary library(
+        Settings::inFile(settingsFolder.filePath(u"settings.ini"_s)), LibraryBookmarks::system(), false);
+    library.addRoot(QUrl::fromLocalFile(libraryRoot()));
+    const auto search = [&library] {
+        QFutureWatcher<QList<LibraryEntry>> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(library.search(query));
+        loop.exec();
+        return watcher.future().result();
+    };
+    search();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(search());
+}
+
+BENCHMARK(plainRecursiveRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(catalogWalkAndSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(repeatedSearch)->Unit(benchmark::kMillisecond);
+
+// Keeps the real time of every run so the summary can set them side by side.
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> milliseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double floor = reporter.milliseconds["plainRecursiveRead"];
+    const double walk = reporter.milliseconds["catalogWalkAndSearch"];
+    const CancellationCheck isNeverCancelled = [] { return false; };
+    const Catalog catalog =
+        buildCatalog(LibraryFolderAccess(libraryRoot(), LibraryBookmarks::system()), QUuid(), isNeverCancelled);
+    std::printf("\nLibrary: 2,000 folders, 20,000 files; %lld manuscripts outside hidden folders, %lld found by the search\n",
+        static_cast<long long>(catalog.size()),
+        static_cast<long long>(matchCatalogs({catalog}, query, isNeverCancelled).size()));
+    std::printf("plain recursive read %.1f ms   catalog walk + search %.1f ms   ratio %.2f\n", floor, walk,
+                floor > 0 ? walk / floor : 0.0);
+    std::printf("repeated search from the cached catalog %.2f ms\n", reporter.milliseconds["repeatedSearch"]);
+    benchmark::Shutdown();
+    return 0;
+}
