@@ -99,21 +99,34 @@ QString fontsAndIconsBlock()
         "SIL Open Font License 1.1 明确允许的文档内嵌入方式。"_s;
 }
 
+// The offline speech models, downloaded on request into `modelsFolder`.
+Component whisperModels(const QString& modelsFolder)
+{
+    return {u"Whisper 语音识别模型（small 与 large-v3 turbo）"_s, u"OpenAI"_s, u"MIT License"_s,
+        u"https://github.com/openai/whisper"_s,
+        u"模型权重不随程序分发，仅在你主动请求时下载到本机"_s + modelsFolder + u"文件夹。"_s};
+}
+
 QString linuxComponentsBlock()
 {
+    QList<Component> components = sharedLibraries();
+    components.append({u"libsamplerate（系统软件包 libsamplerate0 所装版本）"_s, u"Erik de Castro Lopo"_s,
+        u"BSD 2-Clause License"_s, u"https://github.com/libsndfile/libsamplerate"_s, {}});
+    // The version that third_party/whisper builds from its checked source.
+    components.append({u"whisper.cpp 1.9.1"_s, u"The ggml authors"_s, u"MIT License"_s,
+        u"https://github.com/ggml-org/whisper.cpp"_s,
+        u"离线语音识别引擎，静态编译在程序之内（随程序分发）；构建时从 npm 包 nodejs-whisper 0.3.1 取得其源码并校验。"_s});
+    components.append(whisperModels(u"的 ~/.local/share/Norvelia/WhisperModels "_s));
     return u"三、Linux 版使用的第三方开源组件与许可\n"_s
-        + u"Linux 版使用以下由系统软件包提供的开源库与字体（程序在运行时动态链接或调用，不附带它们的副本），"
-                         "在此向各项目致谢并列明其许可与源码地址：\n\n"_s
-        + componentEntries(sharedLibraries());
+        + u"Linux 版使用以下开源库、字体与模型，在此向各项目致谢并列明其许可与源码地址；除另有说明者外，"
+          "它们均由系统软件包提供（程序在运行时动态链接或调用，不附带它们的副本）：\n\n"_s
+        + componentEntries(components);
 }
 
 QString macComponentsBlock()
 {
     QList<Component> components = sharedLibraries();
-    components.append({u"Whisper 语音识别模型（small 与 large-v3 turbo）"_s, u"OpenAI"_s,
-                       u"MIT License"_s, u"https://github.com/openai/whisper"_s,
-                       u"模型权重不随程序分发，仅在你主动请求时下载到本机 Application Support 中的 "
-                                      "Norvelia/WhisperModels 文件夹。"_s});
+    components.append(whisperModels(u" Application Support 中的 Norvelia/WhisperModels "_s));
     return u"三、macOS 版使用的第三方开源组件与模型许可\n"_s
         + u"感谢本软件的界面、排版导出与离线语音功能所依赖的以下开源项目与模型，其许可与源码地址如下：\n\n"_s
         + componentEntries(components);

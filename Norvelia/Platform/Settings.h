@@ -30,6 +30,8 @@ public:
     static constexpr QLatin1StringView whisperModelFolderKeyPrefix {"Norvelia.WhisperModelFolder.v1."};
     static constexpr QLatin1StringView updateFeedUrlKey {"Norvelia.UpdateFeedURL"};
     static constexpr QLatin1StringView libraryBookmarksKey {"LocalFolderLibrary.Bookmarks.v1"};
+    // The appearance the author picked over the desktop's: the raw value of an Appearance.
+    static constexpr QLatin1StringView appearanceKey {"Norvelia.Appearance"};
 
     // The user's settings: organisation and application "Norvelia" in the user's configuration folder.
     Settings() = default;
@@ -45,6 +47,30 @@ public:
     // Bytes stored as they are (JSON records); anything but bytes reads as none.
     std::optional<QByteArray> data(QAnyStringView key) const;
     void setData(QAnyStringView key, const QByteArray& data) const;
+
+    // A text value; anything else reads as none.
+    std::optional<QString> text(QAnyStringView key) const
+    {
+        const QVariant stored = open()->value(key);
+        if (stored.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return stored.toString();
+    }
+
+    void setText(QAnyStringView key, const QString& text) const
+    {
+        const std::unique_ptr<QSettings> settings = open();
+        settings->setValue(key, text);
+        settings->sync();
+    }
+
+    // Removes the key and its value.
+    void remove(QAnyStringView key) const
+    {
+        const std::unique_ptr<QSettings> settings = open();
+        settings->remove(key);
+        settings->sync();
+    }
 
 private:
     QString filePath;

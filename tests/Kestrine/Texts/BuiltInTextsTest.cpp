@@ -288,14 +288,19 @@ TEST(FullNotice, LinuxBlockNamesEachShippedLibraryWithLicenceAndSource)
     struct Expected {
         QString name;
         QString licence;
+        bool isVersioned;
+        QString note;
     };
     const std::vector<Expected> expected = {
-        {u"Qt "_s + QString::fromLatin1(qVersion()), u"LGPL-3.0"_s},
-        {u"ICU "_s, u"Unicode License"_s},
-        {u"Pango "_s, u"LGPL-2.1"_s},
-        {u"cairo "_s, u"MPL-1.1"_s},
-        {u"zlib "_s, u"zlib License"_s},
-        {u"Noto Sans CJK SC / Noto Serif CJK SC"_s, u"SIL Open Font License 1.1"_s},
+        {u"Qt "_s + QString::fromLatin1(qVersion()), u"LGPL-3.0"_s, true, {}},
+        {u"ICU "_s, u"Unicode License"_s, true, {}},
+        {u"Pango "_s, u"LGPL-2.1"_s, true, {}},
+        {u"cairo "_s, u"MPL-1.1"_s, true, {}},
+        {u"zlib "_s, u"zlib License"_s, true, {}},
+        {u"Noto Sans CJK SC / Noto Serif CJK SC"_s, u"SIL Open Font License 1.1"_s, false, {}},
+        {u"libsamplerate"_s, u"BSD 2-Clause License"_s, false, {}},
+        {u"whisper.cpp 1.9.1 · The ggml authors"_s, u"MIT License"_s, true, u"静态编译在程序之内（随程序分发）"_s},
+        {u"Whisper 语音识别模型"_s, u"MIT License"_s, false, u"~/.local/share/Norvelia/WhisperModels"_s},
     };
     static const QRegularExpression versioned(u"^\\S+ \\d+\\.\\d+"_s);
 
@@ -306,23 +311,26 @@ TEST(FullNotice, LinuxBlockNamesEachShippedLibraryWithLicenceAndSource)
         SCOPED_TRACE(entry.title.toStdString());
         EXPECT_TRUE(entry.title.startsWith(expected[i].name));
         EXPECT_TRUE(entry.title.contains(u" · "_s));
-        if (i < 5) {
+        if (expected[i].isVersioned) {
             EXPECT_TRUE(versioned.match(entry.title).hasMatch());
         }
         EXPECT_TRUE(entry.licence.contains(expected[i].licence)) << entry.licence.toStdString();
         const QUrl source(entry.source, QUrl::StrictMode);
         EXPECT_TRUE(source.isValid());
         EXPECT_EQ(source.scheme(), u"https"_s);
-        EXPECT_TRUE(entry.note.isEmpty());
+        EXPECT_EQ(entry.note.isEmpty(), expected[i].note.isEmpty());
+        EXPECT_TRUE(entry.note.contains(expected[i].note)) << entry.note.toStdString();
     }
 }
 
 TEST(FullNotice, MacBlockNamesTheSameLibrariesAndAnUnshippedModel)
 {
+    // The libraries both builds use, before the Linux build's own.
+    constexpr std::size_t sharedCount = 6;
     const std::vector<ComponentEntry> linuxEntries = componentEntries(LegalCompliance::fullNotice(u"linux"_s));
     const std::vector<ComponentEntry> macEntries = componentEntries(LegalCompliance::fullNotice(u"macOS"_s));
-    ASSERT_EQ(macEntries.size(), linuxEntries.size() + 1);
-    for (std::size_t i = 0; i < linuxEntries.size(); ++i) {
+    ASSERT_EQ(macEntries.size(), sharedCount + 1);
+    for (std::size_t i = 0; i < sharedCount; ++i) {
         EXPECT_EQ(macEntries[i].title, linuxEntries[i].title);
         EXPECT_EQ(macEntries[i].licence, linuxEntries[i].licence);
         EXPECT_EQ(macEntries[i].source, linuxEntries[i].source);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Platform/AudioCapture.h"
+
+#include <memory>
+#include <vector>
+
+typedef struct SRC_STATE_tag SRC_STATE;
+
+namespace Norvelia {
+
+// Turns captured audio of one format into 16 kHz mono for the offline recognizer: channels averaged, then
+// resampled with libsamplerate's fastest band-limited converter. It keeps the filter's state between
+// buffers, so a stream converted buffer by buffer has no seams. One converter per input format; used by one
+// thread at a time.
+class MonoResampler {
+public:
+    static constexpr int targetRate = 16000;
+
+    // A converter from the rate and channel count, or none when libsamplerate cannot convert from it.
+    static std::unique_ptr<MonoResampler> make(int inputRate, int channelCount);
+
+    ~MonoResampler();
+    MonoResampler(const MonoResampler&) = delete;
+    MonoResampler& operator=(const MonoResampler&) = delete;
+
+    // The converted samples of a buffer in this converter's format; empty when the conversion fails.
+    std::vector<float> convert(const AudioBuffer& buffer);
+
+    // Room for the output of `frames` input frames: frames × 16000 / rate, plus 16 for the filter's delay,
+    // truncated, at least 1.
+    static qsizetype outputCapacity(qsizetype frames, int inputRate);
+
+private:
+    MonoResampler(SRC_STATE* state, int inputRate, int channelCount);
+
+    SRC_STATE* state;
+    int inputRate;
+    int channelCount;
+};
+
+}

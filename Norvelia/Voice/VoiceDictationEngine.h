@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Platform/AudioCapture.h"
+#include "Platform/SpeechRecognizer.h"
+#include "Platform/VoicePermissions.h"
+#include "Voice/DictationTiming.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Norvelia {
+
+class OfflineTranscription;
+class PCM16kAccumulator;
+class WhisperOfflineManager;
+
+// What a dictation engine works with. standard() gives the program's own: capture through Qt Multimedia,
+// Linux's authorizers (which allow everything), its system recognizer (which is never available), the
+// shared offline model manager, the steady clock and a timer. Tests give fakes and drive time themselves.
+struct VoiceDictationServices {
+    std::shared_ptr<AudioCapture> capture;
+    std::shared_ptr<MicrophoneAuthorizer> microphone;
+    std::shared_ptr<SpeechAuthorizer> speech;
+    // None: there is no system recognizer at all.
+    std::shared_ptr<SpeechRecognizer> recognizer;
+    WhisperOfflineManager* offline = nullptr;
+    DictationClock clock;
+    std::shared_ptr<DictationTicker> ticker;
+
+    static VoiceDictationServices standard(const QLocale& locale);
+};
+
+// Live dictation for one editor window: captures the microphone and turns speech into text with the system
+// recognizer or, offline, with the Whisper model of WhisperOfflineManager. It reports its state, the audio
+// level for the meter (at most 20 times a second), partial results while a phrase is spoken and one final,
+// punctuated result per phrase (a segment). A phrase ends after a pause: on the system path 1.35 s without
+// a new transcript while the level stays low, on the offline path 1.15 s after the last loud level. The
+// owner turns results into markup and decides when to pause, resume or stop.
+//
+// Everything runs on the main thread except the handling of captured buffers, which runs on the capture's
+// thread and shares only the recognition request (under its own lock) and the 16 kHz buffer (under its
+// lock). Results of a finished segment, a pause or a stop are dropped by the segment's generation.
+class VoiceDictationEngine : public QObject {
+    Q_OBJECT
+
+public:
+    struct State {
+        enum class Kind {
+            idle,
+            requestingPermission,
+            listening,
+            paused,
+            error,
+        };
+
+        Kind kind = Kind::idle;
+        // Only for error: the reason, in the author's words.
+        QString message;
+
+        static State idle() { return {}; }
+        static State requestingPermission() { return {Kind::requestingPermission, {}}; }
+        static State listening() { return {Kind::listening, {}}; }
+        static State paused() { return {Kind::paused, {}}; }
+        static State error(const QString& message) { return {Kind::error, message}; }
+
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    // Frames of each captured buffer.
+    static constexpr int framesPerBuffer = 1024;
+
+    // The engine for the locale's system recognizer, with the program's services.
+    explicit VoiceDictationEngine(const QLocale& locale, QObject* parent = nullptr);
+    explicit VoiceDictationEngine(VoiceDictationServices services, QObject* parent = nullptr);
+    // Stops capture, so no buffer arrives after the engine is gone.
+    ~VoiceDictationEngine() override;
+
+    // Called on the main thread; any may be left empty.
+    std::function<void(const State&)> onStateChange;
+    std::function<void(const QString&)> onPartialResult;
+    std::function<void(const QString&)> onFinalResult;
+    std::function<void(float level)> onAudioLevel;
+
+    // The hint words for the next system recognition request; the owner sets them.
+    QStringList contextualStrings;
+
+    const State& state() const { return currentState; }
+    // Calls onStateChange when the state differs from the current one.
+    void setState(const State& state);
+
+    // Begins dictation: the permissions, then listening. Ignored while requesting permission or listening.
+    void start();
+    // While listening: drops the current segment without a final result and begins a new one.
+    void restartSegment();
+    // Ends the current segment; with `emitFinal`, a pending transcript becomes a final result.
+    void finishSegment(bool emitFinal);
+    // Stops capture and the tick, and reports level 0.
+    void stopAudio();
+
+    // The meter level of a buffer's first channel: its RMS above a floor of 0.004, scaled by 1 / 0.11 and
+    // limited to 0 to 1.
+    static float audioLevel(const AudioBuffer& buffer);
+
+private:
+    class RequestBox;
+
+    double now() const { return services.clock(); }
+    bool isListening() const { return currentState.kind == State::Kind::listening; }
+    void continueWithSpeechAuthorization(quint64 request);
+    void finishPermission(quint64 request, bool isGranted, const QString& message);
+    void beginListening();
+    void startRecognitionTask();
+    // Detaches the request from capture, ends its audio and cancels its task.
+    void endRecognitionTask();
+    void updateAudioLevel(quint64 run, float level);
+    void silenceTick();
+    void driveOfflinePasses();
+    void startOfflinePass(std::vector<float> samples, bool isFinal);
+    void applyOfflineResult(quint64 pass, quint64 generation, bool isFinal, const std::optional<QString>& text);
+    void handleRecognitionResult(quint64 generation, const std::optional<SpeechRecognitionResult>& result,
+        const std::optional<SpeechRecognitionError>& error);
+    void finishPhrase(const QString& text);
+    void deliverFinal(const QString& text);
+    // Runs `step` on the main thread later, unless the engine is gone by then; callable from any thread.
+    void onMainThread(std::function<void()> step);
+
+    VoiceDictationServices services;
+    State currentState;
+    const std::shared_ptr<RequestBox> requestBox;
+    const std::shared_ptr<PCM16kAccumulator> pcmAccumulator;
+
+    std::shared_ptr<SpeechRecognitionRequest> request;
+    std::shared_ptr<SpeechRecognitionTask> task;
+    bool isTapInstalled = false;
+    quint64 segmentGeneration = 0;
+    int consecutiveErrors = 0;
+    double lastLevelTimestamp = 0;
+    QString latestTranscript;
+    double lastTranscriptTimestamp = 0;
+    float latestAudioLevel = 0;
+    bool prefersOnDevice = true;
+
+    // The offline path: chosen at start for the whole run.
+    bool isUsingWhisper = false;
+    bool whisperHasSpeech = false;
+    double lastSpeechTimestamp = 0;
+    double lastWhisperPartialTimestamp = 0;
+    bool isWhisperPassRunning = false;
+    std::shared_ptr<OfflineTranscription> whisperTask;
+    quint64 whisperPass = 0;
+
+    // The start whose permission answer may still begin listening, and the capture run whose levels count.
+    quint64 permissionRequest = 0;
+    quint64 captureRun = 0;
+};
+
+}

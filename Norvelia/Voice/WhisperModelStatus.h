@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Voice/WhisperModelTier.h"
+
+#include <QString>
+
+namespace Norvelia {
+
+// Where the offline model stands, as the slot configuration shows it. Two statuses are equal when their
+// kinds and payloads are.
+struct WhisperModelStatus {
+    enum class Kind {
+        // A download runs; `progress` is 0.01 to 0.99.
+        downloading,
+        // A model of `tier` is loaded.
+        ready,
+        // The last download or load failed; `message` says why.
+        error,
+        // No model folder is known for the selected tier.
+        notDownloaded,
+        // A model is being loaded from its folder.
+        loading,
+    };
+
+    Kind kind = Kind::notDownloaded;
+    double progress = 0;
+    Kestrine::WhisperModelTier tier = Kestrine::WhisperModelTier::small;
+    QString message;
+
+    static WhisperModelStatus downloading(double progress) { return {Kind::downloading, progress, {}, {}}; }
+    static WhisperModelStatus ready(Kestrine::WhisperModelTier tier) { return {Kind::ready, 0, tier, {}}; }
+    static WhisperModelStatus error(const QString& message) { return {Kind::error, 0, {}, message}; }
+    static WhisperModelStatus notDownloaded() { return {}; }
+    static WhisperModelStatus loading() { return {Kind::loading, 0, {}, {}}; }
+
+    // The text shown for the status: "正在下载离线模型 37%…", "已就绪 · Small 本机离线", ...
+    QString text() const;
+
+    friend bool operator==(const WhisperModelStatus& left, const WhisperModelStatus& right);
+};
+
+}
