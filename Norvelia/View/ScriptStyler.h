@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Foundation/TextRange.h"
+#include "Screenplay/ScriptLine.h"
+#include "View/ScriptLineLooks.h"
+#include "View/ScriptTextDocument.h"
+
+#include <QList>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <functional>
+
+namespace Norvelia {
+
+// Restyles lines of a script document in place: compares the look of each line with what the document
+// holds and writes only what differs, so a line whose look did not change costs no document change and no
+// new layout. Works inside a ScriptTextDocument::FormatBatch.
+class ScriptStyler {
+public:
+    using LineObserver = std::function<void(Kestrine::TextRange)>;
+
+    // `observer`, when set, hears the range of every line styled.
+    ScriptStyler(ScriptTextDocument::FormatBatch& batch, const ScriptLineLooks& looks, LineObserver observer = {});
+
+    // Script mode: lines [start, end) of an index of the document's text, and the paragraph of the line
+    // after them, whose space above depends on the line before it.
+    void styleLines(const Kestrine::ScriptIndex& index, qsizetype start, qsizetype end);
+    // Code view of a script: lines [start, end) in the monospaced look.
+    void styleSourceLines(const QList<Kestrine::ScriptLine>& lines, qsizetype start, qsizetype end);
+    // Note mode: the whole text, line by line (in the code view, in the monospaced look).
+    void styleNoteText(bool isSourceMode);
+
+private:
+    void styleLine(const Kestrine::ScriptIndex& index, qsizetype number);
+    // Gives the line starting at `location` its look.
+    void apply(qsizetype location, const LineLook& look);
+    void report(Kestrine::TextRange line) const;
+
+    ScriptTextDocument& document;
+    QTextCursor& cursor;
+    const ScriptLineLooks& looks;
+    LineObserver observer;
+};
+
+}

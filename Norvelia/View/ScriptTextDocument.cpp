@@ -1,0 +1,107 @@
+#include "View/ScriptTextDocument.h"
+
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextFrame>
+
+namespace Norvelia {
+
+ScriptTextDocument::FormatBatch::FormatBatch(ScriptTextDocument& document)
+    : document(document)
+    , blocker(document)
+    , wasModified(document.isModified())
+    , editCursor(&document)
+{
+    editCursor.beginEditBlock();
+}
+
+ScriptTextDocument::FormatBatch::~FormatBatch()
+{
+    editCursor.endEditBlock();
+    document.setModified(wasModified);
+}
+
+ScriptTextDocument::ScriptTextDocument(QObject* parent)
+    : QTextDocument(parent)
+{
+    setUndoRedoEnabled(false);
+    // Lines run left to right: Qt would otherwise scan every line for its direction each time it lays out
+    // the lines after an edit.
+    QTextOption option = defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    setDefaultTextOption(option);
+    connect(this, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (!isLoading)
+            emit charactersEdited(position, removed, added);
+    });
+}
+
+QString ScriptTextDocument::toRawText() const
+{
+    QString text = QTextDocument::toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+QString ScriptTextDocument::lineText(Kestrine::TextRange range) const
+{
+    const QTextBlock block = findBlock(int(range.location));
+    return block.text().mid(range.location - block.position(), range.length);
+}
+
+Kestrine::TextRange ScriptTextDocument::lineRangeAt(qsizetype position) const
+{
+    const QTextBlock block = findBlock(int(position));
+    const qsizetype length = block.next().isValid() ? block.length() : block.length() - 1;
+    return Kestrine::TextRange{block.position(), length};
+}
+
+void ScriptTextDocument::setTextMargins(qreal horizontal, qreal vertical)
+{
+    const QSignalBlocker blocker(this);
+    const bool wasModified = isModified();
+    // A change of the root frame lays the whole text out at once; with no page size the layout ignores it,
+    // and setting the size again starts the same piecewise layout as a change of width.
+    const QSizeF size = pageSize();
+    setPageSize(QSizeF());
+    QTextFrameFormat frame = rootFrame()->frameFormat();
+    frame.setLeftMargin(horizontal);
+    frame.setRightMargin(horizontal);
+    frame.setTopMargin(vertical);
+    frame.setBottomMargin(vertical);
+    rootFrame()->setFrameFormat(frame);
+    setPageSize(size);
+    setModified(wasModified);
+}
+
+qreal ScriptTextDocument::horizontalTextMargin() const
+{
+    return rootFrame()->frameFormat().leftMargin();
+}
+
+qreal ScriptTextDocument::verticalTextMargin() const
+{
+    return rootFrame()->frameFormat().topMargin();
+}
+
+void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill)
+{
+    const qreal horizontal = horizontalTextMargin();
+    const qreal vertical = verticalTextMargin();
+    {
+        const QScopedValueRollback loading(isLoading, true);
+        // Emptied and filled in one edit block, the text is laid out from the top a bit at a time, as after
+        // setPlainText; filled through a cursor otherwise, it would be laid out whole at once.
+        QTextCursor cursor(this);
+        cursor.beginEditBlock();
+        clear();
+        fill(cursor);
+        cursor.endEditBlock();
+    }
+    // Emptying the document replaced its root frame, which held the margins.
+    setTextMargins(horizontal, vertical);
+    setModified(false);
+    emit textLoaded();
+}
+
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Foundation/TextRange.h"
+
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <functional>
+
+namespace Norvelia {
+
+// The text of a manuscript as the script views hold it: lines separated by "\n" alone, and no undo history
+// of its own (the manuscript document keeps one of text replacements). Qt reports a change of formats as a
+// change of contents; this document reports the edits of its characters on their own, so that restyling
+// never comes back as an edit. Views on one document share its text and formats; each keeps its own caret,
+// active line, dimming and flash.
+class ScriptTextDocument : public QTextDocument {
+    Q_OBJECT
+
+public:
+    // Format changes made while a batch lives: one edit block, so the text is laid out once; no signal of
+    // the document (views and Qt's own text control see no change of contents); the modified flag as it
+    // was before.
+    class FormatBatch {
+    public:
+        explicit FormatBatch(ScriptTextDocument& document);
+        ~FormatBatch();
+        FormatBatch(const FormatBatch&) = delete;
+        FormatBatch& operator=(const FormatBatch&) = delete;
+
+        QTextCursor& cursor() { return editCursor; }
+        ScriptTextDocument& scriptDocument() { return document; }
+
+    private:
+        ScriptTextDocument& document;
+        QSignalBlocker blocker;
+        bool wasModified;
+        QTextCursor editCursor;
+    };
+
+    explicit ScriptTextDocument(QObject* parent = nullptr);
+
+    // The text with "\n" between lines, where Qt keeps U+2029.
+    QString toRawText() const;
+
+    // The number of characters of the text.
+    qsizetype textLength() const { return characterCount() - 1; }
+
+    // The text of a range that lies within one line.
+    QString lineText(Kestrine::TextRange range) const;
+
+    // The line that holds `position`, its line break included.
+    Kestrine::TextRange lineRangeAt(qsizetype position) const;
+
+    // The space around the text: `horizontal` at the left and the right, `vertical` above and below. The
+    // views lay the text out again as after a change of width, a bit at a time; no signal is sent and the
+    // modified flag stays as it was.
+    void setTextMargins(qreal horizontal, qreal vertical);
+    qreal horizontalTextMargin() const;
+    qreal verticalTextMargin() const;
+
+    // Replaces the whole text by what `fill` inserts through the cursor, each "\n" breaking a line. This is a
+    // load, not an edit: the text is laid out again a bit at a time, as after setPlainText, and the document
+    // counts as unmodified.
+    void loadText(const std::function<void(QTextCursor&)>& fill);
+
+signals:
+    // `removed` characters at `position` were replaced by `added` new ones: typing, pasting, a committed
+    // input-method text or a programmatic edit. Never sent for a change of formats or a load.
+    void charactersEdited(qsizetype position, qsizetype removed, qsizetype added);
+    // loadText replaced the whole text.
+    void textLoaded();
+
+private:
+    bool isLoading = false;
+};
+
+}

@@ -1,0 +1,268 @@
+#include "View/ScriptTextView.h"
+
+#include "View/AppearanceMonitor.h"
+#include "View/RestyleSpan.h"
+#include "View/ViewOverlays.h"
+
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTextBlock>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
+
+ScriptTextView::ScriptTextView(QWidget* parent)
+    : QTextEdit(parent)
+    , textDocument(new ScriptTextDocument(this))
+{
+    setUp();
+}
+
+ScriptTextView::ScriptTextView(ScriptTextDocument* sharedDocument, QWidget* parent)
+    : QTextEdit(parent)
+    , textDocument(sharedDocument)
+{
+    setUp();
+}
+
+void ScriptTextView::setUp()
+{
+    setDocument(textDocument);
+    setFrameShape(QFrame::NoFrame);
+    setAcceptRichText(false);
+    setAccessibleName(u"剧本正文"_s);
+    setObjectName(u"script.editor"_s);
+    setFont(scriptStyleSheet().roleStyle(LineRole::action).font());
+    applyAppearance();
+    setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
+
+    connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
+    connect(textDocument, &ScriptTextDocument::textLoaded, this, &ScriptTextView::noteTextLoaded);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, [this] {
+        applyAppearance();
+        if (shownIndex)
+            restyleEverything();
+        else
+            setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
+    });
+    connect(&flash, &LineFlash::changed, this, [this](QRectF band) {
+        viewport()->update(band.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value())
+                               .toAlignedRect()
+                               .adjusted(-1, -1, 1, 1));
+    });
+    updateTextContainerInset();
+}
+
+void ScriptTextView::setRawText(const QString& text)
+{
+    QString lines = text;
+    // The characters Qt would take as line breaks become the one line break the view holds.
+    lines.replace(u"\r\n"_s, u"\n"_s);
+    for (char16_t lineBreak : {u'\r', char16_t(QChar::ParagraphSeparator), u'\xFDD0', u'\xFDD1'})
+        lines.replace(lineBreak, u'\n');
+    const ScriptStyleSheet& sheet = scriptStyleSheet();
+    // The second page never writes looks: it loads the plain text and the first page styles it.
+    if (sourceMode || noteMode || secondaryMirror) {
+        const QTextCharFormat format = sourceMode ? sheet.sourceStyle().character : sheet.noteBodyStyle().character;
+        textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, format); });
+        return;
+    }
+    // A script is loaded with its looks: styling it afterwards would cost as much again as the load.
+    const ScriptIndex index(lines);
+    const ScriptLineLooks looks(sheet, entities);
+    textDocument->loadText([&](QTextCursor& cursor) { insertStyledScript(cursor, index, looks); });
+    shownIndex = index;
+    editedRange.reset();
+    activeLine = RestyleSpan::lineIndexAt(index.lines(), caretPosition());
+    setTypingFormat(sheet.roleStyle(typingRole(index)).character);
+    refreshOverlays();
+}
+
+bool ScriptTextView::hasMarkedText() const
+{
+    const QTextBlock block = textCursor().block();
+    return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
+}
+
+void ScriptTextView::setDualPagePane(bool isPane)
+{
+    if (dualPagePane == isPane)
+        return;
+    dualPagePane = isPane;
+    updateTextContainerInset();
+}
+
+void ScriptTextView::setImmersiveDimmingEnabled(bool isEnabled)
+{
+    dimmingEnabled = isEnabled;
+    applyImmersiveDimming();
+}
+
+TextContainerInset ScriptTextView::textContainerInset() const
+{
+    return TextContainerInset{textDocument->horizontalTextMargin() - lineFragmentPadding,
+                              textDocument->verticalTextMargin()};
+}
+
+const ScriptStyleSheet& ScriptTextView::scriptStyleSheet() const
+{
+    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    if (!looks || looks->scale() != scale || looks->appearance() != appearance)
+        looks.emplace(scale, appearance);
+    return *looks;
+}
+
+void ScriptTextView::applyAppearance()
+{
+    const ScriptStyleSheet& sheet = scriptStyleSheet();
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, sheet.paperColor());
+    colors.setColor(QPalette::Window, sheet.paperColor());
+    colors.setColor(QPalette::Text, sheet.inkColor());
+    colors.setColor(QPalette::Button, sheet.scrollerColor());
+    colors.setColor(QPalette::Highlight, sheet.selectionColor());
+    // No brush: selected text keeps its own colours over the selection's fill.
+    colors.setBrush(QPalette::HighlightedText, QBrush());
+    setPalette(colors);
+}
+
+void ScriptTextView::refreshActiveLine()
+{
+    const qsizetype length = textDocument->textLength();
+    if (sourceMode || isKeyFromMarkedText || hasMarkedText() || length == 0)
+        return;
+    const qsizetype caret = caretPosition();
+    if (noteMode) {
+        const TextRange line = textDocument->lineRangeAt(std::min(caret, std::max<qsizetype>(length - 1, 0)));
+        if (activeNoteLine == line)
+            return;
+        activeNoteLine = line;
+        refreshOverlays();
+        return;
+    }
+    if (!shownIndex || !isIndexOfText(*shownIndex) || shownIndex->lines().isEmpty())
+        return;
+    const std::optional<qsizetype> line = RestyleSpan::lineIndexAt(shownIndex->lines(), caret);
+    if (line == activeLine)
+        return;
+    activeLine = line;
+    refreshOverlays();
+    if (dimmingEnabled)
+        applyImmersiveDimming();
+}
+
+void ScriptTextView::applyImmersiveDimming()
+{
+    const qsizetype length = textDocument->textLength();
+    if (secondaryMirror || length == 0)
+        return;
+    if (!dimmingEnabled) {
+        if (dimmingFocus) {
+            dimmingFocus.reset();
+            refreshOverlays();
+        }
+        return;
+    }
+    const qsizetype position = std::min(caretPosition(), std::max<qsizetype>(length - 1, 0));
+    TextRange focus = textDocument->lineRangeAt(position);
+    if (shownIndex && isIndexOfText(*shownIndex)) {
+        const QList<ScriptLine>& lines = shownIndex->lines();
+        const std::optional<qsizetype> number = RestyleSpan::lineIndexAt(lines, position);
+        // A dialogue line keeps its cue in view, unless a parenthetical stands between them.
+        const bool isSpoken =
+            number && *number > 0 && (lines[*number].role == LineRole::dialogue || lines[*number].role == LineRole::paren);
+        if (isSpoken) {
+            const ScriptLine& previous = lines[*number - 1];
+            if (previous.role == LineRole::paren || previous.role == LineRole::character) {
+                const qsizetype start = std::min(focus.location, previous.range.location);
+                focus = TextRange{start, std::max(focus.end(), previous.range.end()) - start};
+            }
+        }
+    }
+    dimmingFocus = focus;
+    refreshOverlays();
+}
+
+void ScriptTextView::refreshOverlays()
+{
+    ViewOverlays::Overlays overlays;
+    if (dimmingFocus) {
+        overlays = ViewOverlays::dimming(*textDocument, *dimmingFocus, scriptStyleSheet());
+    } else if (!sourceMode && noteMode && activeNoteLine) {
+        overlays = ViewOverlays::activeNoteLine(*textDocument, *activeNoteLine, scriptStyleSheet());
+    } else if (!sourceMode && !noteMode && activeLine && shownIndex && isIndexOfText(*shownIndex)
+               && *activeLine < shownIndex->lines().size()) {
+        overlays = ViewOverlays::activeScriptLine(*textDocument, shownIndex->lines()[*activeLine], scriptStyleSheet());
+    }
+    setExtraSelections(overlays);
+}
+
+void ScriptTextView::updateTextContainerInset()
+{
+    // The second page reads the margins the first one set: they share the document.
+    if (isAdjustingInset || secondaryMirror)
+        return;
+    const TextContainerInset inset = textContainerInsetForWidth(viewport()->width(), sourceMode, dualPagePane);
+    if (inset == textContainerInset())
+        return;
+    const QScopedValueRollback adjusting(isAdjustingInset, true);
+    textDocument->setTextMargins(inset.horizontal + lineFragmentPadding, inset.vertical);
+}
+
+void ScriptTextView::resizeEvent(QResizeEvent* event)
+{
+    updateTextContainerInset();
+    QTextEdit::resizeEvent(event);
+}
+
+void ScriptTextView::keyPressEvent(QKeyEvent* event)
+{
+    const QScopedValueRollback composing(isKeyFromMarkedText, hasMarkedText());
+    QTextEdit::keyPressEvent(event);
+}
+
+void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added)
+{
+    const qsizetype length = textDocument->textLength();
+    editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
+    emit charactersEdited(position, removed, added);
+    // The placeholder comes and goes with the whole text.
+    if (length == 0 || length == added)
+        viewport()->update();
+}
+
+void ScriptTextView::noteTextLoaded()
+{
+    editedRange = TextRange{0, textDocument->textLength()};
+    activeLine.reset();
+    activeNoteLine.reset();
+    dimmingFocus.reset();
+    setExtraSelections({});
+    viewport()->update();
+}
+
+void ScriptTextView::noteCaretMoved()
+{
+    if (hasMarkedText())
+        return;
+    refreshActiveLine();
+    if (dimmingEnabled)
+        applyImmersiveDimming();
+}
+
+bool ScriptTextView::isIndexOfText(const ScriptIndex& index) const
+{
+    const qsizetype end = index.lines().isEmpty() ? 0 : index.lines().last().range.end();
+    return end == textDocument->textLength();
+}
+
+qsizetype ScriptTextView::caretPosition() const
+{
+    return textCursor().position();
+}
+
+}

@@ -1,0 +1,91 @@
+#include "View/ScriptTextView.h"
+
+#include "View/ScriptViewPainter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
+
+namespace {
+
+// Scene numbers need this much margin left of the text.
+constexpr qreal smallestNumberedInset = 44;
+// Where the caret's line settles in focus mode, as a share of the visible height from the top.
+constexpr qreal readingLineHeight = 0.42;
+constexpr qreal smallestReadingViewHeight = 120;
+constexpr qreal smallestScrollStep = 4;
+
+}
+
+void ScriptTextView::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    const TextContainerInset inset = textContainerInset();
+    const ScriptViewPainter::Geometry geometry{
+        QPointF(inset.horizontal, inset.vertical),
+        QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()),
+        qreal(viewport()->width()),
+        viewport()->devicePixelRatioF(),
+    };
+    if (!sourceMode && !noteMode && shownIndex && inset.horizontal >= smallestNumberedInset)
+        ScriptViewPainter::drawSceneNumbers(painter, *textDocument, shownIndex->scenes(), scriptStyleSheet(),
+                                            event->rect(), geometry);
+    if (textDocument->isEmpty() && !hasMarkedText()) {
+        const QTextCharFormat typing = currentCharFormat();
+        const QFont font = typing.hasProperty(QTextFormat::FontPointSize) ? typing.font()
+                                                                          : scriptStyleSheet().placeholderFont(sourceMode);
+        ScriptViewPainter::drawPlaceholder(painter, *textDocument, noteMode ? u"开始记录笔记…"_s : u"内 地点 - 时间"_s,
+                                           font, scriptStyleSheet().placeholderColor(), geometry);
+    }
+    flash.paint(painter, -geometry.scroll);
+}
+
+void ScriptTextView::scrollCaretToReadingLine()
+{
+    const qsizetype length = textDocument->textLength();
+    const qsizetype caret = caretPosition();
+    if (hasMarkedText() || caret > length || length == 0)
+        return;
+    const qsizetype position = std::min(caret, length - 1);
+    const QTextBlock block = textDocument->findBlock(int(position));
+    textDocument->documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(int(position - block.position()));
+    if (!line.isValid())
+        return;
+    const qreal middle = block.layout()->position().y() + line.y() + line.height() / 2;
+    const qreal visibleHeight = viewport()->height();
+    if (visibleHeight <= smallestReadingViewHeight)
+        return;
+    QScrollBar* scroller = verticalScrollBar();
+    const qreal target = std::clamp(middle - readingLineHeight * visibleHeight, 0.0, qreal(scroller->maximum()));
+    if (std::abs(target - scroller->value()) > smallestScrollStep)
+        scroller->setValue(int(std::round(target)));
+}
+
+void ScriptTextView::flashLine(qsizetype position)
+{
+    const qsizetype length = textDocument->textLength();
+    if (length == 0)
+        return;
+    const QTextBlock block = textDocument->findBlock(int(std::min(position, length - 1)));
+    if (block.length() <= 1)
+        return;
+    textDocument->documentLayout()->blockBoundingRect(block);
+    const QRectF lines = block.layout()->boundingRect().translated(block.layout()->position());
+    const qreal x = std::max<qreal>(textContainerInset().horizontal - 8, 8);
+    flash.start(QRectF(x, lines.top() - 2, std::max<qreal>(viewport()->width() - 2 * x, 120), lines.height() + 4));
+}
+
+}

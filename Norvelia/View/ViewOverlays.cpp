@@ -1,0 +1,76 @@
+#include "View/ViewOverlays.h"
+
+#include "View/ViewMarkup.h"
+
+#include <algorithm>
+
+using namespace Kestrine;
+
+namespace Norvelia::ViewOverlays {
+
+namespace {
+
+void addColored(Overlays& overlays, QTextDocument& document, TextRange range, const QColor& color)
+{
+    const qsizetype end = std::min<qsizetype>(range.end(), document.characterCount() - 1);
+    if (range.location >= end)
+        return;
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = QTextCursor(&document);
+    selection.cursor.setPosition(int(range.location));
+    selection.cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    selection.format.setForeground(color);
+    overlays.append(selection);
+}
+
+void addBoldMarkers(Overlays& overlays, QTextDocument& document, QStringView line, qsizetype base,
+                    const ScriptStyleSheet& styleSheet)
+{
+    for (const ViewMarkup::BoldMarkup& markup : ViewMarkup::boldMarkups(line)) {
+        for (TextRange marker : {markup.opening, markup.closing})
+            addColored(overlays, document, TextRange{base + marker.location, marker.length},
+                       styleSheet.activeBoldMarkerColor());
+    }
+}
+
+}
+
+Overlays activeScriptLine(ScriptTextDocument& document, const ScriptLine& line, const ScriptStyleSheet& styleSheet)
+{
+    Overlays overlays;
+    if (line.bodyRange.length <= 0 || line.role == LineRole::meta)
+        return overlays;
+    const QString body = document.lineText(line.bodyRange);
+    if (const std::optional<qsizetype> marker = ViewMarkup::lineMarkerLength(body))
+        addColored(overlays, document, TextRange{line.bodyRange.location, *marker},
+                   styleSheet.activeMarkerColor(line.role));
+    addBoldMarkers(overlays, document, body, line.bodyRange.location, styleSheet);
+    return overlays;
+}
+
+Overlays activeNoteLine(ScriptTextDocument& document, TextRange range, const ScriptStyleSheet& styleSheet)
+{
+    Overlays overlays;
+    QString line = document.lineText(range);
+    // The range holds the line break, which may be a heading's white space.
+    if (line.size() < range.length)
+        line.append(u'\n');
+    if (const std::optional<ViewMarkup::NoteHeading> heading = ViewMarkup::noteHeading(line))
+        addColored(overlays, document, TextRange{range.location, heading->markerLength},
+                   styleSheet.noteHeadingMarkerColor(true));
+    addBoldMarkers(overlays, document, line, range.location, styleSheet);
+    return overlays;
+}
+
+Overlays dimming(ScriptTextDocument& document, TextRange focus, const ScriptStyleSheet& styleSheet)
+{
+    Overlays overlays;
+    const qsizetype length = document.characterCount() - 1;
+    const QColor faint = styleSheet.inkColor(0.3);
+    addColored(overlays, document, TextRange{0, focus.location}, faint);
+    addColored(overlays, document, focus, styleSheet.inkColor());
+    addColored(overlays, document, TextRange{focus.end(), length - focus.end()}, faint);
+    return overlays;
+}
+
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Foundation/TextRange.h"
+#include "Screenplay/ScriptLine.h"
+#include "View/ScriptStyleSheet.h"
+#include "View/ScriptTextDocument.h"
+
+#include <QList>
+#include <QTextEdit>
+
+// The looks a view paints over the shared text without writing them into the document: the markers of the
+// caret's line brought out of their faintness, and the dimming of focus mode. They are the view's extra
+// selections, which Qt paints over the document's formats, so each view of a document (the second page
+// too) shows only its own caret's line and its own dimming.
+namespace Norvelia::ViewOverlays {
+
+using Overlays = QList<QTextEdit::ExtraSelection>;
+
+// Script mode: the marker and the "**" of bold markup on the line, in their colours on the caret's line.
+Overlays activeScriptLine(ScriptTextDocument& document, const Kestrine::ScriptLine& line,
+                          const ScriptStyleSheet& styleSheet);
+
+// Note mode: the "#" run of a heading and the "**" of bold markup on the line of `range`.
+Overlays activeNoteLine(ScriptTextDocument& document, Kestrine::TextRange range, const ScriptStyleSheet& styleSheet);
+
+// Focus mode: everything in faint ink but the `focus` range, which shows in full ink.
+Overlays dimming(ScriptTextDocument& document, Kestrine::TextRange focus, const ScriptStyleSheet& styleSheet);
+
+}
