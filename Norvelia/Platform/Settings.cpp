@@ -53,4 +53,26 @@ void Settings::setData(QAnyStringView key, const QByteArray& data) const
     settings->sync();
 }
 
+std::optional<QString> Settings::text(QAnyStringView key) const
+{
+    const QVariant stored = open()->value(key);
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return stored.toString();
+}
+
+void Settings::setText(QAnyStringView key, const QString& text) const
+{
+    const std::unique_ptr<QSettings> settings = open();
+    settings->setValue(key, text);
+    settings->sync();
+}
+
+void Settings::remove(QAnyStringView key) const
+{
+    const std::unique_ptr<QSettings> settings = open();
+    settings->remove(key);
+    settings->sync();
+}
+
 }

@@ -49,28 +49,11 @@ public:
     void setData(QAnyStringView key, const QByteArray& data) const;
 
     // A text value; anything else reads as none.
-    std::optional<QString> text(QAnyStringView key) const
-    {
-        const QVariant stored = open()->value(key);
-        if (stored.typeId() != QMetaType::QString)
-            return std::nullopt;
-        return stored.toString();
-    }
-
-    void setText(QAnyStringView key, const QString& text) const
-    {
-        const std::unique_ptr<QSettings> settings = open();
-        settings->setValue(key, text);
-        settings->sync();
-    }
+    std::optional<QString> text(QAnyStringView key) const;
+    void setText(QAnyStringView key, const QString& text) const;
 
     // Removes the key and its value.
-    void remove(QAnyStringView key) const
-    {
-        const std::unique_ptr<QSettings> settings = open();
-        settings->remove(key);
-        settings->sync();
-    }
+    void remove(QAnyStringView key) const;
 
 private:
     QString filePath;
