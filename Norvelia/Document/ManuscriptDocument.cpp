@@ -38,6 +38,9 @@ ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> service
 {
     fileIO.setMaxThreadCount(1);
     draftIO.setMaxThreadCount(1);
+    undoInProgressProvider = [this] { return undoHistory.isStepRunning(); };
+    connect(&undoHistory, &DocumentUndoStack::stepUndone, this, [this] { updateChangeCount(Change::undone); });
+    connect(&undoHistory, &DocumentUndoStack::stepRedone, this, [this] { updateChangeCount(Change::redone); });
 }
 
 ManuscriptDocument::~ManuscriptDocument()
@@ -111,6 +114,8 @@ void ManuscriptDocument::removeWindow(DocumentWindowHost& window)
 
 void ManuscriptDocument::reloadEditorText()
 {
+    // The recorded replacements belong to the text being replaced.
+    undoHistory.clear();
     const QList<DocumentWindowHost*> hosts = windowHosts;
     for (DocumentWindowHost* host : hosts)
         host->loadDocumentText();

@@ -3,6 +3,7 @@
 #include "Document/DocumentBuffer.h"
 #include "Document/DocumentMode.h"
 #include "Document/DocumentServices.h"
+#include "Document/DocumentUndoStack.h"
 #include "Document/SaveOutcome.h"
 #include "Drafts/DraftRecord.h"
 #include "Files/FileStamp.h"
@@ -72,8 +73,11 @@ public:
     bool isEdited() const { return changeCount != 0; }
     void updateChangeCount(Change change);
     // Answers true while an undo group is open or an undo or redo runs; the change count is then left to
-    // the undo system. None means no undo system.
+    // the undo system. None means no undo system. By default it asks the document's undo history.
     std::function<bool()> undoInProgressProvider;
+    // The text replacements the views recorded, for undo and redo; emptied when the text is replaced whole.
+    // The windows pass every edit to updateText as it happens, so a step's edits arrive while it runs.
+    DocumentUndoStack& undoStack() { return undoHistory; }
 
     // The windows that show the document, in the order they were added.
     const QList<DocumentWindowHost*>& windows() const { return windowHosts; }
@@ -185,6 +189,7 @@ private:
     bool hasCleanupFailure = false;
     QString publishedStatus;
 
+    DocumentUndoStack undoHistory;
     int changeCount = 0;
     // Grows with every change-count update, so a save knows whether the document changed while it ran.
     quint64 changeGeneration = 0;

@@ -4,6 +4,8 @@
 #include <QTextBlock>
 #include <QTextFrame>
 
+#include <algorithm>
+
 namespace Norvelia {
 
 ScriptTextDocument::FormatBatch::FormatBatch(ScriptTextDocument& document)
@@ -32,8 +34,64 @@ ScriptTextDocument::ScriptTextDocument(QObject* parent)
     setDefaultTextOption(option);
     connect(this, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         if (!isLoading)
-            emit charactersEdited(position, removed, added);
+            noteContentsChange(position, removed, added);
     });
+}
+
+void ScriptTextDocument::noteContentsChange(qsizetype position, qsizetype removed, qsizetype added)
+{
+    const qsizetype length = textLength();
+    // Qt counts the paragraph end after the last line, which is no character of the text.
+    removed = std::max<qsizetype>(std::min(removed, previousText.size() - position), 0);
+    added = std::max<qsizetype>(std::min(added, length - position), 0);
+    QString removedText;
+    QString insertedText;
+    if (position >= 0 && position <= previousText.size() && previousText.size() - removed + added == length) {
+        removedText = previousText.mid(position, removed);
+        insertedText = rawTextBetween(position, position + added);
+    } else {
+        // A report that does not fit the text: compare the whole text instead.
+        const QString text = toRawText();
+        qsizetype head = 0;
+        while (head < text.size() && head < previousText.size() && text[head] == previousText[head])
+            ++head;
+        position = head;
+        removedText = previousText.mid(head);
+        insertedText = text.mid(head);
+    }
+    // Qt reports whole blocks whose characters partly stayed: keep only what changed.
+    qsizetype head = 0;
+    while (head < removedText.size() && head < insertedText.size() && removedText[head] == insertedText[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < removedText.size() - head && tail < insertedText.size() - head
+           && removedText[removedText.size() - 1 - tail] == insertedText[insertedText.size() - 1 - tail])
+        ++tail;
+    // Never split a surrogate pair between the kept and the changed part.
+    if (head > 0 && QChar::isHighSurrogate(removedText[head - 1].unicode()))
+        --head;
+    if (tail > 0 && QChar::isLowSurrogate(removedText[removedText.size() - tail].unicode()))
+        --tail;
+    removedText = removedText.mid(head, removedText.size() - head - tail);
+    insertedText = insertedText.mid(head, insertedText.size() - head - tail);
+    position += head;
+    previousText.replace(position, removedText.size(), insertedText);
+    if (removedText.isEmpty() && insertedText.isEmpty())
+        return;
+    emit textReplaced(position, removedText, insertedText);
+    emit charactersEdited(position, removedText.size(), insertedText.size());
+}
+
+QString ScriptTextDocument::rawTextBetween(qsizetype position, qsizetype end) const
+{
+    if (end <= position)
+        return {};
+    QTextCursor cursor(const_cast<ScriptTextDocument*>(this));
+    cursor.setPosition(int(position));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 QString ScriptTextDocument::toRawText() const
@@ -101,6 +159,7 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill)
     // Emptying the document replaced its root frame, which held the margins.
     setTextMargins(horizontal, vertical);
     setModified(false);
+    previousText = toRawText();
     emit textLoaded();
 }
 

@@ -67,13 +67,24 @@ public:
 
 signals:
     // `removed` characters at `position` were replaced by `added` new ones: typing, pasting, a committed
-    // input-method text or a programmatic edit. Never sent for a change of formats or a load.
+    // input-method text or a programmatic edit. Never sent for a change of formats, a load, or a report of
+    // Qt's that changed no character (as for text an input method is still composing).
     void charactersEdited(qsizetype position, qsizetype removed, qsizetype added);
+    // The same edit with its texts (line breaks as "\n"), sent just before charactersEdited: what the undo
+    // history records.
+    void textReplaced(qsizetype position, const QString& removedText, const QString& insertedText);
     // loadText replaced the whole text.
     void textLoaded();
 
 private:
+    void noteContentsChange(qsizetype position, qsizetype removed, qsizetype added);
+    // The text from the characters at `position` up to `end`, line breaks as "\n".
+    QString rawTextBetween(qsizetype position, qsizetype end) const;
+
     bool isLoading = false;
+    // The text as it was after the last edit: Qt reports an edit after making it, and the removed
+    // characters are read from here.
+    QString previousText;
 };
 
 }

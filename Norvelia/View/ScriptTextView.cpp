@@ -39,6 +39,8 @@ void ScriptTextView::setUp()
     applyAppearance();
     setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
 
+    history = &ownHistory;
+    connect(textDocument, &ScriptTextDocument::textReplaced, this, &ScriptTextView::recordReplacement);
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
     connect(textDocument, &ScriptTextDocument::textLoaded, this, &ScriptTextView::noteTextLoaded);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
@@ -219,16 +221,11 @@ void ScriptTextView::resizeEvent(QResizeEvent* event)
     QTextEdit::resizeEvent(event);
 }
 
-void ScriptTextView::keyPressEvent(QKeyEvent* event)
-{
-    const QScopedValueRollback composing(isKeyFromMarkedText, hasMarkedText());
-    QTextEdit::keyPressEvent(event);
-}
-
 void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added)
 {
     const qsizetype length = textDocument->textLength();
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
+    dismissCandidates();
     emit charactersEdited(position, removed, added);
     // The placeholder comes and goes with the whole text.
     if (length == 0 || length == added)

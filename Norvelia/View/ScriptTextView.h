@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Document/DocumentUndoStack.h"
 #include "Document/ScriptEntity.h"
+#include "Editing/TextEdit.h"
 #include "Foundation/TextRange.h"
 #include "Screenplay/ScriptIndex.h"
 #include "View/LineFlash.h"
@@ -8,13 +10,21 @@
 #include "View/ScriptStyler.h"
 #include "View/ScriptTextDocument.h"
 #include "View/TextContainerInset.h"
+#include "View/WritingSuggestions.h"
 
 #include <QList>
+#include <QPointer>
+#include <QStringList>
 #include <QTextEdit>
 
+#include <functional>
 #include <optional>
 
+class QMenu;
+
 namespace Norvelia {
+
+class SuggestionList;
 
 // The editing view of one manuscript. The text is plain markup with "\n" line breaks; everything the author
 // sees beyond the characters is formats that the view writes from the script index the editor window hands
@@ -30,6 +40,12 @@ namespace Norvelia {
 // formats, and shows only its own caret's line, dimming and flash. The two pages share one layout (and the
 // text's margins), so they must be given the same width. The first page owns the document: the second one
 // must go first.
+//
+// Input: keys go first to the voice-key handler (while nothing is being composed), then to the completion
+// list when it is open; in script mode Return, Tab, Shift+Tab and typed quick markers become single edits
+// of the pure ScriptEditing transforms. Text an input method is still composing is never transformed,
+// completed or restyled. Paste, drops, input-method commits and dictation come in as clean plain text. Every
+// character edit is recorded as a text replacement in the undo history (QTextDocument's own is off).
 //
 // A QTextEdit, not a QPlainTextEdit (whose layout ignores alignment, indents and line spacing), styled
 // through the document rather than a QSyntaxHighlighter (which cannot set paragraph formats). Main thread
@@ -110,6 +126,56 @@ public:
     // Hears the range of every line restyled into the document.
     void setLineStyledObserver(ScriptStyler::LineObserver observer) { lineStyledObserver = std::move(observer); }
 
+    // Input and editing.
+
+    // Gets every key first while nothing is being composed; answering true consumes it (voice writing).
+    std::function<bool(QKeyEvent*)> voiceKeyHandler;
+    // Tag requests of the context menu: (name, kind) tags the name, (name, none) removes its tag.
+    std::function<void(const QString& name, std::optional<ScriptEntityKind> kind)> onTagEntity;
+
+    // The script's character names, offered after "@".
+    const QStringList& knownCharacters() const { return characterNames; }
+    void setKnownCharacters(const QStringList& names) { characterNames = names; }
+
+    // The undo history the view records its edits into: the manuscript document's, or until one is given a
+    // history of the view's own.
+    DocumentUndoStack* undoStack() const { return history; }
+    void setUndoStack(DocumentUndoStack* stack);
+    // Undo and redo of the history; live dictated text is removed first.
+    void undoStep();
+    void redoStep();
+    // Ends the current run of typing, so the next edit is a step of its own.
+    void breakUndoCoalescing() { isTypingRunBroken = true; }
+
+    // Composing: the key being handled arrived while the input method composed, or it still composes.
+    bool isComposing() const { return isKeyFromMarkedText || hasMarkedText(); }
+
+    // Replaces the edit's range and selects its selection, as one undo step; nothing when the view is read
+    // only or the range does not lie in the text.
+    void applyTextEdit(const Kestrine::TextEdit& edit);
+    // Puts dictated text in place of `range`. Partial text (not final) is shown paler and makes no undo step;
+    // the final text is one step. The range of the inserted text, or none when nothing was replaced.
+    std::optional<Kestrine::TextRange> replaceTextForDictation(const QString& text, Kestrine::TextRange range,
+                                                               bool isFinal);
+    // Editing commands on the selected lines (also in the context menu); nothing while composing.
+    void toggleNote();
+    void toggleBold();
+    void applyLineRole(Kestrine::LineRole role);
+
+    // Completion.
+    const std::optional<WritingSuggestions>& candidate() const { return shownSuggestions; }
+    SuggestionList* candidateList() const { return suggestionBox; }
+    void updateCandidates();
+    void dismissCandidates();
+    void acceptCandidate(int index);
+
+    // The context menu for a secondary click at `position` (viewport coordinates); the caller owns it.
+    QMenu* makeContextMenu(QPoint position);
+
+    // Applies a step of the undo history: replaces `range` by `text` and selects `selection`, recording
+    // nothing.
+    void replaceRecordedText(Kestrine::TextRange range, const QString& text, Kestrine::TextRange selection);
+
 signals:
     // Characters of the text were edited (typed, pasted, committed by the input method or replaced by a
     // command): `removed` characters at `position` became `added` new ones. Never sent for a restyle or a
@@ -120,8 +186,31 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // What a key asks of the view beyond inserting its text.
+    enum class KeyCommand { none, moveUp, moveDown, newline, tab, backtab, cancel };
+    static KeyCommand keyCommand(const QKeyEvent* event);
+    // Handles the open completion list's keys; true when the key was used up.
+    bool routeKeyToCandidates(KeyCommand command);
+    // Return, Tab and Shift+Tab as script transforms; true when one applied.
+    bool applyScriptKey(KeyCommand command);
+    // A typed character: a quick marker, or typing.
+    void insertTypedText(QKeyEvent* event);
+    // Lets Qt handle the key; what it changes is recorded as typing.
+    void typeThroughQt(QKeyEvent* event);
+    void recordReplacement(qsizetype position, const QString& removed, const QString& inserted);
+    void removeLiveDictation();
+    void selectRange(Kestrine::TextRange range);
+    Kestrine::TextRange selectionRange() const;
+    void applyEditCommand(const std::optional<Kestrine::TextEdit>& edit);
+
     void setUp();
     // The looks at the current scale in the current appearance.
     const ScriptStyleSheet& scriptStyleSheet() const;
@@ -159,6 +248,18 @@ private:
     mutable std::optional<ScriptStyleSheet> looks;
     LineFlash flash;
     ScriptStyler::LineObserver lineStyledObserver;
+
+    QStringList characterNames;
+    DocumentUndoStack ownHistory;
+    QPointer<DocumentUndoStack> history;
+    bool isRecordingUndo = true;
+    bool isTypingEdit = false;
+    bool isTypingRunBroken = true;
+    bool isPastingPlainText = false;
+    // The partial dictated text on screen, which no undo step knows of.
+    std::optional<Kestrine::TextRange> liveDictation;
+    std::optional<WritingSuggestions> shownSuggestions;
+    SuggestionList* suggestionBox = nullptr;
 };
 
 }

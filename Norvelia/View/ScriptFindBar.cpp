@@ -1,0 +1,201 @@
+#include "View/ScriptFindBar.h"
+
+#include "View/ScriptTextView.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
+
+ScriptFindBar::ScriptFindBar(ScriptTextView* view, QWidget* parent)
+    : QWidget(parent)
+    , view(view)
+    , searchField(new QLineEdit(this))
+    , replacementField(new QLineEdit(this))
+    , countLabel(new QLabel(this))
+    , replaceRow(new QWidget(this))
+{
+    setObjectName(u"script.findBar"_s);
+    searchField->setPlaceholderText(u"查找"_s);
+    searchField->setClearButtonEnabled(true);
+    replacementField->setPlaceholderText(u"替换为"_s);
+    auto* previous = new QPushButton(u"上一个"_s, this);
+    auto* next = new QPushButton(u"下一个"_s, this);
+    auto* close = new QPushButton(u"完成"_s, this);
+    auto* replaceOne = new QPushButton(u"替换"_s, replaceRow);
+    auto* replaceEvery = new QPushButton(u"全部替换"_s, replaceRow);
+
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(searchField, 1);
+    findRow->addWidget(countLabel);
+    findRow->addWidget(previous);
+    findRow->addWidget(next);
+    findRow->addWidget(close);
+    auto* replaceLayout = new QHBoxLayout(replaceRow);
+    replaceLayout->setContentsMargins(0, 0, 0, 0);
+    replaceLayout->addWidget(replacementField, 1);
+    replaceLayout->addWidget(replaceOne);
+    replaceLayout->addWidget(replaceEvery);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(8, 4, 8, 4);
+    rows->addLayout(findRow);
+    rows->addWidget(replaceRow);
+    replaceRow->hide();
+    hide();
+
+    connect(searchField, &QLineEdit::textEdited, this, [this] {
+        if (this->view)
+            findFrom(this->view->textCursor().selectionStart(), false);
+        refreshCount();
+    });
+    connect(searchField, &QLineEdit::returnPressed, this, &ScriptFindBar::findNext);
+    connect(next, &QPushButton::clicked, this, &ScriptFindBar::findNext);
+    connect(previous, &QPushButton::clicked, this, &ScriptFindBar::findPrevious);
+    connect(replaceOne, &QPushButton::clicked, this, &ScriptFindBar::replaceCurrent);
+    connect(replaceEvery, &QPushButton::clicked, this, &ScriptFindBar::replaceAll);
+    connect(close, &QPushButton::clicked, this, [this] {
+        hide();
+        if (this->view)
+            this->view->setFocus();
+    });
+    if (view)
+        connect(view, &ScriptTextView::charactersEdited, this, [this] {
+            if (isVisible())
+                refreshCount();
+        });
+}
+
+void ScriptFindBar::showFind()
+{
+    replaceRow->hide();
+    show();
+    // A selection on one line is what the author wants to find.
+    if (view && view->textCursor().hasSelection() && !view->textCursor().selectedText().contains(QChar::ParagraphSeparator))
+        searchField->setText(view->textCursor().selectedText());
+    searchField->setFocus();
+    searchField->selectAll();
+    refreshCount();
+}
+
+void ScriptFindBar::showReplace()
+{
+    showFind();
+    replaceRow->show();
+}
+
+void ScriptFindBar::findNext()
+{
+    if (view)
+        findFrom(view->textCursor().selectionEnd(), false);
+}
+
+void ScriptFindBar::findPrevious()
+{
+    if (view)
+        findFrom(view->textCursor().selectionStart(), true);
+}
+
+bool ScriptFindBar::findFrom(int position, bool isBackward)
+{
+    const QString needle = searchField->text();
+    if (!view || needle.isEmpty())
+        return false;
+    QTextDocument* document = view->document();
+    const QTextDocument::FindFlags flags = isBackward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextCursor found = document->find(needle, position, flags);
+    if (found.isNull()) {
+        // Around the end (or the start) of the text.
+        QTextCursor from(document);
+        from.movePosition(isBackward ? QTextCursor::End : QTextCursor::Start);
+        found = document->find(needle, from, flags);
+    }
+    if (found.isNull())
+        return false;
+    view->setTextCursor(found);
+    view->ensureCursorVisible();
+    return true;
+}
+
+int ScriptFindBar::matchCount() const
+{
+    const QString needle = searchField->text();
+    if (!view || needle.isEmpty())
+        return 0;
+    int count = 0;
+    for (QTextCursor found = view->document()->find(needle, 0); !found.isNull();
+         found = view->document()->find(needle, found))
+        ++count;
+    return count;
+}
+
+QString ScriptFindBar::matchCountText() const
+{
+    if (searchField->text().isEmpty())
+        return {};
+    const int count = matchCount();
+    return count == 0 ? u"无匹配"_s : u"%1 处匹配"_s.arg(count);
+}
+
+void ScriptFindBar::refreshCount()
+{
+    countLabel->setText(matchCountText());
+}
+
+void ScriptFindBar::replaceCurrent()
+{
+    if (!view)
+        return;
+    const QTextCursor cursor = view->textCursor();
+    if (cursor.hasSelection() && cursor.selectedText().compare(searchField->text(), Qt::CaseInsensitive) == 0) {
+        const TextRange range{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+        const QString replacement = replacementField->text();
+        view->applyTextEdit(TextEdit{range, replacement, TextRange{range.location + replacement.size(), 0}});
+    }
+    findNext();
+    refreshCount();
+}
+
+void ScriptFindBar::replaceAll()
+{
+    const QString needle = searchField->text();
+    if (!view || needle.isEmpty())
+        return;
+    // One edit from the first match to the last, so the whole replacement is one undo step.
+    QList<TextRange> matches;
+    for (QTextCursor found = view->document()->find(needle, 0); !found.isNull();
+         found = view->document()->find(needle, found))
+        matches.append(TextRange{found.selectionStart(), found.selectionEnd() - found.selectionStart()});
+    if (matches.isEmpty())
+        return;
+    const QString text = view->toRawText();
+    const QString replacement = replacementField->text();
+    const qsizetype start = matches.first().location;
+    QString span;
+    qsizetype at = start;
+    for (const TextRange& match : std::as_const(matches)) {
+        span += text.mid(at, match.location - at) + replacement;
+        at = match.end();
+    }
+    view->applyTextEdit(TextEdit{TextRange{start, at - start}, span, TextRange{start + span.size(), 0}});
+    refreshCount();
+}
+
+void ScriptFindBar::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        if (view)
+            view->setFocus();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace Norvelia {
+
+class ScriptTextView;
+
+// The find and replace bar of a script view: searches as the author types (case-insensitive, wrapping
+// around the end of the text), tells how many matches there are, and replaces one match or all of them,
+// each as one undo step. Escape closes it and gives the keys back to the view.
+class ScriptFindBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ScriptFindBar(ScriptTextView* view, QWidget* parent = nullptr);
+
+    void showFind();
+    void showReplace();
+    void findNext();
+    void findPrevious();
+    void replaceCurrent();
+    void replaceAll();
+
+    QLineEdit* findField() const { return searchField; }
+    QLineEdit* replaceField() const { return replacementField; }
+    // The number of matches of the search text in the view's text.
+    int matchCount() const;
+    // "3 处匹配", "无匹配" or nothing for an empty search.
+    QString matchCountText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Selects the next match from `position` (backwards with `isBackward`), wrapping around; false when none.
+    bool findFrom(int position, bool isBackward);
+    void refreshCount();
+
+    QPointer<ScriptTextView> view;
+    QLineEdit* searchField;
+    QLineEdit* replacementField;
+    QLabel* countLabel;
+    QWidget* replaceRow;
+};
+
+}

@@ -1,0 +1,68 @@
+// The completion list of the script view: when it opens, where it goes and what accepting it does.
+
+#include "View/ScriptTextView.h"
+
+#include "View/SuggestionList.h"
+
+#include <algorithm>
+
+using namespace Kestrine;
+
+namespace Norvelia {
+
+void ScriptTextView::dismissCandidates()
+{
+    if (suggestionBox) {
+        suggestionBox->hide();
+        suggestionBox->deleteLater();
+        suggestionBox = nullptr;
+    }
+    shownSuggestions.reset();
+}
+
+void ScriptTextView::updateCandidates()
+{
+    dismissCandidates();
+    if (sourceMode || noteMode || isComposing() || window()->focusWidget() != this)
+        return;
+    std::optional<WritingSuggestions> suggestions =
+        computeSuggestions(toRawText(), selectionRange(), characterNames);
+    if (!suggestions)
+        return;
+    const QRect caret = cursorRect();
+    const QRect visible = viewport()->rect();
+    if (visible.isEmpty() || !(visible.intersects(caret) || visible.contains(caret.topLeft())))
+        return;
+    QPointer<ScriptTextView> view(this);
+    auto* list = new SuggestionList(suggestions->options, [view](int index) {
+        if (view)
+            view->acceptCandidate(index);
+    }, viewport());
+    const int width = list->width();
+    const int height = list->height();
+    const int x = std::max(visible.left(), std::min(caret.left(), visible.left() + visible.width() - width - 3));
+    int y = caret.top() + caret.height() + 3;
+    if (visible.top() + visible.height() < y + height)
+        y = std::max(visible.top(), caret.top() - height - 3);
+    list->move(x, y);
+    list->show();
+    shownSuggestions = std::move(suggestions);
+    suggestionBox = list;
+}
+
+void ScriptTextView::acceptCandidate(int index)
+{
+    if (!isComposing() && shownSuggestions) {
+        const std::optional<WritingSuggestions> current =
+            computeSuggestions(toRawText(), selectionRange(), characterNames);
+        if (current && current->range == shownSuggestions->range) {
+            if (const std::optional<TextEdit> edit = candidateEdit(index, *shownSuggestions)) {
+                applyTextEdit(*edit);
+                return;
+            }
+        }
+    }
+    dismissCandidates();
+}
+
+}

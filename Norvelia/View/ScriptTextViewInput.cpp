@@ -1,0 +1,384 @@
+// Keys, input methods, paste and drops, transforms, dictated text and the undo history of the script view.
+
+#include "View/ScriptTextView.h"
+
+#include "Editing/ScriptEditing.h"
+#include "View/InsertedText.h"
+#include "View/SuggestionList.h"
+#include "View/TextReplacementCommand.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
+
+namespace {
+
+// The alpha of partial dictated text until its line is restyled.
+constexpr qreal partialDictationAlpha = 0.58;
+
+}
+
+ScriptTextView::KeyCommand ScriptTextView::keyCommand(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers != Qt::NoModifier)
+        return KeyCommand::none;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        return event->modifiers() & Qt::ShiftModifier ? KeyCommand::none : KeyCommand::moveUp;
+    case Qt::Key_Down:
+        return event->modifiers() & Qt::ShiftModifier ? KeyCommand::none : KeyCommand::moveDown;
+    // Shift+Return is Return: Qt would insert a line separator, which the markup has no use for.
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return KeyCommand::newline;
+    case Qt::Key_Tab:
+        return event->modifiers() & Qt::ShiftModifier ? KeyCommand::backtab : KeyCommand::tab;
+    case Qt::Key_Backtab:
+        return KeyCommand::backtab;
+    case Qt::Key_Escape:
+        return KeyCommand::cancel;
+    default:
+        return KeyCommand::none;
+    }
+}
+
+void ScriptTextView::keyPressEvent(QKeyEvent* event)
+{
+    const QScopedValueRollback composing(isKeyFromMarkedText, hasMarkedText());
+    if (!isKeyFromMarkedText && voiceKeyHandler && voiceKeyHandler(event)) {
+        event->accept();
+        return;
+    }
+    if (isComposing() || isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        event->matches(QKeySequence::Undo) ? undoStep() : redoStep();
+        event->accept();
+        return;
+    }
+    const KeyCommand command = keyCommand(event);
+    if (routeKeyToCandidates(command) || applyScriptKey(command)) {
+        event->accept();
+        return;
+    }
+    switch (command) {
+    case KeyCommand::newline:
+        // The line break the view holds; the document's own goes into the file.
+        isTypingEdit = true;
+        textCursor().insertText(u"\n"_s);
+        isTypingEdit = false;
+        ensureCursorVisible();
+        event->accept();
+        return;
+    case KeyCommand::backtab:
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    const bool isTextKey = !text.isEmpty() && text.front().isPrint()
+                           && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (isTextKey)
+        insertTypedText(event);
+    else
+        typeThroughQt(event);
+}
+
+bool ScriptTextView::routeKeyToCandidates(KeyCommand command)
+{
+    if (!suggestionBox)
+        return false;
+    const int count = int(suggestionBox->items().size());
+    switch (command) {
+    case KeyCommand::moveDown:
+        suggestionBox->setCurrent((suggestionBox->current() + 1 + count) % count);
+        return true;
+    case KeyCommand::moveUp:
+        suggestionBox->setCurrent((suggestionBox->current() - 1 + count) % count);
+        return true;
+    case KeyCommand::newline:
+    case KeyCommand::tab:
+        acceptCandidate(suggestionBox->current());
+        return true;
+    case KeyCommand::cancel:
+        dismissCandidates();
+        return true;
+    default:
+        dismissCandidates();
+        return false;
+    }
+}
+
+bool ScriptTextView::applyScriptKey(KeyCommand command)
+{
+    if (sourceMode || noteMode)
+        return false;
+    const QString text = toRawText();
+    std::optional<TextEdit> edit;
+    switch (command) {
+    case KeyCommand::newline: {
+        // The index speaks for the caret's line only while nothing changed since it was applied.
+        std::optional<ScriptLine> indexedLine;
+        if (!editedRange && shownIndex && isIndexOfText(*shownIndex))
+            indexedLine = shownIndex->line(caretPosition());
+        edit = ScriptEditing::enter(text, selectionRange(), u"\n"_s, indexedLine);
+        break;
+    }
+    case KeyCommand::tab:
+    case KeyCommand::backtab:
+        edit = ScriptEditing::cycle(text, selectionRange(), command == KeyCommand::backtab);
+        break;
+    default:
+        return false;
+    }
+    if (!edit)
+        return false;
+    applyTextEdit(*edit);
+    return true;
+}
+
+void ScriptTextView::insertTypedText(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (!sourceMode && !noteMode && !isPastingPlainText && ScriptEditing::supportsQuickMarker(text)) {
+        if (const std::optional<TextEdit> edit = ScriptEditing::quickMarker(text, toRawText(), selectionRange())) {
+            applyTextEdit(*edit);
+            updateCandidates();
+            return;
+        }
+    }
+    typeThroughQt(event);
+    if (!noteMode)
+        updateCandidates();
+}
+
+void ScriptTextView::typeThroughQt(QKeyEvent* event)
+{
+    // Keys with Ctrl are commands (cut, paste, deleting words): each a step of its own.
+    const bool isTyping = !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (!isTyping)
+        breakUndoCoalescing();
+    const QScopedValueRollback typing(isTypingEdit, isTyping);
+    QTextEdit::keyPressEvent(event);
+}
+
+void ScriptTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->preeditString().isEmpty())
+        dismissCandidates();
+    const QString commit = cleanInsertedText(event->commitString());
+    const QScopedValueRollback typing(isTypingEdit, true);
+    if (commit != event->commitString()) {
+        QInputMethodEvent cleaned(event->preeditString(), event->attributes());
+        cleaned.setCommitString(commit, event->replacementStart(), event->replacementLength());
+        QTextEdit::inputMethodEvent(&cleaned);
+    } else {
+        QTextEdit::inputMethodEvent(event);
+    }
+    if (commit.isEmpty() || noteMode || hasMarkedText())
+        return;
+    // Completion for committed text waits for the input method to finish its turn.
+    const TextRange selection = selectionRange();
+    QTimer::singleShot(0, this, [this, selection] {
+        if (selectionRange() == selection)
+            updateCandidates();
+    });
+}
+
+bool ScriptTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText();
+}
+
+void ScriptTextView::insertFromMimeData(const QMimeData* source)
+{
+    dismissCandidates();
+    if (!source->hasText() || isReadOnly())
+        return;
+    const QScopedValueRollback pasting(isPastingPlainText, true);
+    breakUndoCoalescing();
+    QTextCursor cursor = textCursor();
+    cursor.insertText(cleanInsertedText(source->text()));
+    setTextCursor(cursor);
+    breakUndoCoalescing();
+    ensureCursorVisible();
+}
+
+void ScriptTextView::mousePressEvent(QMouseEvent* event)
+{
+    dismissCandidates();
+    breakUndoCoalescing();
+    QTextEdit::mousePressEvent(event);
+}
+
+void ScriptTextView::focusOutEvent(QFocusEvent* event)
+{
+    dismissCandidates();
+    QTextEdit::focusOutEvent(event);
+}
+
+void ScriptTextView::applyTextEdit(const TextEdit& edit)
+{
+    if (isReadOnly() || edit.range.location < 0 || edit.range.length < 0
+        || edit.range.end() > textDocument->textLength())
+        return;
+    dismissCandidates();
+    breakUndoCoalescing();
+    QTextCursor cursor(textDocument);
+    cursor.setPosition(int(edit.range.location));
+    cursor.setPosition(int(edit.range.end()), QTextCursor::KeepAnchor);
+    cursor.insertText(edit.replacement);
+    selectRange(edit.selection);
+    breakUndoCoalescing();
+    ensureCursorVisible();
+}
+
+void ScriptTextView::applyEditCommand(const std::optional<TextEdit>& edit)
+{
+    if (edit)
+        applyTextEdit(*edit);
+}
+
+void ScriptTextView::toggleNote()
+{
+    if (!isComposing())
+        applyEditCommand(ScriptEditing::toggleNote(toRawText(), selectionRange()));
+}
+
+void ScriptTextView::toggleBold()
+{
+    if (!isComposing())
+        applyEditCommand(ScriptEditing::bold(toRawText(), selectionRange()));
+}
+
+void ScriptTextView::applyLineRole(LineRole role)
+{
+    if (!isComposing())
+        applyEditCommand(ScriptEditing::format(role, toRawText(), selectionRange()));
+}
+
+std::optional<TextRange> ScriptTextView::replaceTextForDictation(const QString& text, TextRange range, bool isFinal)
+{
+    if (hasMarkedText()) {
+        // Commits what the input method was composing.
+        QInputMethodEvent commit;
+        commit.setCommitString(textCursor().block().layout()->preeditAreaText());
+        inputMethodEvent(&commit);
+    }
+    const qsizetype length = textDocument->textLength();
+    if (isReadOnly() || range.location < 0 || range.length < 0 || range.end() > length)
+        return std::nullopt;
+    dismissCandidates();
+    const QString clean = cleanInsertedText(text);
+    const qsizetype inserted = clean.size();
+    const qsizetype caret = range.location + inserted;
+    QTextCursor cursor(textDocument);
+    cursor.setPosition(int(range.location));
+    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    if (isFinal) {
+        liveDictation.reset();
+        breakUndoCoalescing();
+        cursor.insertText(clean);
+        breakUndoCoalescing();
+    } else {
+        const QScopedValueRollback recording(isRecordingUndo, false);
+        QTextCharFormat format = cursor.charFormat();
+        QColor pale = scriptStyleSheet().inkColor();
+        pale.setAlphaF(pale.alphaF() * partialDictationAlpha);
+        format.setForeground(pale);
+        cursor.insertText(clean, format);
+        liveDictation = inserted > 0 ? std::optional(TextRange{range.location, inserted}) : std::nullopt;
+    }
+    selectRange(TextRange{caret, 0});
+    ensureCursorVisible();
+    return TextRange{range.location, inserted};
+}
+
+void ScriptTextView::removeLiveDictation()
+{
+    if (!liveDictation)
+        return;
+    const TextRange live = *liveDictation;
+    liveDictation.reset();
+    if (live.end() <= textDocument->textLength())
+        replaceTextForDictation(QString(), live, false);
+}
+
+void ScriptTextView::setUndoStack(DocumentUndoStack* stack)
+{
+    history = stack ? stack : &ownHistory;
+}
+
+void ScriptTextView::undoStep()
+{
+    removeLiveDictation();
+    dismissCandidates();
+    if (history)
+        history->undo();
+    breakUndoCoalescing();
+}
+
+void ScriptTextView::redoStep()
+{
+    removeLiveDictation();
+    dismissCandidates();
+    if (history)
+        history->redo();
+    breakUndoCoalescing();
+}
+
+void ScriptTextView::recordReplacement(qsizetype position, const QString& removed, const QString& inserted)
+{
+    // The first page records the edits of both pages.
+    if (secondaryMirror || !isRecordingUndo || !history || history->isStepRunning())
+        return;
+    // Partial dictated text is not in the history: an edit meanwhile would be recorded at shifted positions.
+    if (liveDictation && position <= liveDictation->location)
+        liveDictation->location += inserted.size() - removed.size();
+    const bool startsRun = isTypingRunBroken;
+    isTypingRunBroken = !isTypingEdit;
+    history->push(new TextReplacementCommand(*history, *this, position, removed, inserted, isTypingEdit, startsRun));
+}
+
+void ScriptTextView::replaceRecordedText(TextRange range, const QString& text, TextRange selection)
+{
+    if (range.end() > textDocument->textLength())
+        return;
+    const QScopedValueRollback recording(isRecordingUndo, false);
+    QTextCursor cursor(textDocument);
+    cursor.setPosition(int(range.location));
+    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    selectRange(selection);
+    ensureCursorVisible();
+}
+
+void ScriptTextView::selectRange(TextRange range)
+{
+    const int length = int(textDocument->textLength());
+    QTextCursor cursor(textDocument);
+    cursor.setPosition(std::clamp(int(range.location), 0, length));
+    cursor.setPosition(std::clamp(int(range.end()), 0, length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+TextRange ScriptTextView::selectionRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+}

@@ -1,0 +1,158 @@
+#include "View/HoverCardPlacement.h"
+#include "View/HoverHint.h"
+#include "View/ShortcutText.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace Norvelia;
+
+namespace {
+
+const QRect screen(0, 0, 1000, 800);
+
+struct PlacementCase {
+    const char* name;
+    QRect anchor;
+    bool preferAbove;
+    QRect expected;
+};
+
+TEST(HoverCardPlacement, FlipsAndStaysEightPixelsInsideTheScreen)
+{
+    const QSize card(180, 48);
+    const PlacementCase cases[] = {
+        {"AboveWhenThereIsRoom", QRect(400, 400, 100, 20), true, QRect(360, 345, 180, 48)},
+        {"BelowWhenThereIsRoom", QRect(400, 400, 100, 20), false, QRect(360, 427, 180, 48)},
+        {"AboveAtTheTopFlipsBelow", QRect(400, 10, 100, 20), true, QRect(360, 37, 180, 48)},
+        {"BelowAtTheBottomFlipsAbove", QRect(400, 770, 100, 20), false, QRect(360, 715, 180, 48)},
+        {"RightEdgeShiftsLeft", QRect(950, 400, 40, 20), false, QRect(812, 427, 180, 48)},
+        {"LeftEdgeShiftsRight", QRect(0, 400, 20, 20), false, QRect(8, 427, 180, 48)},
+        {"NoRoomEitherSideStaysInside", QRect(400, 0, 100, 790), true, QRect(360, 744, 180, 48)},
+    };
+    for (const PlacementCase& row : cases)
+        EXPECT_EQ(hoverCardPlacement(row.anchor, card, row.preferAbove, screen), row.expected) << row.name;
+}
+
+TEST(HoverCardPlacement, WithoutAScreenNothingIsClamped)
+{
+    EXPECT_EQ(hoverCardPlacement(QRect(-50, 2, 20, 20), QSize(180, 48), true, std::nullopt), QRect(-130, -53, 180, 48));
+}
+
+TEST(ShortcutText, ShowsTheLinuxForm)
+{
+    EXPECT_EQ(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_R)), u"Ctrl+R"_s);
+    EXPECT_EQ(shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), u"Ctrl+Shift+Z"_s);
+    EXPECT_EQ(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_1)), u"Ctrl+1"_s);
+}
+
+class HoverHintCards : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* row = new QHBoxLayout(&window);
+        for (int index = 0; index < 3; ++index) {
+            auto* button = new QPushButton(u"按钮%1"_s.arg(index), &window);
+            row->addWidget(button);
+            buttons.append(button);
+            installHoverHint(button, [index] {
+                return HoverHint::Spec{u"卡片%1"_s.arg(index), u"说明"_s, u"Ctrl+%1"_s.arg(index), false};
+            });
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void TearDown() override { HoverHint::shared().hide(); }
+
+    static void enter(QWidget* widget)
+    {
+        QEnterEvent event(QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), widget->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(widget, &event);
+    }
+    static void leave(QWidget* widget)
+    {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    QWidget window;
+    QList<QPushButton*> buttons;
+};
+
+TEST_F(HoverHintCards, ThreeQuickEntriesShowOnlyTheLastCard)
+{
+    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    for (QPushButton* button : buttons) {
+        enter(button);
+        leave(button);
+    }
+    enter(buttons.last());
+    ASSERT_TRUE(shown.wait());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().first().value<QWidget*>(), buttons.last());
+    EXPECT_TRUE(HoverHint::shared().isCardVisible());
+}
+
+TEST_F(HoverHintCards, ExitBeforeTheDelayCancelsTheCard)
+{
+    enter(buttons[0]);
+    EXPECT_TRUE(HoverHint::shared().isScheduled());
+    leave(buttons[0]);
+    EXPECT_FALSE(HoverHint::shared().isScheduled());
+    EXPECT_EQ(HoverHint::shared().anchor(), nullptr);
+}
+
+TEST_F(HoverHintCards, AClickOrKeyAnywhereHidesTheCardAndStillArrives)
+{
+    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    QSignalSpy clicked(buttons[1], &QPushButton::clicked);
+    enter(buttons[0]);
+    ASSERT_TRUE(shown.wait());
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_FALSE(HoverHint::shared().isCardVisible());
+    EXPECT_EQ(clicked.size(), 1);
+
+    enter(buttons[0]);
+    ASSERT_TRUE(shown.wait());
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_FALSE(HoverHint::shared().isCardVisible());
+}
+
+TEST_F(HoverHintCards, HidingForAnotherControlLeavesTheCard)
+{
+    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    enter(buttons[0]);
+    ASSERT_TRUE(shown.wait());
+    HoverHint::shared().hide(buttons[2]);
+    EXPECT_TRUE(HoverHint::shared().isCardVisible());
+    HoverHint::shared().hide();
+    EXPECT_FALSE(HoverHint::shared().isCardVisible());
+}
+
+TEST_F(HoverHintCards, InstallingTwiceUsesTheSecondProvider)
+{
+    installHoverHint(buttons[0], [] { return HoverHint::Spec{u"新卡片"_s, {}, {}, true}; });
+    installHoverHint(buttons[0], [] { return std::optional<HoverHint::Spec>(); });
+    enter(buttons[0]);
+    EXPECT_FALSE(HoverHint::shared().isScheduled());
+}
+
+TEST_F(HoverHintCards, LongTitleIsCappedInWidth)
+{
+    installHoverHint(buttons[0], [] { return HoverHint::Spec{QString(80, u'长'), {}, {}, false}; });
+    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    enter(buttons[0]);
+    ASSERT_TRUE(shown.wait());
+    EXPECT_EQ(HoverHint::shared().cardWidget()->width(), 260);
+}
+
+}

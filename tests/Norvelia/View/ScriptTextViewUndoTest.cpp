@@ -1,0 +1,105 @@
+#include "ScriptInputTestSupport.h"
+
+#include "Document/ManuscriptDocument.h"
+
+using namespace Qt::StringLiterals;
+using namespace Norvelia;
+using namespace Kestrine;
+using namespace ScriptInputTestSupport;
+using namespace ScriptViewTestSupport;
+
+namespace {
+
+class ScriptTextViewUndo : public ::testing::Test {
+protected:
+    void SetUp() override { showFocused(view); }
+
+    void undo() { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); }
+    void redo() { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    ScriptTextView view;
+};
+
+TEST_F(ScriptTextViewUndo, TypingCoalescesIntoOneStep)
+{
+    loadMarked(view, u"+ 甲‸"_s);
+    typeText(view, u"乙丙"_s);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    EXPECT_EQ(view.toRawText(), u"+ 甲乙"_s);
+    EXPECT_EQ(view.undoStack()->count(), 1);
+    undo();
+    EXPECT_EQ(view.toRawText(), u"+ 甲"_s);
+    redo();
+    EXPECT_EQ(markedText(view), u"+ 甲乙‸"_s);
+}
+
+TEST_F(ScriptTextViewUndo, ATransformIsOneStepOfItsOwnAndRedoSurvivesARestyle)
+{
+    loadMarked(view, u"‸"_s);
+    typeText(view, u"#"_s);
+    typeText(view, u"你好"_s);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(markedText(view), u"# 你好\n+ ‸"_s);
+    EXPECT_EQ(view.undoStack()->count(), 3);
+    undo();
+    EXPECT_EQ(markedText(view), u"# 你好‸"_s);
+    restyle(view);
+    undo();
+    EXPECT_EQ(view.toRawText(), u"# "_s);
+    restyle(view);
+    redo();
+    redo();
+    EXPECT_EQ(markedText(view), u"# 你好\n+ ‸"_s);
+}
+
+TEST_F(ScriptTextViewUndo, PartialDictationLeavesNoStepAndTheFinalMakesOne)
+{
+    loadMarked(view, u"+ 甲‸"_s);
+    const qsizetype end = view.toRawText().size();
+    EXPECT_EQ(view.replaceTextForDictation(u"你"_s, TextRange{end, 0}, false), (TextRange{end, 1}));
+    EXPECT_EQ(view.replaceTextForDictation(u"你好"_s, TextRange{end, 1}, false), (TextRange{end, 2}));
+    EXPECT_EQ(view.toRawText(), u"+ 甲你好"_s);
+    EXPECT_EQ(view.replaceTextForDictation(QString(), TextRange{end, 2}, false), (TextRange{end, 0}));
+    EXPECT_EQ(view.undoStack()->count(), 0);
+    EXPECT_EQ(view.replaceTextForDictation(u"你好。"_s, TextRange{end, 0}, true), (TextRange{end, 3}));
+    EXPECT_EQ(view.undoStack()->count(), 1);
+    undo();
+    EXPECT_EQ(view.toRawText(), u"+ 甲"_s);
+}
+
+TEST_F(ScriptTextViewUndo, UndoDropsLiveDictatedTextFirst)
+{
+    loadMarked(view, u"+ 甲‸"_s);
+    typeText(view, u"乙"_s);
+    view.replaceTextForDictation(u"说话中"_s, TextRange{4, 0}, false);
+    undo();
+    EXPECT_EQ(view.toRawText(), u"+ 甲"_s);
+}
+
+TEST_F(ScriptTextViewUndo, OutOfRangeDictationChangesNothing)
+{
+    loadMarked(view, u"+ 甲‸"_s);
+    for (const TextRange range : {TextRange{-1, 0}, TextRange{3, 2}, TextRange{4, 0}}) {
+        EXPECT_EQ(view.replaceTextForDictation(u"乙"_s, range, true), std::nullopt);
+        EXPECT_EQ(view.toRawText(), u"+ 甲"_s);
+    }
+    EXPECT_EQ(view.undoStack()->count(), 0);
+}
+
+TEST_F(ScriptTextViewUndo, DocumentCountsUndoneAndRedoneSteps)
+{
+    ManuscriptDocument document;
+    view.setUndoStack(&document.undoStack());
+    loadMarked(view, u"‸"_s);
+    QObject::connect(&view, &ScriptTextView::charactersEdited, &document,
+                     [&] { document.updateText(view.toRawText()); });
+    typeText(view, u"甲"_s);
+    EXPECT_TRUE(document.isEdited());
+    undo();
+    EXPECT_FALSE(document.isEdited());
+    redo();
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_EQ(document.buffer().snapshot().file.text(), u"甲"_s);
+}
+
+}
