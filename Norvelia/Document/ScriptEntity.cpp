@@ -10,10 +10,16 @@ namespace Norvelia {
 
 namespace {
 
-constexpr std::array<RawValues::Name<ScriptEntityKind>, allScriptEntityKinds.size()> kindNames = {{
-    {ScriptEntityKind::character, u"character"},
-    {ScriptEntityKind::prop, u"prop"},
-    {ScriptEntityKind::scene, u"scene"},
+struct KindEntry {
+    ScriptEntityKind value;
+    const char16_t* rawValue;
+    const char16_t* title;
+};
+
+constexpr std::array<KindEntry, allScriptEntityKinds.size()> kindNames = {{
+    {ScriptEntityKind::character, u"character", u"人物"},
+    {ScriptEntityKind::prop, u"prop", u"道具"},
+    {ScriptEntityKind::scene, u"scene", u"场景"},
 }};
 static_assert(RawValues::isInDeclarationOrder(kindNames));
 
@@ -27,6 +33,11 @@ QString scriptEntityKindRawValue(ScriptEntityKind kind)
 std::optional<ScriptEntityKind> scriptEntityKindFromRawValue(QStringView rawValue)
 {
     return RawValues::fromRawValue(kindNames, rawValue);
+}
+
+QString scriptEntityKindTitle(ScriptEntityKind kind)
+{
+    return QString::fromUtf16(RawValues::entry(kindNames, kind).title);
 }
 
 bool ScriptEntity::namesEqual(const QString& first, const QString& second)

@@ -26,6 +26,9 @@ QString scriptEntityKindRawValue(ScriptEntityKind kind);
 // The kind whose raw value is exactly `rawValue` (case-sensitive), or none.
 std::optional<ScriptEntityKind> scriptEntityKindFromRawValue(QStringView rawValue);
 
+// The kind's name as menus and the navigator show it: "人物", "道具" or "场景".
+QString scriptEntityKindTitle(ScriptEntityKind kind);
+
 // One name of a manuscript that the author tagged as a character, a prop or a scene. Names are compared
 // with Unicode canonical equivalence, so a composed and a decomposed spelling are the same name.
 struct ScriptEntity {

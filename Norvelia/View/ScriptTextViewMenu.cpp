@@ -39,19 +39,6 @@ qsizetype graphemeEnd(const QString& text, qsizetype count)
     return end;
 }
 
-QString entityKindTitle(ScriptEntityKind kind)
-{
-    switch (kind) {
-    case ScriptEntityKind::character:
-        return u"人物"_s;
-    case ScriptEntityKind::prop:
-        return u"道具"_s;
-    case ScriptEntityKind::scene:
-        return u"场景"_s;
-    }
-    return {};
-}
-
 struct RoleItem {
     LineRole role;
     QString title;
@@ -98,7 +85,7 @@ QMenu* ScriptTextView::makeContextMenu(QPoint position)
                 }
             }
             for (ScriptEntityKind kind : allScriptEntityKinds) {
-                QAction* tag = menu->addAction(u"设为"_s + entityKindTitle(kind) + u"「"_s + shown + u"」"_s);
+                QAction* tag = menu->addAction(u"设为"_s + scriptEntityKindTitle(kind) + u"「"_s + shown + u"」"_s);
                 tag->setCheckable(true);
                 tag->setChecked(tagged == kind);
                 connect(tag, &QAction::triggered, this, [this, name, kind] {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Document/ScriptEntity.h"
+#include "Editor/NavigatorEntry.h"
+#include "Screenplay/ScriptIndex.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Norvelia {
+
+// The three lists of the scene navigator, rebuilt from scratch from each index: the scene tab's headings
+// (episodes unnumbered, scenes numbered 01, 02, ... 100) followed by the tagged scenes; the characters the
+// index found, followed by the tagged characters it did not; the tagged props.
+struct NavigatorLists {
+    QList<NavigatorEntry> scenes;
+    QList<NavigatorEntry> characters;
+    QList<NavigatorEntry> props;
+
+    static NavigatorLists build(const Kestrine::ScriptIndex& index, const QString& text,
+                                const QList<ScriptEntity>& taggedEntities);
+};
+
+// The places of a tagged name in the text: case-sensitive, not overlapping, in text order.
+QList<Kestrine::TextRange> taggedNameOccurrences(const QString& name, const QString& text);
+
+// The entries a filter field's text keeps, in their order: all for a blank filter; otherwise those whose
+// title contains the trimmed filter ignoring case, and the scene whose number is exactly the filter.
+QList<NavigatorEntry> filteredNavigatorEntries(const QList<NavigatorEntry>& entries, const QString& filterText);
+
+// Whether two lists of rows look the same, row by row.
+bool navigatorRowsLookSame(const QList<NavigatorEntry>& first, const QList<NavigatorEntry>& second);
+
+// The row of the last episode or scene heading that begins at or before the offset; none before the first.
+std::optional<int> navigatorHeadingRow(const QList<NavigatorEntry>& entries, qsizetype offset);
+
+// The first occurrence that begins after the offset, wrapping to the first; none without occurrences.
+std::optional<Kestrine::TextRange> nextOccurrenceAfter(const QList<Kestrine::TextRange>& occurrences,
+                                                       qsizetype offset);
+
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Document/ScriptEntity.h"
+#include "Editor/NavigatorLists.h"
+#include "Foundation/TextRange.h"
+#include "Screenplay/ScriptIndex.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace Norvelia {
+
+class NavigationListView;
+class NavigatorModel;
+class OutlineTabControl;
+class SoftSearchContainer;
+
+// The right-hand panel of the editor window: on three tabs the manuscript's scenes (episode and scene
+// headings, then the scenes the author tagged), its characters (found by the index, then tagged) and its
+// tagged props, narrowed by a filter field. Choosing a row jumps the text view, through onReveal, to a
+// heading or to the next appearance after the caret, wrapping to the first; on the scene tab the row of
+// the scene holding the caret follows it. A right click on a tagged row offers to remove its tag.
+//
+// Everything shown is rebuilt from each index the window applies; the list reloads only when a shown
+// field changed, and a reload keeps the selected item by identity. Selections the navigator makes itself
+// never jump. Main thread only.
+class SceneNavigator : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Tab { scenesTab, charactersTab, propsTab };
+
+    explicit SceneNavigator(QWidget* parent = nullptr);
+    ~SceneNavigator() override;
+
+    // Show and select this range of the text.
+    std::function<void(Kestrine::TextRange)> onReveal;
+    // Remove the tag of this name.
+    std::function<void(const QString& name)> onRemoveEntityTag;
+
+    // Takes a new index with the text it was built from and the document's tagged names; keeps the tab and
+    // the filter.
+    using QWidget::update;
+    void update(const Kestrine::ScriptIndex& index, const QString& text, const QList<ScriptEntity>& taggedEntities);
+    // Follows the caret: on the unfiltered scene tab, selects the last heading at or before it.
+    void syncSelection(qsizetype cursorLocation);
+
+    int selectedTab() const;
+    const QList<NavigatorEntry>& visibleEntries() const;
+    // The selected row, or -1.
+    int selectedRow() const;
+    qsizetype cursorLocation() const { return currentCursorLocation; }
+
+    // The context menu of a row: one item that removes the tag of a tagged row, none for any other row.
+    std::unique_ptr<QMenu> contextMenu(int row);
+
+    OutlineTabControl* tabControl() const { return tabs; }
+    QLineEdit* filterField() const { return search; }
+    NavigationListView* listView() const { return list; }
+    QLabel* emptyLabel() const { return empty; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyFilter();
+    void tabDidChange(int tab);
+    void revealSelectedRow();
+    void revealEntry(const NavigatorEntry& entry);
+    void revealNext(const NavigatorEntry& entry);
+    void selectRow(std::optional<int> row);
+    void showContextMenu(const QPoint& position);
+    void placeEmptyLabel();
+
+    OutlineTabControl* const tabs;
+    SoftSearchContainer* const searchBox;
+    QLineEdit* const search;
+    NavigatorModel* const model;
+    NavigationListView* const list;
+    QLabel* const empty;
+
+    Kestrine::ScriptIndex currentIndex;
+    qsizetype currentCursorLocation = 0;
+    NavigatorLists lists;
+    bool updatingSelection = false;
+};
+
+}
