@@ -35,6 +35,8 @@ void ScriptTextView::setUp()
     setAcceptRichText(false);
     setAccessibleName(u"剧本正文"_s);
     setObjectName(u"script.editor"_s);
+    // The view paints its caret itself.
+    setCursorWidth(0);
     setFont(scriptStyleSheet().roleStyle(LineRole::action).font());
     applyAppearance();
     setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
@@ -44,6 +46,8 @@ void ScriptTextView::setUp()
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
     connect(textDocument, &ScriptTextDocument::textLoaded, this, &ScriptTextView::noteTextLoaded);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::restartInsertionPoint);
+    connect(&caretBlink, &CaretBlink::shownChanged, this, &ScriptTextView::refreshInsertionPoint);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, [this] {
         applyAppearance();
         if (shownIndex)

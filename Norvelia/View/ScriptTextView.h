@@ -5,6 +5,7 @@
 #include "Editing/TextEdit.h"
 #include "Foundation/TextRange.h"
 #include "Screenplay/ScriptIndex.h"
+#include "View/CaretBlink.h"
 #include "View/LineFlash.h"
 #include "View/ScriptStyleSheet.h"
 #include "View/ScriptStyler.h"
@@ -21,6 +22,7 @@
 #include <optional>
 
 class QMenu;
+class QPainter;
 
 namespace Norvelia {
 
@@ -40,6 +42,10 @@ class SuggestionList;
 // formats, and shows only its own caret's line, dimming and flash. The two pages share one layout (and the
 // text's margins), so they must be given the same width. The first page owns the document: the second one
 // must go first.
+//
+// The caret is painted by each view too, in the accent colour: Qt's own caret inverts the pixels under it,
+// which shows no colour of the palette. It blinks at the desktop's rate while its view has the focus, so the
+// second page shows its own caret when the author types there.
 //
 // Input: keys go first to the voice-key handler (while nothing is being composed), then to the completion
 // list when it is open; in script mode Return, Tab, Shift+Tab and typed quick markers become single edits
@@ -123,6 +129,12 @@ public:
     void flashLine(qsizetype position);
     const LineFlash& lineFlash() const { return flash; }
 
+    // The rectangle the caret is painted in (viewport coordinates); empty while it is not shown (the view
+    // has no focus, the caret is in its off phase, or the input method hides it).
+    QRect insertionPointRect() const;
+    QColor insertionPointColor() const;
+    const CaretBlink& insertionPointBlink() const { return caretBlink; }
+
     // Hears the range of every line restyled into the document.
     void setLineStyledObserver(ScriptStyler::LineObserver observer) { lineStyledObserver = std::move(observer); }
 
@@ -190,7 +202,10 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -227,6 +242,11 @@ private:
     Kestrine::LineRole typingRole(const Kestrine::ScriptIndex& index) const;
     bool isIndexOfText(const Kestrine::ScriptIndex& index) const;
     qsizetype caretPosition() const;
+    // Shows the caret solid and blinking again after a move or an edit, while the view has the focus.
+    void restartInsertionPoint();
+    // Repaints where the caret was and where it is now.
+    void refreshInsertionPoint();
+    void paintInsertionPoint(QPainter& painter, const QRegion& dirty);
 
     ScriptTextDocument* textDocument = nullptr;
     QList<ScriptEntity> entities;
@@ -247,6 +267,10 @@ private:
     qreal scale = 1.0;
     mutable std::optional<ScriptStyleSheet> looks;
     LineFlash flash;
+    CaretBlink caretBlink;
+    // Where the caret was last asked to be painted.
+    QRect shownInsertionPoint;
+    bool isInsertionPointHiddenByInputMethod = false;
     ScriptStyler::LineObserver lineStyledObserver;
 
     QStringList characterNames;

@@ -50,6 +50,7 @@ void ScriptTextView::paintEvent(QPaintEvent* event)
                                            font, scriptStyleSheet().placeholderColor(), geometry);
     }
     flash.paint(painter, -geometry.scroll);
+    paintInsertionPoint(painter, event->region());
 }
 
 void ScriptTextView::scrollCaretToReadingLine()

@@ -172,13 +172,27 @@ void ScriptTextView::typeThroughQt(QKeyEvent* event)
     if (!isTyping)
         breakUndoCoalescing();
     const QScopedValueRollback typing(isTypingEdit, isTyping);
+    const int revision = textDocument->revision();
+    const int position = textCursor().position();
+    const int anchor = textCursor().anchor();
     QTextEdit::keyPressEvent(event);
+    // A key that only moves the caret or the selection (arrows, Home, Page Down) ends the run of typing, so
+    // typing after moving away and back is a step of its own.
+    if (textDocument->revision() == revision
+        && (textCursor().position() != position || textCursor().anchor() != anchor))
+        breakUndoCoalescing();
 }
 
 void ScriptTextView::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->preeditString().isEmpty())
         dismissCandidates();
+    // As Qt's own caret: every event shows it, unless its caret attribute has no length.
+    isInsertionPointHiddenByInputMethod = false;
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            isInsertionPointHiddenByInputMethod = attribute.length == 0;
+    }
     const QString commit = cleanInsertedText(event->commitString());
     const QScopedValueRollback typing(isTypingEdit, true);
     if (commit != event->commitString()) {
@@ -188,6 +202,7 @@ void ScriptTextView::inputMethodEvent(QInputMethodEvent* event)
     } else {
         QTextEdit::inputMethodEvent(event);
     }
+    restartInsertionPoint();
     if (commit.isEmpty() || noteMode || hasMarkedText())
         return;
     // Completion for committed text waits for the input method to finish its turn.
@@ -228,6 +243,7 @@ void ScriptTextView::focusOutEvent(QFocusEvent* event)
 {
     dismissCandidates();
     QTextEdit::focusOutEvent(event);
+    caretBlink.stop();
 }
 
 void ScriptTextView::applyTextEdit(const TextEdit& edit)

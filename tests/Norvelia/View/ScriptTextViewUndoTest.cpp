@@ -33,6 +33,45 @@ TEST_F(ScriptTextViewUndo, TypingCoalescesIntoOneStep)
     EXPECT_EQ(markedText(view), u"+ 甲乙‸"_s);
 }
 
+TEST_F(ScriptTextViewUndo, CaretMovesByKeysEndARunOfTyping)
+{
+    const struct {
+        const char* row;
+        QList<QPair<Qt::Key, Qt::KeyboardModifiers>> moves;
+    } cases[] = {
+        {"LeftAndBack", {{Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}}},
+        {"HomeAndEnd", {{Qt::Key_Home, Qt::NoModifier}, {Qt::Key_End, Qt::NoModifier}}},
+        {"UpAndDown", {{Qt::Key_Up, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}}},
+        {"SelectionAndBack", {{Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier}}},
+    };
+    for (const auto& row : cases) {
+        view.undoStack()->clear();
+        loadMarked(view, u"+ 丁\n+ 甲‸"_s);
+        typeText(view, u"乙"_s);
+        for (const auto& [key, modifiers] : row.moves)
+            QTest::keyClick(&view, key, modifiers);
+        typeText(view, u"丙"_s);
+        QTest::keyClick(&view, Qt::Key_Left);
+        QTest::keyClick(&view, Qt::Key_Right);
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        EXPECT_EQ(view.undoStack()->count(), 3) << row.row;
+        undo();
+        EXPECT_EQ(view.toRawText(), u"+ 丁\n+ 甲乙丙"_s) << row.row;
+        undo();
+        EXPECT_EQ(view.toRawText(), u"+ 丁\n+ 甲乙"_s) << row.row;
+    }
+}
+
+TEST_F(ScriptTextViewUndo, KeysThatMoveNothingKeepTheRun)
+{
+    loadMarked(view, u"+ 甲‸"_s);
+    typeText(view, u"a"_s);
+    QTest::keyClick(&view, Qt::Key_Shift);
+    QTest::keyClick(&view, Qt::Key_Right);
+    typeText(view, u"B"_s);
+    EXPECT_EQ(view.undoStack()->count(), 1);
+}
+
 TEST_F(ScriptTextViewUndo, ATransformIsOneStepOfItsOwnAndRedoSurvivesARestyle)
 {
     loadMarked(view, u"‸"_s);

@@ -1,0 +1,11 @@
+#include "Editor/EditorTimings.h"
+
+namespace Norvelia {
+
+EditorTimings& editorTimings()
+{
+    static EditorTimings timings;
+    return timings;
+}
+
+}

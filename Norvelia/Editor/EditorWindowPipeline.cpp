@@ -1,0 +1,320 @@
+#include "Editor/EditorWindow.h"
+
+#include "Document/ManuscriptDocument.h"
+#include "Document/ScriptEntityStore.h"
+#include "Editing/ScriptEditing.h"
+#include "Editor/EditorFooterTexts.h"
+#include "Editor/EditorPanelSlots.h"
+#include "Editor/EditorTimings.h"
+#include "Editor/FormatMarkerBar.h"
+#include "Editor/SceneNavigator.h"
+#include "Editor/ScriptIndexWorker.h"
+#include "View/ScriptTextView.h"
+
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+// The text pipeline of the editor window: the document's text into the view, every edit back to the
+// document, the index built after each pause in typing and applied to the view, the navigator, the marker
+// bar and the footer.
+
+namespace Norvelia {
+
+namespace {
+
+// The view's text with each "\n" in the file's own line break.
+QString textWithLineBreak(const QString& viewText, const QString& newline)
+{
+    if (newline.isEmpty() || newline == u"\n"_s)
+        return viewText;
+    QString text = viewText;
+    return text.replace(u'\n', newline);
+}
+
+void setSelection(ScriptTextView* view, qsizetype position)
+{
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(int(position));
+    view->setTextCursor(cursor);
+}
+
+}
+
+void EditorWindow::installCallbacks()
+{
+    const QPointer<EditorWindow> window(this);
+    connect(mainTextView, &ScriptTextView::charactersEdited, this, &EditorWindow::textEdited);
+    connect(mainTextView, &QTextEdit::cursorPositionChanged, this, &EditorWindow::selectionChanged);
+    mainTextView->onTagEntity = [window](const QString& name, std::optional<ScriptEntityKind> kind) {
+        if (window)
+            window->tagEntity(name, kind);
+    };
+    sceneNavigator->onReveal = [window](Kestrine::TextRange range) {
+        if (window)
+            window->revealRange(range);
+    };
+    sceneNavigator->onRemoveEntityTag = [window](const QString& name) {
+        if (window)
+            window->tagEntity(name, std::nullopt);
+    };
+    formatMarkerBar->onChoose = [window](Kestrine::LineRole role) {
+        if (window)
+            window->applyLineRole(role);
+    };
+}
+
+quint64 EditorWindow::generation() const
+{
+    return worker->generation();
+}
+
+void EditorWindow::loadDocumentText()
+{
+    if (!document)
+        return;
+    isLoading = true;
+    const qsizetype caret = mainTextView->textCursor().position();
+    openAtBody = firstRead && caret == 0;
+    firstRead = false;
+    mainTextView->setRawText(document->buffer().snapshot().file.text());
+    setSelection(mainTextView, std::min<qsizetype>(caret, mainTextView->toRawText().size()));
+    isLoading = false;
+    applyDocumentModeChrome();
+    const QString text = mainTextView->toRawText();
+    scheduleReparse(text, text.size() < immediateParseLimit);
+    refreshStatus();
+}
+
+void EditorWindow::textEdited()
+{
+    if (isLoading || mainTextView->hasMarkedText())
+        return;
+    openAtBody = false;
+    const QString text = mainTextView->toRawText();
+    if (document)
+        document->updateText(textWithLineBreak(text, document->buffer().snapshot().file.preferredNewline()));
+    scheduleReparse(text, false);
+    scheduleChromeFade();
+}
+
+void EditorWindow::scheduleReparse(const QString& text, bool immediately)
+{
+    if (immediately)
+        worker->buildNow(text);
+    else
+        worker->schedule(text, editorTimings().reparseDelay);
+}
+
+void EditorWindow::applyIndex(const Kestrine::ScriptIndex& index, quint64 indexGeneration)
+{
+    if (indexGeneration != generation() || mainTextView->hasMarkedText())
+        return;
+    currentIndex = index;
+    appliedGeneration = indexGeneration;
+    const QList<ScriptEntity> entities = documentEntities();
+    mainTextView->setTaggedEntities(entities);
+    mainTextView->setKnownCharacters(index.characters());
+    mainTextView->applyStyledIndex(index, sourceMode, isNoteMode(), false);
+    sceneNavigator->update(index, mainTextView->toRawText(), entities);
+    count->setText(countLabelText(index, isNoteMode()));
+    updateCornerLabel();
+
+    if (std::exchange(openAtBody, false) && !sourceMode && mainTextView->textCursor().position() == 0) {
+        const auto& lines = index.lines();
+        const bool hasFrontMatter = std::any_of(lines.cbegin(), lines.cend(),
+            [](const Kestrine::ScriptLine& line) { return line.role == Kestrine::LineRole::meta; });
+        const auto body = std::find_if(lines.cbegin(), lines.cend(), [](const Kestrine::ScriptLine& line) {
+            return line.role != Kestrine::LineRole::meta && line.role != Kestrine::LineRole::blank;
+        });
+        if (hasFrontMatter && body != lines.cend()) {
+            setSelection(mainTextView, body->bodyRange.location);
+            scrollRangeNearTop(body->bodyRange);
+        }
+    }
+    updateLocationLabel();
+}
+
+void EditorWindow::selectionChanged()
+{
+    if (isLoading || mainTextView->hasMarkedText())
+        return;
+    mainTextView->refreshActiveLine();
+    if (isImmersiveMode)
+        mainTextView->applyImmersiveDimming();
+    if (isIndexCurrent())
+        updateLocationLabel();
+}
+
+void EditorWindow::updateLocationLabel()
+{
+    const qsizetype caret = mainTextView->textCursor().position();
+    sceneNavigator->syncSelection(caret);
+    const qsizetype lineCount = linesStartingAtOrBefore(currentIndex, caret);
+    location->setText(locationLabelText(lineCount));
+    formatMarkerBar->setCurrentRole(
+        lineCount >= 1 ? std::optional(currentIndex.lines().at(lineCount - 1).role) : std::nullopt);
+}
+
+void EditorWindow::updateCornerLabel()
+{
+    immersiveCornerLabel->setText(cornerLabelText(currentIndex, isNoteMode()));
+    immersiveCornerLabel->adjustSize();
+}
+
+void EditorWindow::refreshStatus()
+{
+    const QString status = document ? document->storageStatusText() : QString();
+    save->setText(status);
+    save->setToolTip(status);
+}
+
+QString EditorWindow::entityDocumentKey() const
+{
+    if (!document)
+        return Norvelia::entityDocumentKey({}, {});
+    return Norvelia::entityDocumentKey(document->filePath(), document->displayName());
+}
+
+QList<ScriptEntity> EditorWindow::documentEntities() const
+{
+    return ScriptEntityStore::shared().cache().value(entityDocumentKey());
+}
+
+void EditorWindow::tagEntity(const QString& name, std::optional<ScriptEntityKind> kind)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (kind) {
+        ScriptEntityStore::shared().tag(trimmed, *kind, entityDocumentKey());
+        const QString word = *kind == ScriptEntityKind::character ? u"人物"_s
+            : *kind == ScriptEntityKind::prop                    ? u"道具"_s
+                                                                 : u"场景"_s;
+        save->setText(u"已将「"_s + trimmed + u"」标记为"_s + word);
+    } else {
+        ScriptEntityStore::shared().untag(trimmed, entityDocumentKey());
+        save->setText(u"已取消「"_s + trimmed + u"」的标记"_s);
+    }
+    const QList<ScriptEntity> entities = documentEntities();
+    mainTextView->setTaggedEntities(entities);
+    mainTextView->setKnownCharacters(currentIndex.characters());
+    mainTextView->applyStyledIndex(currentIndex, sourceMode, isNoteMode(), true);
+    sceneNavigator->update(currentIndex, mainTextView->toRawText(), entities);
+    QTimer::singleShot(editorTimings().tagNoteDuration, this, &EditorWindow::refreshStatus);
+}
+
+void EditorWindow::revealRange(Kestrine::TextRange range)
+{
+    if (!isIndexCurrent()) {
+        const std::optional<Kestrine::ScriptLine> oldLine = currentIndex.line(range.location);
+        worker->buildNow(mainTextView->toRawText());
+        if (oldLine) {
+            std::optional<Kestrine::TextRange> nearest;
+            qsizetype nearestDistance = std::numeric_limits<qsizetype>::max();
+            for (const Kestrine::ScriptLine& line : currentIndex.lines()) {
+                if (line.role != oldLine->role || line.content != oldLine->content)
+                    continue;
+                const qsizetype distance = std::abs(line.bodyRange.location - range.location);
+                if (distance < nearestDistance) {
+                    nearestDistance = distance;
+                    nearest = line.bodyRange;
+                }
+            }
+            if (nearest)
+                range = *nearest;
+        }
+    }
+    if (range.end() > mainTextView->toRawText().size())
+        return;
+    restoreChrome();
+    setSelection(mainTextView, range.location);
+    scrollRangeTo(range, int(0.3 * mainTextView->viewport()->height()));
+    mainTextView->setFocus();
+    mainTextView->flashLine(range.location);
+}
+
+void EditorWindow::scrollRangeNearTop(Kestrine::TextRange range)
+{
+    scrollRangeTo(range, 20);
+}
+
+void EditorWindow::scrollRangeTo(Kestrine::TextRange range, int offsetFromTop)
+{
+    QTextCursor cursor(mainTextView->document());
+    cursor.setPosition(int(range.location));
+    const int top = mainTextView->cursorRect(cursor).top() + mainTextView->verticalScrollBar()->value();
+    mainTextView->verticalScrollBar()->setValue(std::max(top - offsetFromTop, 0));
+}
+
+void EditorWindow::applyLineRole(Kestrine::LineRole role)
+{
+    if (mainTextView->isComposing())
+        return;
+    mainTextView->setFocus();
+    const QTextCursor cursor = mainTextView->textCursor();
+    const Kestrine::TextRange selection {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    if (const std::optional<Kestrine::TextEdit> edit
+        = Kestrine::ScriptEditing::format(role, mainTextView->toRawText(), selection))
+        mainTextView->applyTextEdit(*edit);
+}
+
+void EditorWindow::scheduleChromeFade()
+{
+    if (isImmersiveMode)
+        return;
+    chromeTimer.start(chromeDimmedForTyping ? editorTimings().chromeRestoreDelay : editorTimings().chromeDimDelay);
+}
+
+void EditorWindow::dimChromeForTyping()
+{
+    if (isImmersiveMode)
+        return;
+    chromeDimmedForTyping = true;
+    setChromeOpacity(0.14, 0.22);
+}
+
+void EditorWindow::restoreChrome()
+{
+    chromeTimer.stop();
+    if (!std::exchange(chromeDimmedForTyping, false))
+        return;
+    setChromeOpacity(1.0, 1.0);
+}
+
+void EditorWindow::setChromeOpacity(qreal markerBarOpacity, qreal footerOpacity)
+{
+    const auto apply = [](QWidget* widget, qreal opacity) {
+        if (opacity >= 1.0) {
+            widget->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(opacity);
+        widget->setGraphicsEffect(effect);
+    };
+    apply(formatMarkerBar, markerBarOpacity);
+    apply(footer, footerOpacity);
+}
+
+void EditorWindow::syncLibraryHighlight()
+{
+    const QString current = document && !document->filePath().isEmpty()
+        ? QDir::cleanPath(QDir::fromNativeSeparators(document->filePath()))
+        : QString();
+    if (highlightedPath == current)
+        return;
+    highlightedPath = current;
+    libraryPanel->setActiveFile(current, false);
+}
+
+}

@@ -1,0 +1,47 @@
+#include "Editor/EditorWorkspaceViews.h"
+
+#include "View/AdaptivePalette.h"
+#include "View/AppearanceMonitor.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
+
+namespace Norvelia {
+
+WritingWorkspaceView::WritingWorkspaceView(QWidget* parent)
+    : QWidget(parent)
+{
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void WritingWorkspaceView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect().intersected(rect()),
+        AdaptivePalette::paperColor().resolved(AppearanceMonitor::shared().appearance()));
+}
+
+void WritingWorkspaceView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width() && onWidthChange)
+        onWidthChange(event->size().width());
+}
+
+HairlineRuleView::HairlineRuleView(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedWidth(1);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void HairlineRuleView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const qreal pixel = 1.0 / devicePixelRatioF();
+    painter.fillRect(QRectF(0, 0, pixel, height()),
+        AdaptivePalette::subtleFillColor().resolved(AppearanceMonitor::shared().appearance()));
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace Norvelia {
+
+// The editor window's central widget: paints the paper and tells the window when its width changed (a
+// change of height alone says nothing), which is when the side panels are decided again.
+class WritingWorkspaceView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WritingWorkspaceView(QWidget* parent = nullptr);
+
+    std::function<void(int width)> onWidthChange;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// A one-pixel rule between two columns of the editor window, in the palette's subtle fill.
+class HairlineRuleView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HairlineRuleView(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Screenplay/ScriptIndex.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+namespace Norvelia {
+
+// Builds the script index of the editor's text off the main thread, once per pause in typing. Every request
+// raises the generation; a scheduled request waits for the delay, and a newer request replaces it before it
+// starts. A build that already runs is not interrupted: its result comes back with its own generation, and
+// the receiver drops it when a newer request was made since (isCurrent()). Results arrive on the main
+// thread, never after the worker is gone.
+class ScriptIndexWorker : public QObject {
+    Q_OBJECT
+
+public:
+    using Receiver = std::function<void(const Kestrine::ScriptIndex& index, quint64 generation)>;
+
+    explicit ScriptIndexWorker(Receiver receiver, QObject* parent = nullptr);
+    ~ScriptIndexWorker() override;
+
+    // A new generation whose index is built after `delay` on the worker thread, unless a newer request comes
+    // first.
+    quint64 schedule(const QString& text, std::chrono::milliseconds delay);
+    // A new generation whose index is built now, on the calling thread, and handed to the receiver before
+    // this returns.
+    quint64 buildNow(const QString& text);
+    // Drops the scheduled request (a running build still reports).
+    void cancelPending() { delayTimer.stop(); }
+
+    quint64 generation() const { return currentGeneration; }
+    // How many builds ran on the worker thread; for tests of the debounce.
+    int backgroundBuilds() const { return builds; }
+
+private:
+    void startBuild();
+
+    Receiver receiver;
+    QTimer delayTimer;
+    QString pendingText;
+    quint64 pendingGeneration = 0;
+    quint64 currentGeneration = 0;
+    int builds = 0;
+    // Last, so that it finishes its build before anything it reports to goes.
+    QThreadPool pool;
+};
+
+}

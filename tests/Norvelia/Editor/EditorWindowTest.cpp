@@ -1,0 +1,246 @@
+#include "Editor/EditorTimings.h"
+#include "Editor/EditorWindow.h"
+#include "Editor/FormatMarkerBar.h"
+#include "Editor/ScriptIndexWorker.h"
+#include "Platform/Settings.h"
+#include "View/ScriptTextView.h"
+#include "../Document/DocumentTestSupport.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+
+using namespace DocumentTestSupport;
+
+namespace {
+
+// A document controller whose documents get editor windows, with the editor's delays shortened.
+class EditorWindowTest : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        Settings().remove(Settings::fontScaleKey);
+        editorTimings() = EditorTimings {};
+        editorTimings().reparseDelay = 30ms;
+        editorTimings().tagNoteDuration = 30ms;
+        controller.onMakeWindows = [](ManuscriptDocument& document) {
+            auto* window = new EditorWindow(document, nullptr);
+            document.addWindow(*window);
+        };
+    }
+    void TearDown() override { editorTimings() = EditorTimings {}; }
+
+    EditorWindow& windowOf(ManuscriptDocument& document)
+    {
+        return *dynamic_cast<EditorWindow*>(document.windows().constFirst());
+    }
+
+    EditorWindow& openText(const QByteArray& bytes)
+    {
+        ManuscriptDocument& document = controller.openDocument(writeFile(u"剧本.md"_s, bytes), true);
+        EditorWindow& window = windowOf(document);
+        window.resize(1160, 720);
+        return window;
+    }
+
+    // Types as an input method commits text.
+    static void commitText(ScriptTextView* view, const QString& text)
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(view, &commit);
+    }
+
+    static bool waitForIndex(const EditorWindow& window)
+    {
+        return waitUntil([&window] { return window.isIndexCurrent(); });
+    }
+};
+
+TEST_F(EditorWindowTest, ASmallManuscriptOpensIndexedAndStyled)
+{
+    EditorWindow& window = openText("!内 客厅 日\n+他走进来。\n");
+    EXPECT_TRUE(window.isIndexCurrent());
+    EXPECT_EQ(window.index().scenes().size(), 1);
+    EXPECT_TRUE(window.textView()->styledIndex().has_value());
+    EXPECT_EQ(window.locationLabel()->text(), u"第 1 行"_s);
+    EXPECT_TRUE(window.countLabel()->text().startsWith(u"·  1 场"_s));
+    EXPECT_EQ(window.windowTitle(), u"剧本.md[*]"_s);
+    EXPECT_FALSE(window.isWindowModified());
+}
+
+TEST_F(EditorWindowTest, TypingUpdatesTheDocumentAndMarksTheWindowModified)
+{
+    EditorWindow& window = openText("+他走进来。\n");
+    window.textView()->moveCursor(QTextCursor::End);
+    commitText(window.textView(), u"好"_s);
+    EXPECT_EQ(window.manuscript()->buffer().snapshot().file.text(), u"+他走进来。\n好"_s);
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_FALSE(window.isIndexCurrent());
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(window.index().source(), u"+他走进来。\n好"_s);
+}
+
+TEST_F(EditorWindowTest, TwoEditsInOnePauseGiveOneBackgroundParse)
+{
+    editorTimings().reparseDelay = 150ms;
+    EditorWindow& window = openText("+甲\n");
+    window.textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window.textView(), u"a"_s);
+    runEventLoop(50ms);
+    QTest::keyClicks(window.textView(), u"b"_s);
+    const quint64 second = window.generation();
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(window.indexWorker().backgroundBuilds(), 1);
+    EXPECT_EQ(window.parsedGeneration(), second);
+    EXPECT_EQ(window.index().source(), u"+甲\nab"_s);
+}
+
+TEST_F(EditorWindowTest, AStaleIndexIsDropped)
+{
+    EditorWindow& window = openText("+甲\n");
+    const quint64 applied = window.parsedGeneration();
+    window.textView()->moveCursor(QTextCursor::End);
+    const QString location = window.locationLabel()->text();
+    QTest::keyClicks(window.textView(), u"x"_s);
+    window.applyIndex(Kestrine::ScriptIndex(u"+甲\n"_s), applied);
+    EXPECT_EQ(window.parsedGeneration(), applied);
+    EXPECT_EQ(window.index().source(), u"+甲\n"_s);
+    EXPECT_EQ(window.locationLabel()->text(), location);
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(window.index().source(), u"+甲\nx"_s);
+}
+
+TEST_F(EditorWindowTest, ComposedTextReachesTheDocumentOnlyWhenCommitted)
+{
+    EditorWindow& window = openText("+甲\n");
+    window.textView()->moveCursor(QTextCursor::End);
+    QInputMethodEvent composing(u"ni"_s, {});
+    QCoreApplication::sendEvent(window.textView(), &composing);
+    EXPECT_EQ(window.manuscript()->buffer().snapshot().file.text(), u"+甲\n"_s);
+    QInputMethodEvent commit;
+    commit.setCommitString(u"你"_s);
+    QCoreApplication::sendEvent(window.textView(), &commit);
+    EXPECT_EQ(window.manuscript()->buffer().snapshot().file.text(), u"+甲\n你"_s);
+}
+
+TEST_F(EditorWindowTest, ACrLfFileIsShownWithLineFeedsAndSavedWithCrLf)
+{
+    EditorWindow& window = openText("!内 客厅 日\r\n+他走进来。\r\n");
+    EXPECT_EQ(window.textView()->toRawText(), u"!内 客厅 日\n+他走进来。\n"_s);
+    EXPECT_EQ(window.index().scenes().size(), 1);
+    window.textView()->moveCursor(QTextCursor::End);
+    commitText(window.textView(), u"+门开了。"_s);
+    QTest::keyClick(window.textView(), Qt::Key_Return);
+    ManuscriptDocument& document = *window.manuscript();
+    EXPECT_FALSE(document.buffer().snapshot().file.text().contains(QRegularExpression(u"[^\r]\n"_s)));
+    bool saved = false;
+    controller.saveDocument(document, [&saved](const SaveOutcome&) { saved = true; });
+    ASSERT_TRUE(waitUntil([&saved] { return saved; }));
+    const QByteArray bytes = contents(document.filePath());
+    EXPECT_TRUE(bytes.startsWith("!内 客厅 日\r\n+他走进来。\r\n+门开了。"));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(window.index().lines().size(), window.textView()->styledIndex()->lines().size());
+}
+
+TEST_F(EditorWindowTest, TheFirstLoadSkipsTheFrontMatter)
+{
+    EditorWindow& window = openText("---\ntitle: 回声\n---\n\n!内 客厅 日\n");
+    const qsizetype caret = window.textView()->textCursor().position();
+    EXPECT_EQ(window.index().line(caret)->role, Kestrine::LineRole::scene);
+    window.textView()->moveCursor(QTextCursor::Start);
+    window.loadDocumentText();
+    EXPECT_EQ(window.textView()->textCursor().position(), 0);
+}
+
+TEST_F(EditorWindowTest, WithoutFrontMatterTheCaretStaysAtTheStart)
+{
+    EditorWindow& window = openText("\n\n!内 客厅 日\n");
+    EXPECT_EQ(window.textView()->textCursor().position(), 0);
+}
+
+TEST_F(EditorWindowTest, TheMarkerBarFormatsTheCaretLine)
+{
+    EditorWindow& window = openText("他走进来。\n");
+    window.applyLineRole(Kestrine::LineRole::scene);
+    EXPECT_TRUE(window.manuscript()->buffer().snapshot().file.text().startsWith(u"!"_s));
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(window.markerBar()->currentRole(), Kestrine::LineRole::scene);
+}
+
+TEST_F(EditorWindowTest, TaggingShowsANoteThenTheStatusAgain)
+{
+    EditorWindow& window = openText("@小林\n#你好。\n");
+    const QString status = window.saveLabel()->text();
+    window.tagEntity(u"  台灯 "_s, ScriptEntityKind::prop);
+    EXPECT_EQ(window.saveLabel()->text(), u"已将「台灯」标记为道具"_s);
+    EXPECT_TRUE(waitUntil([&] { return window.saveLabel()->text() == status; }));
+    window.tagEntity(u"   "_s, ScriptEntityKind::prop);
+    EXPECT_EQ(window.saveLabel()->text(), status);
+}
+
+TEST_F(EditorWindowTest, SidePanelsFollowTheWidthAndTheToggles)
+{
+    EditorWindow& window = openText("+甲\n");
+    window.show();
+    EXPECT_EQ(window.shownSidePanels(), (SidePanels {true, true}));
+    window.resize(800, 600);
+    EXPECT_TRUE(waitUntil([&] { return window.shownSidePanels() == SidePanels {true, false}; }));
+    window.toggleLibrary();
+    EXPECT_EQ(window.shownSidePanels(), (SidePanels {false, true}));
+    window.toggleLibrary();
+    EXPECT_EQ(window.shownSidePanels(), (SidePanels {true, false}));
+    EXPECT_FALSE(window.findChild<QWidget*>(u"sceneOutline"_s)->isVisible());
+}
+
+TEST_F(EditorWindowTest, TheToolbarAndFooterCarryTheirNamedControls)
+{
+    EditorWindow& window = openText("+甲\n");
+    QStringList names;
+    for (QAction* action : window.toolbar()->actions())
+        if (QWidget* widget = window.toolbar()->widgetForAction(action); widget && !widget->objectName().isEmpty())
+            names.append(widget->objectName());
+    EXPECT_EQ(names, (QStringList {u"fileLibrary"_s, u"writingMode"_s, u"toolbar.update"_s, u"writingOutline"_s}));
+    for (const QString& name : {u"folderLibrary"_s, u"sceneOutline"_s, u"formatMarkers"_s, u"footer.docMode"_s,
+             u"footer.versionUpdate"_s, u"voiceWritingBar"_s, u"scriptEditor"_s})
+        EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name.toStdString();
+    EXPECT_EQ(window.findChild<QWidget*>(u"folderLibrary"_s)->width(), EditorWindow::libraryWidth);
+}
+
+TEST_F(EditorWindowTest, NoteModeHidesTheMarkerBar)
+{
+    EditorWindow& window = openText("+甲\n");
+    window.show();
+    window.findChild<QPushButton*>(u"footer.docMode"_s)->click();
+    EXPECT_EQ(window.manuscript()->documentMode(), DocumentMode::note);
+    EXPECT_FALSE(window.markerBar()->isVisible());
+    EXPECT_EQ(window.cornerLabel()->text().left(2), u"笔记"_s);
+}
+
+struct ScaleCase {
+    const char* name;
+    QVariant stored;
+    qreal expected;
+};
+
+class StoredFontScale : public EditorWindowTest, public testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(StoredFontScale, IsReadWithinItsRange)
+{
+    if (GetParam().stored.isValid())
+        Settings().open()->setValue(Settings::fontScaleKey, GetParam().stored);
+    ManuscriptDocument& document = controller.openUntitledDocument(true);
+    EXPECT_DOUBLE_EQ(windowOf(document).textView()->fontScale(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StoredFontScale,
+    testing::Values(ScaleCase {"Smallest", 0.85, 0.85}, ScaleCase {"Largest", 1.45, 1.45},
+        ScaleCase {"BelowRange", 0.84, 1.0}, ScaleCase {"AboveRange", 1.46, 1.0}, ScaleCase {"Missing", {}, 1.0}),
+    [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+}
