@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <array>
+
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
@@ -49,27 +52,29 @@ std::optional<QString> DocumentDialogs::chooseSaveLocation(ManuscriptDocument& d
     return dialog.selectedFiles().constFirst();
 }
 
-DocumentPrompter::ReviewChoice DocumentDialogs::reviewUnsavedChanges(ManuscriptDocument& document)
+namespace {
+
+// A warning over the document's window with three answers: the first is the default, the last is what
+// Escape gives. Answers the index of the button clicked.
+int askWithThreeAnswers(ManuscriptDocument& document, const QString& text, const QString& detail,
+    const std::array<QString, 3>& answers)
 {
     QMessageBox box(dialogParent(document));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(document.displayName());
-    box.setText(u"要保存对“%1”的修改吗？"_s.arg(document.displayName()));
-    box.setInformativeText(u"不保存的话，这次的修改会丢失。"_s);
-    QPushButton* save = box.addButton(u"保存"_s, QMessageBox::AcceptRole);
-    QPushButton* dontSave = box.addButton(u"不保存"_s, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(u"取消"_s, QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
+    box.setText(text);
+    box.setInformativeText(detail);
+    const std::array<QPushButton*, 3> buttons = {
+        box.addButton(answers[0], QMessageBox::AcceptRole),
+        box.addButton(answers[1], QMessageBox::DestructiveRole),
+        box.addButton(answers[2], QMessageBox::RejectRole),
+    };
+    box.setDefaultButton(buttons[0]);
+    box.setEscapeButton(buttons[2]);
     box.exec();
-    if (box.clickedButton() == save)
-        return ReviewChoice::save;
-    if (box.clickedButton() == dontSave)
-        return ReviewChoice::dontSave;
-    return ReviewChoice::cancel;
+    const auto clicked = std::find(buttons.cbegin(), buttons.cend(), box.clickedButton());
+    return clicked == buttons.cend() ? 2 : int(clicked - buttons.cbegin());
 }
-
-namespace {
 
 void presentWarning(ManuscriptDocument& document, const QString& text, const Error& error)
 {
@@ -84,6 +89,14 @@ void presentWarning(ManuscriptDocument& document, const QString& text, const Err
 
 }
 
+DocumentPrompter::ReviewChoice DocumentDialogs::reviewUnsavedChanges(ManuscriptDocument& document)
+{
+    static constexpr std::array<ReviewChoice, 3> choices = {
+        ReviewChoice::save, ReviewChoice::dontSave, ReviewChoice::cancel};
+    return choices[askWithThreeAnswers(document, u"要保存对“%1”的修改吗？"_s.arg(document.displayName()),
+        u"不保存的话，这次的修改会丢失。"_s, {u"保存"_s, u"不保存"_s, u"取消"_s})];
+}
+
 void DocumentDialogs::presentSaveError(ManuscriptDocument& document, const Error& error)
 {
     presentWarning(document, u"“%1”没能保存。"_s.arg(document.displayName()), error);
@@ -96,22 +109,11 @@ void DocumentDialogs::presentReloadError(ManuscriptDocument& document, const Err
 
 DocumentPrompter::OutsideChangeChoice DocumentDialogs::resolveOutsideChange(ManuscriptDocument& document)
 {
-    QMessageBox box(dialogParent(document));
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(document.displayName());
-    box.setText(u"“%1”已被其他程序改动。"_s.arg(document.displayName()));
-    box.setInformativeText(u"你的版本已存为恢复副本，磁盘上的文件没有被覆盖。要保留你的版本，还是重新载入磁盘上的文件？"_s);
-    QPushButton* keep = box.addButton(u"保留我的版本"_s, QMessageBox::AcceptRole);
-    QPushButton* reload = box.addButton(u"重新载入"_s, QMessageBox::DestructiveRole);
-    QPushButton* later = box.addButton(u"稍后决定"_s, QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(later);
-    box.exec();
-    if (box.clickedButton() == keep)
-        return OutsideChangeChoice::keepMine;
-    if (box.clickedButton() == reload)
-        return OutsideChangeChoice::reload;
-    return OutsideChangeChoice::decideLater;
+    static constexpr std::array<OutsideChangeChoice, 3> choices = {
+        OutsideChangeChoice::keepMine, OutsideChangeChoice::reload, OutsideChangeChoice::decideLater};
+    return choices[askWithThreeAnswers(document, u"“%1”已被其他程序改动。"_s.arg(document.displayName()),
+        u"你的版本已存为恢复副本，磁盘上的文件没有被覆盖。要保留你的版本，还是重新载入磁盘上的文件？"_s,
+        {u"保留我的版本"_s, u"重新载入"_s, u"稍后决定"_s})];
 }
 
 }
