@@ -17,6 +17,8 @@ struct EditorTimings {
     std::chrono::milliseconds chromeRestoreDelay {2200};
     // How long a tagging note stays in the footer before the storage status returns.
     std::chrono::milliseconds tagNoteDuration {2500};
+    // How long the note of a finished export stays in the footer.
+    std::chrono::milliseconds exportNoteDuration {4000};
 };
 
 // Texts shorter than this (UTF-16 units) are indexed at once when loaded, so a small manuscript opens styled.

@@ -1,6 +1,7 @@
 #include "Editor/EditorWindow.h"
 
 #include "Document/ManuscriptDocument.h"
+#include "Editor/EditorDialogs.h"
 #include "Editor/EditorFooterTexts.h"
 #include "Release/ApplicationInfo.h"
 #include "Editor/EditorPanelSlots.h"
@@ -65,6 +66,7 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* l
     : QMainWindow(parent)
     , document(&manuscript)
     , library(library)
+    , prompter(std::make_shared<EditorDialogs>())
 {
     worker = new ScriptIndexWorker(
         [this](const Kestrine::ScriptIndex& index, quint64 generation) { applyIndex(index, generation); }, this);

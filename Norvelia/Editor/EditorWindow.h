@@ -2,6 +2,7 @@
 
 #include "Document/DocumentWindowHost.h"
 #include "Document/ScriptEntity.h"
+#include "Editor/ExportFormat.h"
 #include "Editor/SidePanelRule.h"
 #include "Foundation/TextRange.h"
 #include "Screenplay/LineRole.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -22,6 +24,7 @@ class QWidget;
 
 namespace Norvelia {
 
+class EditorPrompter;
 class FormatMarkerBar;
 class HairlineRuleView;
 class LibraryPanel;
@@ -90,6 +93,17 @@ public:
     // The script / note switch of the footer.
     void toggleDocumentMode();
 
+    // Focus mode: no panels, marker bar or footer, the text dimmed but for the caret's paragraph and the
+    // counts in a corner. Leaving gives back the panels the author wanted before, unless a panel command
+    // ran meanwhile: then both panels are wanted.
+    void toggleFocusMode();
+    bool isFocusMode() const { return isImmersiveMode; }
+    // The font scale of the text in steps of 0.08 within its range, or back to 1; the result is stored for
+    // the windows built from now on.
+    void increaseFontSize();
+    void decreaseFontSize();
+    void resetFontSize();
+
     // Shows or hides the side panels for a content width.
     void layoutSidePanels(int width);
     SidePanels shownSidePanels() const { return shownPanels; }
@@ -120,6 +134,13 @@ public:
     QLabel* cornerLabel() const { return immersiveCornerLabel; }
     void refreshStatus();
 
+    // Export: asks where to save the formal copy of the document in the format and writes it there in the
+    // background. A destination that is the file of any open manuscript is refused, so an export never
+    // replaces a manuscript and its notes; an existing unopened file is replaced in one step.
+    void exportManuscript(ExportFormat format);
+    // What the window asks the author (the dialogs unless a test answers).
+    void setPrompter(std::shared_ptr<EditorPrompter> prompter);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -147,6 +168,9 @@ private:
     void scrollRangeTo(Kestrine::TextRange range, int offsetFromTop);
     QList<ScriptEntity> documentEntities() const;
     void showTaggedEntities(const QList<ScriptEntity>& entities);
+    void startExport(ExportFormat format, const QString& destination);
+    void showExportResult(const QString& destination);
+    void setFontScale(qreal scale);
 
     QPointer<ManuscriptDocument> document;
     QPointer<LocalFolderLibrary> library;
@@ -185,10 +209,17 @@ private:
     bool wantsLibrary = true;
     bool wantsOutline = true;
     EditorPanel preferredPanel = EditorPanel::library;
+    // The panel wishes from before focus mode; none once a panel command ran in it.
+    struct PanelWishes {
+        bool wantsLibrary;
+        bool wantsOutline;
+    };
+    std::optional<PanelWishes> savedFocusPanels;
     SidePanels shownPanels;
 
     std::optional<QString> highlightedPath;
     bool isClosingForDocument = false;
+    std::shared_ptr<EditorPrompter> prompter;
 };
 
 }

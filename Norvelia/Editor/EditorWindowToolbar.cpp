@@ -10,13 +10,14 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
-// The window's toolbar: library toggle, a flexible space, the writing / code switch, the update check and
-// the navigator toggle, in this order and not customisable.
+// The window's toolbar: library toggle, a flexible space, the writing / code switch, the export menu, the
+// update check and the navigator toggle, in this order and not customisable.
 
 namespace Norvelia {
 
@@ -90,6 +91,20 @@ void EditorWindow::buildToolbar()
             shortcutText(QKeySequence(Qt::CTRL | Qt::Key_E)), false});
     });
     windowToolbar->addWidget(modeBox);
+
+    auto* exportButton = makeToolButton(u"writingExport"_s, u"document-export"_s, u"导出"_s, u"导出正式稿"_s,
+        windowToolbar);
+    exportButton->setAccessibleDescription(u"导出正式稿"_s);
+    exportButton->setPopupMode(QToolButton::InstantPopup);
+    auto* exportMenu = new QMenu(exportButton);
+    for (int position = 0; const std::optional<ExportFormat> format = exportFormatAt(position); ++position) {
+        const ExportFormatNames names = exportFormatNames(*format);
+        QAction* action = exportMenu->addAction(names.panelTitle);
+        action->setObjectName(u"writingExport."_s + names.extension);
+        connect(action, &QAction::triggered, this, [this, format] { exportManuscript(*format); });
+    }
+    exportButton->setMenu(exportMenu);
+    windowToolbar->addWidget(exportButton);
 
     const QString version = Kestrine::ApplicationInfo::version();
     auto* updateButton = makeToolButton(u"toolbar.update"_s, u"view-refresh"_s, u"检查更新"_s, u"查找在线更新"_s,

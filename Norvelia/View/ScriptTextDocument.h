@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Document/DocumentUndoStack.h"
 #include "Foundation/TextRange.h"
 
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,8 +15,8 @@ namespace Norvelia {
 // The text of a manuscript as the script views hold it: lines separated by "\n" alone, and no undo history
 // of its own (the manuscript document keeps one of text replacements). Qt reports a change of formats as a
 // change of contents; this document reports the edits of its characters on their own, so that restyling
-// never comes back as an edit. Views on one document share its text and formats; each keeps its own caret,
-// active line, dimming and flash.
+// never comes back as an edit. Views on one document share its text, formats, undo history and run of
+// typing; each keeps its own caret, active line, dimming and flash.
 class ScriptTextDocument : public QTextDocument {
     Q_OBJECT
 
@@ -39,7 +41,25 @@ public:
         QTextCursor editCursor;
     };
 
+    // How the edit being made goes into the undo history. The views of the document share it, so that typing
+    // coalesces the same way on either page and a caret move on either page ends the run.
+    struct UndoRecording {
+        // Off while a step of the history or partial dictated text is being put in.
+        bool isEnabled = true;
+        // The edit being made is typing, which joins the run before it.
+        bool isTyping = false;
+        // The next edit starts a step of its own.
+        bool isRunBroken = true;
+    };
+
     explicit ScriptTextDocument(QObject* parent = nullptr);
+
+    UndoRecording& undoRecording() { return recording; }
+
+    // The undo history the views record the edits into: the manuscript document's, or until one is given a
+    // history of the text's own.
+    DocumentUndoStack* undoStack() const { return history; }
+    void setUndoStack(DocumentUndoStack* stack) { history = stack ? stack : &ownHistory; }
 
     // The text with "\n" between lines, where Qt keeps U+2029.
     QString toRawText() const;
@@ -85,6 +105,9 @@ private:
     // The text as it was after the last edit: Qt reports an edit after making it, and the removed
     // characters are read from here.
     QString previousText;
+    UndoRecording recording;
+    DocumentUndoStack ownHistory;
+    QPointer<DocumentUndoStack> history{&ownHistory};
 };
 
 }

@@ -14,7 +14,6 @@
 #include "View/WritingSuggestions.h"
 
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QTextEdit>
 
@@ -51,7 +50,8 @@ class SuggestionList;
 // list when it is open; in script mode Return, Tab, Shift+Tab and typed quick markers become single edits
 // of the pure ScriptEditing transforms. Text an input method is still composing is never transformed,
 // completed or restyled. Paste, drops, input-method commits and dictation come in as clean plain text. Every
-// character edit is recorded as a text replacement in the undo history (QTextDocument's own is off).
+// character edit is recorded as a text replacement in the undo history (QTextDocument's own is off), which
+// the views of one document share with the state of the run of typing.
 //
 // A QTextEdit, not a QPlainTextEdit (whose layout ignores alignment, indents and line spacing), styled
 // through the document rather than a QSyntaxHighlighter (which cannot set paragraph formats). Main thread
@@ -150,14 +150,14 @@ public:
     void setKnownCharacters(const QStringList& names) { characterNames = names; }
 
     // The undo history the view records its edits into: the manuscript document's, or until one is given a
-    // history of the view's own.
-    DocumentUndoStack* undoStack() const { return history; }
-    void setUndoStack(DocumentUndoStack* stack);
+    // history of the text's own. Views on one document share it.
+    DocumentUndoStack* undoStack() const { return textDocument->undoStack(); }
+    void setUndoStack(DocumentUndoStack* stack) { textDocument->setUndoStack(stack); }
     // Undo and redo of the history; live dictated text is removed first.
     void undoStep();
     void redoStep();
-    // Ends the current run of typing, so the next edit is a step of its own.
-    void breakUndoCoalescing() { isTypingRunBroken = true; }
+    // Ends the current run of typing, so the next edit is a step of its own, on whichever view it is made.
+    void breakUndoCoalescing() { textDocument->undoRecording().isRunBroken = true; }
 
     // Composing: the key being handled arrived while the input method composed, or it still composes.
     bool isComposing() const { return isKeyFromMarkedText || hasMarkedText(); }
@@ -274,11 +274,6 @@ private:
     ScriptStyler::LineObserver lineStyledObserver;
 
     QStringList characterNames;
-    DocumentUndoStack ownHistory;
-    QPointer<DocumentUndoStack> history;
-    bool isRecordingUndo = true;
-    bool isTypingEdit = false;
-    bool isTypingRunBroken = true;
     bool isPastingPlainText = false;
     // The partial dictated text on screen, which no undo step knows of.
     std::optional<Kestrine::TextRange> liveDictation;

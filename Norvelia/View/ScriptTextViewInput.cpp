@@ -76,9 +76,10 @@ void ScriptTextView::keyPressEvent(QKeyEvent* event)
     switch (command) {
     case KeyCommand::newline:
         // The line break the view holds; the document's own goes into the file.
-        isTypingEdit = true;
-        textCursor().insertText(u"\n"_s);
-        isTypingEdit = false;
+        {
+            const QScopedValueRollback typing(textDocument->undoRecording().isTyping, true);
+            textCursor().insertText(u"\n"_s);
+        }
         ensureCursorVisible();
         event->accept();
         return;
@@ -171,7 +172,7 @@ void ScriptTextView::typeThroughQt(QKeyEvent* event)
     const bool isTyping = !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (!isTyping)
         breakUndoCoalescing();
-    const QScopedValueRollback typing(isTypingEdit, isTyping);
+    const QScopedValueRollback typing(textDocument->undoRecording().isTyping, isTyping);
     const int revision = textDocument->revision();
     const int position = textCursor().position();
     const int anchor = textCursor().anchor();
@@ -194,7 +195,7 @@ void ScriptTextView::inputMethodEvent(QInputMethodEvent* event)
             isInsertionPointHiddenByInputMethod = attribute.length == 0;
     }
     const QString commit = cleanInsertedText(event->commitString());
-    const QScopedValueRollback typing(isTypingEdit, true);
+    const QScopedValueRollback typing(textDocument->undoRecording().isTyping, true);
     if (commit != event->commitString()) {
         QInputMethodEvent cleaned(event->preeditString(), event->attributes());
         cleaned.setCommitString(commit, event->replacementStart(), event->replacementLength());
@@ -310,7 +311,7 @@ std::optional<TextRange> ScriptTextView::replaceTextForDictation(const QString& 
         cursor.insertText(clean);
         breakUndoCoalescing();
     } else {
-        const QScopedValueRollback recording(isRecordingUndo, false);
+        const QScopedValueRollback recording(textDocument->undoRecording().isEnabled, false);
         QTextCharFormat format = cursor.charFormat();
         QColor pale = scriptStyleSheet().inkColor();
         pale.setAlphaF(pale.alphaF() * partialDictationAlpha);
@@ -333,16 +334,11 @@ void ScriptTextView::removeLiveDictation()
         replaceTextForDictation(QString(), live, false);
 }
 
-void ScriptTextView::setUndoStack(DocumentUndoStack* stack)
-{
-    history = stack ? stack : &ownHistory;
-}
-
 void ScriptTextView::undoStep()
 {
     removeLiveDictation();
     dismissCandidates();
-    if (history)
+    if (DocumentUndoStack* history = undoStack())
         history->undo();
     breakUndoCoalescing();
 }
@@ -351,29 +347,35 @@ void ScriptTextView::redoStep()
 {
     removeLiveDictation();
     dismissCandidates();
-    if (history)
+    if (DocumentUndoStack* history = undoStack())
         history->redo();
     breakUndoCoalescing();
 }
 
 void ScriptTextView::recordReplacement(qsizetype position, const QString& removed, const QString& inserted)
 {
-    // The first page records the edits of both pages.
-    if (secondaryMirror || !isRecordingUndo || !history || history->isStepRunning())
+    ScriptTextDocument::UndoRecording& recording = textDocument->undoRecording();
+    DocumentUndoStack* history = undoStack();
+    if (!recording.isEnabled || !history || history->isStepRunning())
         return;
     // Partial dictated text is not in the history: an edit meanwhile would be recorded at shifted positions.
+    // Each page keeps its own dictated text in place, whichever page made the edit.
     if (liveDictation && position <= liveDictation->location)
         liveDictation->location += inserted.size() - removed.size();
-    const bool startsRun = isTypingRunBroken;
-    isTypingRunBroken = !isTypingEdit;
-    history->push(new TextReplacementCommand(*history, *this, position, removed, inserted, isTypingEdit, startsRun));
+    // The first page records the edits of both pages, as the page that made each one said.
+    if (secondaryMirror)
+        return;
+    const bool startsRun = recording.isRunBroken;
+    recording.isRunBroken = !recording.isTyping;
+    history->push(
+        new TextReplacementCommand(*history, *this, position, removed, inserted, recording.isTyping, startsRun));
 }
 
 void ScriptTextView::replaceRecordedText(TextRange range, const QString& text, TextRange selection)
 {
     if (range.end() > textDocument->textLength())
         return;
-    const QScopedValueRollback recording(isRecordingUndo, false);
+    const QScopedValueRollback recording(textDocument->undoRecording().isEnabled, false);
     QTextCursor cursor(textDocument);
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);

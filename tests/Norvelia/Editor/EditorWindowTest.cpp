@@ -205,7 +205,8 @@ TEST_F(EditorWindowTest, TheToolbarAndFooterCarryTheirNamedControls)
     for (QAction* action : window.toolbar()->actions())
         if (QWidget* widget = window.toolbar()->widgetForAction(action); widget && !widget->objectName().isEmpty())
             names.append(widget->objectName());
-    EXPECT_EQ(names, (QStringList {u"fileLibrary"_s, u"writingMode"_s, u"toolbar.update"_s, u"writingOutline"_s}));
+    EXPECT_EQ(names, (QStringList {u"fileLibrary"_s, u"writingMode"_s, u"writingExport"_s, u"toolbar.update"_s,
+                         u"writingOutline"_s}));
     for (const QString& name : {u"folderLibrary"_s, u"sceneOutline"_s, u"formatMarkers"_s, u"footer.docMode"_s,
              u"footer.versionUpdate"_s, u"voiceWritingBar"_s, u"scriptEditor"_s})
         EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name.toStdString();

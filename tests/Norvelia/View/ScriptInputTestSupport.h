@@ -6,6 +6,7 @@
 #include "ScriptViewTestSupport.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 
 namespace ScriptInputTestSupport {
 
@@ -64,5 +65,27 @@ inline void showFocused(Norvelia::ScriptTextView& view)
     view.setFocus();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
 }
+
+// The two pages of the dual-page layout side by side in an active window: the second a mirror view on the
+// first one's document.
+struct DualPages {
+    DualPages()
+        : firstPage(new Norvelia::ScriptTextView(&window))
+        , secondPage(new Norvelia::ScriptTextView(firstPage->scriptDocument(), &window))
+    {
+        secondPage->setSecondaryMirror(true);
+        auto* pages = new QHBoxLayout(&window);
+        pages->addWidget(firstPage);
+        pages->addWidget(secondPage);
+        window.resize(900, 400);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QWidget window;
+    Norvelia::ScriptTextView* firstPage;
+    Norvelia::ScriptTextView* secondPage;
+};
 
 }

@@ -3,7 +3,6 @@
 #include "View/AdaptivePalette.h"
 #include "View/AppearanceMonitor.h"
 
-#include <QBoxLayout>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -117,18 +116,10 @@ TEST_F(ScriptTextViewCaret, NoneInAReadOnlyView)
 
 TEST(ScriptTextViewCaretPages, OnlyThePageWithTheFocusShowsItsCaret)
 {
-    QWidget window;
-    auto* firstPage = new ScriptTextView(&window);
-    auto* secondPage = new ScriptTextView(firstPage->scriptDocument(), &window);
-    secondPage->setSecondaryMirror(true);
-    auto* pages = new QHBoxLayout(&window);
-    pages->addWidget(firstPage);
-    pages->addWidget(secondPage);
+    DualPages dualPages;
+    auto* firstPage = dualPages.firstPage;
+    auto* secondPage = dualPages.secondPage;
     firstPage->setRawText(u"+ 海雾漫过栈桥。\n+ 航标灯明灭不定。"_s);
-    window.resize(900, 400);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     firstPage->setFocus();
     putCaret(*secondPage, 12);

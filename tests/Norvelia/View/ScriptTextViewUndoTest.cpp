@@ -125,6 +125,31 @@ TEST_F(ScriptTextViewUndo, OutOfRangeDictationChangesNothing)
     EXPECT_EQ(view.undoStack()->count(), 0);
 }
 
+TEST(ScriptTextViewUndoPages, TypingOnTheSecondPageCoalescesAndEitherPageUndoes)
+{
+    DualPages dualPages;
+    auto* firstPage = dualPages.firstPage;
+    auto* secondPage = dualPages.secondPage;
+    loadMarked(*firstPage, u"+ 甲‸"_s);
+    putCaret(*secondPage, 3);
+    secondPage->setFocus();
+    ASSERT_EQ(firstPage->undoStack(), secondPage->undoStack());
+
+    typeText(*secondPage, u"乙丙丁"_s);
+    EXPECT_EQ(secondPage->undoStack()->count(), 1);
+    QTest::keyClick(secondPage, Qt::Key_Left);
+    QTest::keyClick(secondPage, Qt::Key_Right);
+    typeText(*secondPage, u"戊"_s);
+    EXPECT_EQ(secondPage->undoStack()->count(), 2);
+
+    QTest::keyClick(secondPage, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(firstPage->toRawText(), u"+ 甲乙丙丁"_s);
+    QTest::keyClick(firstPage, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(secondPage->toRawText(), u"+ 甲"_s);
+    QTest::keyClick(secondPage, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(firstPage->toRawText(), u"+ 甲乙丙丁"_s);
+}
+
 TEST_F(ScriptTextViewUndo, DocumentCountsUndoneAndRedoneSteps)
 {
     ManuscriptDocument document;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Editor/EditorPrompter.h"
+
+namespace Norvelia {
+
+// The editor window's dialogs: a save dialog for exports and a warning for errors, both over the window.
+class EditorDialogs final : public EditorPrompter {
+public:
+    std::optional<QString> chooseExportPath(QWidget& window, const SaveRequest& request) override;
+    void presentError(QWidget& window, const Kestrine::Error& error) override;
+};
+
+}

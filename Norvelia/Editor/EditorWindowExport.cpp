@@ -1,0 +1,91 @@
+#include "Editor/EditorWindow.h"
+
+#include "Document/DocumentController.h"
+#include "Document/ManuscriptDocument.h"
+#include "Editor/EditorPrompter.h"
+#include "Editor/EditorTimings.h"
+#include "Editor/SameFile.h"
+#include "Foundation/Error.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+// Export of the formal copy: the destination check, the background build and atomic write, and the footer
+// note of a finished export.
+
+namespace Norvelia {
+
+namespace {
+
+Kestrine::Error openManuscriptDestinationError()
+{
+    return Kestrine::Error(u"Norvelia.Export"_s, 1, u"这个文件正在编辑。请给正式稿另取一个文件名，以保留原稿和备注。"_s);
+}
+
+bool isOpenManuscriptFile(const QString& path)
+{
+    const QList<ManuscriptDocument*>& documents = DocumentController::shared().documents();
+    return std::any_of(documents.begin(), documents.end(), [&path](const ManuscriptDocument* open) {
+        return !open->filePath().isEmpty() && isSameFile(open->filePath(), path);
+    });
+}
+
+}
+
+void EditorWindow::setPrompter(std::shared_ptr<EditorPrompter> newPrompter)
+{
+    prompter = std::move(newPrompter);
+}
+
+void EditorWindow::exportManuscript(ExportFormat format)
+{
+    if (!document)
+        return;
+    const ExportFormatNames names = exportFormatNames(format);
+    const EditorPrompter::SaveRequest request {names.panelTitle,
+        proposedExportName(document->filePath(), document->displayName(), format), names.extension};
+    const std::optional<QString> destination = prompter->chooseExportPath(*this, request);
+    if (!destination || destination->isEmpty() || !document)
+        return;
+    if (isOpenManuscriptFile(*destination)) {
+        prompter->presentError(*this, openManuscriptDestinationError());
+        return;
+    }
+    startExport(format, *destination);
+}
+
+void EditorWindow::startExport(ExportFormat format, const QString& destination)
+{
+    const QString text = document->buffer().snapshot().file.text();
+    auto* watcher = new QFutureWatcher<std::optional<Kestrine::Error>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, destination] {
+        watcher->deleteLater();
+        if (const std::optional<Kestrine::Error> error = watcher->result())
+            prompter->presentError(*this, *error);
+        else
+            showExportResult(destination);
+    });
+    watcher->setFuture(QtConcurrent::run([text, format, destination]() -> std::optional<Kestrine::Error> {
+        try {
+            writeExportData(exportData(text, format), destination);
+            return std::nullopt;
+        } catch (const Kestrine::Error& error) {
+            return error;
+        }
+    }));
+}
+
+void EditorWindow::showExportResult(const QString& destination)
+{
+    save->setText(u"已导出 "_s + QFileInfo(destination).fileName());
+    save->setToolTip(destination);
+    QTimer::singleShot(editorTimings().exportNoteDuration, this, &EditorWindow::refreshStatus);
+}
+
+}
