@@ -1,19 +1,26 @@
 // Walks a generated library of 20,000 files in 2,000 folders into its catalog and searches it once, against
 // the floor of a plain recursive read of the same folders; then times a repeated search answered from the
-// cached catalog through the library itself. Prints the times and the ratio to the floor.
+// cached catalog through the library itself. Prints the times and the ratio to the floor. Then times the
+// sidebar's main-thread share of showing a folder of 2,000 entries and a list of 1,000 search hits: the
+// nodes, the model, the outline's layout and its first paint (offscreen unless a platform is chosen).
 
 #include "Library/LibraryBookmarks.h"
 #include "Library/LibraryCatalog.h"
 #include "Library/LibraryFolderAccess.h"
 #include "Library/LocalFolderLibrary.h"
+#include "Library/SidebarCellDelegate.h"
+#include "Library/SidebarModel.h"
+#include "Library/SidebarOutlineView.h"
+#include "Library/SidebarSearch.h"
 #include "Platform/Settings.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
@@ -137,7 +144,82 @@ void repeatedSearch(benchmark::State& state)
         benchmark::DoNotOptimize(search());
 }
 
+// A root and entries in one of its folders, sorted as a listing or a search sorts them; a listing holds a
+// folder among every ten entries, a search files only.
+struct SidebarEntries {
+    LibraryRoot root {QUuid::createUuid(), u"剧本"_s, u"/tmp/剧本"_s};
+    QList<LibraryEntry> entries;
+
+    SidebarEntries(int count, bool hasFolders)
+    {
+        for (int index = 0; index < count; ++index) {
+            const bool isFolder = hasFolders && index % 10 == 0;
+            const QString name = isFolder ? u"分集 %1"_s.arg(index) : u"第%1场 雨夜.md"_s.arg(index);
+            entries.append({root.id, *root.path + u"/章节/"_s + name, isFolder});
+        }
+        sortLibraryEntries(entries);
+    }
+};
+
+// An outline of the sidebar's width and height, with the sidebar's model and cells.
+struct SidebarOutline {
+    SidebarModel model;
+    SidebarCellDelegate delegate;
+    SidebarOutlineView view;
+
+    SidebarOutline()
+    {
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.setHeaderHidden(true);
+        view.setIndentation(13);
+        view.resize(184, 560);
+        view.show();
+    }
+
+    // Lays the rows out and paints the visible ones, as the first frame after a change does.
+    void showRows()
+    {
+        view.doItemsLayout();
+        benchmark::DoNotOptimize(view.viewport()->grab());
+    }
+};
+
+void sidebarShowsLargeFolder(benchmark::State& state)
+{
+    const SidebarEntries listing(2000, true);
+    SidebarOutline outline;
+    for (auto _ : state) {
+        SidebarItems roots;
+        roots.push_back(SidebarItem::makeRootItem(listing.root));
+        outline.model.setRoots(std::move(roots));
+        SidebarItem& root = *outline.model.roots().front();
+        outline.view.expand(outline.model.indexOf(&root));
+        SidebarItems children;
+        children.reserve(size_t(listing.entries.size()));
+        for (const LibraryEntry& entry : listing.entries)
+            children.push_back(SidebarItem::makeEntryItem(entry, std::nullopt));
+        outline.model.replaceChildren(root, std::move(children));
+        outline.showRows();
+    }
+}
+
+void sidebarShowsSearchHits(benchmark::State& state)
+{
+    const SidebarEntries found(1000, false);
+    SidebarItems roots;
+    roots.push_back(SidebarItem::makeRootItem(found.root));
+    SidebarOutline outline;
+    outline.model.setRoots(std::move(roots));
+    for (auto _ : state) {
+        outline.model.showResults(SidebarSearch::searchHits(found.entries, outline.model.roots()));
+        outline.showRows();
+    }
+}
+
 BENCHMARK(plainRecursiveRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(sidebarShowsLargeFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(sidebarShowsSearchHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(catalogWalkAndSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(repeatedSearch)->Unit(benchmark::kMillisecond);
 
@@ -158,7 +240,9 @@ public:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -174,6 +258,8 @@ int main(int argc, char** argv)
     std::printf("plain recursive read %.1f ms   catalog walk + search %.1f ms   ratio %.2f\n", floor, walk,
                 floor > 0 ? walk / floor : 0.0);
     std::printf("repeated search from the cached catalog %.2f ms\n", reporter.milliseconds["repeatedSearch"]);
+    std::printf("sidebar: a folder of 2,000 entries shown %.2f ms   1,000 search hits shown %.2f ms\n",
+        reporter.milliseconds["sidebarShowsLargeFolder"], reporter.milliseconds["sidebarShowsSearchHits"]);
     benchmark::Shutdown();
     return 0;
 }

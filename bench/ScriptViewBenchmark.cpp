@@ -7,6 +7,8 @@
 // per-keystroke times, the load times and their ratios.
 
 #include "ManuscriptGenerator.h"
+#include "TimeReporter.h"
+#include "TypingSupport.h"
 
 #include "Screenplay/ScriptIndex.h"
 #include "View/ScriptTextView.h"
@@ -27,6 +29,7 @@
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 using namespace Norvelia;
+using namespace TypingSupport;
 
 namespace {
 
@@ -42,33 +45,6 @@ const QString& manuscript(qsizetype bytes)
     if (found == texts.end())
         found = texts.emplace(bytes, ManuscriptGenerator::generate(bytes, u"\n"_s)).first;
     return found->second;
-}
-
-// The middle of the first dialogue line at or after the middle of the text.
-int middleLineCaret(const QString& text)
-{
-    const ScriptIndex index(text);
-    for (const ScriptLine& line : index.lines()) {
-        if (line.range.location >= text.size() / 2 && line.role == LineRole::dialogue && line.bodyRange.length > 8)
-            return int(line.bodyRange.location + line.bodyRange.length / 2);
-    }
-    return int(text.size() / 2);
-}
-
-void putCaret(QTextEdit& edit, int position)
-{
-    QTextCursor cursor = edit.textCursor();
-    cursor.setPosition(position);
-    edit.setTextCursor(cursor);
-}
-
-// A key press and release that give one Chinese character, as a keyboard or an input method's commit.
-void typeCharacter(QTextEdit& edit)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"甲"_s);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, u"甲"_s);
-    QApplication::sendEvent(&edit, &press);
-    QApplication::sendEvent(&edit, &release);
 }
 
 void layOutEverything(QTextEdit& edit)
@@ -155,27 +131,9 @@ BENCHMARK(typeIntoStyledView)
 BENCHMARK(loadBareTextEdit)->ArgName("laidOut")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 BENCHMARK(loadStyledView)->ArgName("laidOut")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
-// Keeps the time per iteration of every run so the summary can set them side by side.
-class TimeReporter : public benchmark::ConsoleReporter {
+// Sets the times of a bare QTextEdit and of the script view side by side.
+class ComparisonReporter : public TimeReporter {
 public:
-    std::map<std::string, double> microseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred)
-                microseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    // The time of the run whose name starts with `name` (options such as a minimum time follow it).
-    double timeOf(const std::string& name) const
-    {
-        const auto found = microseconds.lower_bound(name);
-        return found != microseconds.end() && found->first.rfind(name, 0) == 0 ? found->second : 0.0;
-    }
-
     void printComparison(const char* what, const std::string& bare, const std::string& styled) const
     {
         const double bareTime = timeOf(bare);
@@ -193,7 +151,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    ComparisonReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nManuscripts: %.2f MB and %.2f MB of UTF-8\n", manuscript(seasonBytes).toUtf8().size() / 1e6,

@@ -2,6 +2,7 @@
 
 #include "Document/DocumentPrompter.h"
 #include "Document/DocumentWindowHost.h"
+#include "Document/SameFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,14 +21,6 @@ QPointer<DocumentController>& sharedController()
 {
     static QPointer<DocumentController> controller;
     return controller;
-}
-
-// The same file under any path: symbolic links and "." or ".." resolved.
-QString fileIdentity(const QString& filePath)
-{
-    const QFileInfo info(filePath);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 Error openError(const QFile& file)
@@ -80,9 +73,8 @@ DocumentController& DocumentController::shared()
 
 ManuscriptDocument* DocumentController::documentForFile(const QString& filePath) const
 {
-    const QString identity = fileIdentity(filePath);
     for (ManuscriptDocument* document : openDocuments) {
-        if (!document->filePath().isEmpty() && fileIdentity(document->filePath()) == identity)
+        if (!document->filePath().isEmpty() && isSameFile(document->filePath(), filePath))
             return document;
     }
     return nullptr;

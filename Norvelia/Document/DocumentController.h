@@ -50,7 +50,7 @@ public:
     std::function<void(ManuscriptDocument&)> onMakeWindows;
 
     const QList<ManuscriptDocument*>& documents() const { return openDocuments; }
-    // The open document of that file (the same file under any path that leads to it), or none.
+    // The open document of that file (the same file under any path or hard link that leads to it), or none.
     ManuscriptDocument* documentForFile(const QString& filePath) const;
 
     // Opens the file as a document, or answers the document that already has it open. Throws when the file

@@ -1,26 +1,34 @@
 #include "Editor/EditorWindow.h"
 
+#include "Document/DocumentController.h"
 #include "Document/ManuscriptDocument.h"
-#include "Editor/EditorDialogs.h"
 #include "Editor/EditorFooterTexts.h"
-#include "Release/ApplicationInfo.h"
 #include "Editor/EditorPanelSlots.h"
+#include "Editor/EditorVoiceWriting.h"
+#include "Editor/EditorVoiceWritingTexts.h"
 #include "Editor/EditorWorkspaceViews.h"
 #include "Editor/FormatMarkerBar.h"
 #include "Editor/SceneNavigator.h"
 #include "Editor/ScriptIndexWorker.h"
+#include "Library/LibrarySidebar.h"
+#include "Library/LocalFolderLibrary.h"
 #include "Platform/Settings.h"
+#include "Release/ApplicationInfo.h"
 #include "View/AdaptivePalette.h"
 #include "View/AppearanceMonitor.h"
 #include "View/HoverHint.h"
+#include "View/ScriptFindBar.h"
 #include "View/ScriptTextView.h"
-#include "Library/LocalFolderLibrary.h"
 #include "View/ViewFonts.h"
+#include "Voice/VoiceWritingBar.h"
 
+#include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -62,12 +70,14 @@ QPushButton* makeFooterButton(const QString& title, const QFont& font, QWidget* 
 
 }
 
-EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library, QWidget* parent)
+EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library,
+    std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices, QWidget* parent)
     : QMainWindow(parent)
     , document(&manuscript)
     , library(library)
-    , prompter(std::make_shared<EditorDialogs>())
+    , prompter(std::move(prompter))
 {
+    Q_ASSERT(this->prompter);
     worker = new ScriptIndexWorker(
         [this](const Kestrine::ScriptIndex& index, quint64 generation) { applyIndex(index, generation); }, this);
     chromeTimer.setSingleShot(true);
@@ -81,11 +91,12 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* l
     setObjectName(u"manuscriptWindow"_s);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(630, 390);
-    resize(1160, 720);
+    restoreFrame();
 
     buildEditorLayout();
     buildToolbar();
     installCallbacks();
+    wireVoiceWriting(std::move(voiceServices));
     refreshAppearance();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this,
         &EditorWindow::refreshAppearance);
@@ -94,11 +105,11 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* l
     connect(&manuscript, &ManuscriptDocument::editedChanged, this, &EditorWindow::refreshTitle);
     connect(&manuscript, &ManuscriptDocument::filePathChanged, this, [this] {
         refreshTitle();
-        QMetaObject::invokeMethod(this, &EditorWindow::syncLibraryHighlight, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { markOwnFileInLibrary(false); }, Qt::QueuedConnection);
     });
     connect(&manuscript, &ManuscriptDocument::storageStatusChanged, this, &EditorWindow::refreshStatus);
     refreshTitle();
-    QMetaObject::invokeMethod(this, &EditorWindow::syncLibraryHighlight, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { markOwnFileInLibrary(false); }, Qt::QueuedConnection);
 
     mainTextView->setUndoStack(&manuscript.undoStack());
     loadDocumentText();
@@ -107,6 +118,7 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* l
 
 EditorWindow::~EditorWindow()
 {
+    voiceWritingState.reset();
     worker->cancelPending();
     if (document && !isClosingForDocument)
         document->removeWindow(*this);
@@ -121,10 +133,37 @@ void EditorWindow::showDocumentWindow()
 
 void EditorWindow::closeDocumentWindow()
 {
+    saveFrame();
     isClosingForDocument = true;
     worker->cancelPending();
     hide();
     deleteLater();
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (!document || isClosingForDocument) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The phrase being spoken belongs in the text that the review of unsaved changes sees.
+    exitVoiceWriting();
+    event->ignore();
+    DocumentController::shared().closeDocument(*document);
+}
+
+void EditorWindow::restoreFrame()
+{
+    resize(1160, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (const std::optional<QByteArray> frame = Settings().data(Settings::manuscriptWindowFrameKey))
+        restoreGeometry(*frame);
+}
+
+void EditorWindow::saveFrame() const
+{
+    Settings().setData(Settings::manuscriptWindowFrameKey, saveGeometry());
 }
 
 ManuscriptDocument* EditorWindow::manuscript() const
@@ -156,7 +195,7 @@ void EditorWindow::buildEditorLayout()
     mainTextView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     readStoredFontScale();
 
-    libraryPanel = new LibraryPanel(workspace);
+    libraryPanel = library ? new LibrarySidebar(*library, {}, workspace) : new LibraryPanel(workspace);
     libraryPanel->setObjectName(u"folderLibrary"_s);
     libraryPanel->setFixedWidth(libraryWidth);
     sceneNavigator = new SceneNavigator(workspace);
@@ -165,9 +204,10 @@ void EditorWindow::buildEditorLayout()
     formatMarkerBar = new FormatMarkerBar(workspace);
     formatMarkerBar->setObjectName(u"formatMarkers"_s);
     formatMarkerBar->setFixedHeight(FormatMarkerBar::barHeight);
-    voiceBar = new VoiceBarPanel(workspace);
-    voiceBar->setObjectName(u"voiceWritingBar"_s);
-    voiceBar->setFixedHeight(VoiceBarPanel::barHeight);
+    scriptFindBar = new ScriptFindBar(mainTextView, workspace);
+    scriptFindBar->setObjectName(u"findBar"_s);
+    voiceBar = new VoiceWritingBar(workspace);
+    voiceBar->setFixedHeight(VoiceWritingBar::barHeight);
     libraryRule = new HairlineRuleView(workspace);
     outlineRule = new HairlineRuleView(workspace);
 
@@ -181,6 +221,7 @@ void EditorWindow::buildEditorLayout()
     immersiveCornerLabel->setObjectName(u"immersiveCornerLabel"_s);
     immersiveCornerLabel->setFont(ViewFonts::systemFont(10.5));
     immersiveCornerLabel->hide();
+    makeDualPageChrome();
 
     footer = new QWidget(workspace);
     footer->setObjectName(u"footer"_s);
@@ -191,6 +232,7 @@ void EditorWindow::buildEditorLayout()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(formatMarkerBar);
+    column->addWidget(scriptFindBar);
     column->addWidget(editorHost, 1);
     column->addWidget(voiceBar);
     column->addWidget(footer);
@@ -217,8 +259,8 @@ void EditorWindow::buildFooter(QWidget* footerView)
     count->setObjectName(u"footer.count"_s);
     save = makeFooterLabel(footerView);
     save->setObjectName(u"footer.save"_s);
+    // A narrow footer cuts the status short before anything else.
     save->setMinimumWidth(0);
-    save->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     save->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     docModeButton = makeFooterButton(u"剧本模式"_s, ViewFonts::systemFont(11, QFont::Medium), footerView);
@@ -230,6 +272,16 @@ void EditorWindow::buildFooter(QWidget* footerView)
         if (window->isNoteMode())
             return HoverHint::Spec {u"当前：笔记模式"_s, u"传统纯净写作模式 · 点击可切换为诺维剧本格式"_s, {}, true};
         return HoverHint::Spec {u"当前：剧本模式"_s, u"诺维剧本格式模式 · 点击可切换为传统笔记模式"_s, {}, true};
+    });
+
+    voiceHintButton = makeFooterButton(
+        voiceFooterButtonTitle(false), ViewFonts::systemFont(11, QFont::Medium), footerView);
+    voiceHintButton->setObjectName(u"footer.voiceToggle"_s);
+    connect(voiceHintButton, &QPushButton::clicked, this, &EditorWindow::toggleVoiceWriting);
+    installHoverHint(voiceHintButton, [window = QPointer(this)]() -> std::optional<HoverHint::Spec> {
+        if (!window)
+            return std::nullopt;
+        return voiceFooterHoverCard(window->isVoiceWritingActive());
     });
 
     const QString version = Kestrine::ApplicationInfo::version();
@@ -253,7 +305,10 @@ void EditorWindow::buildFooter(QWidget* footerView)
     row->addSpacing(12);
     row->addWidget(docModeButton);
     row->addSpacing(10);
-    row->addWidget(save, 1);
+    row->addStretch(1);
+    row->addWidget(voiceHintButton);
+    row->addSpacing(14);
+    row->addWidget(save);
     row->addSpacing(10);
     row->addWidget(versionButton);
 }
@@ -279,7 +334,8 @@ void EditorWindow::refreshAppearance()
 {
     for (QLabel* label : {location, count, save})
         setTextColor(label, AdaptivePalette::secondaryInkColor());
-    setTextColor(immersiveCornerLabel, AdaptivePalette::tertiaryInkColor(), 0.65);
+    for (QLabel* label : {immersiveCornerLabel, leftLabel, rightLabel})
+        setTextColor(label, AdaptivePalette::tertiaryInkColor(), 0.65);
     setTextColor(docModeButton, AdaptivePalette::accentColor());
     setTextColor(versionButton, AdaptivePalette::tertiaryInkColor());
     const Appearance appearance = AppearanceMonitor::shared().appearance();
@@ -292,16 +348,21 @@ void EditorWindow::refreshAppearance()
     setPalette(windowPalette);
     if (windowToolbar)
         windowToolbar->setPalette(windowPalette);
+    updateVoiceButtons();
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == editorHost && event->type() == QEvent::Resize) {
-        immersiveCornerLabel->adjustSize();
-        immersiveCornerLabel->move(editorHost->width() - 20 - immersiveCornerLabel->width(),
-            editorHost->height() - 12 - immersiveCornerLabel->height());
-    }
+    if (watched == editorHost && event->type() == QEvent::Resize)
+        placePageLabels();
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool EditorWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        windowBecameKey();
+    return QMainWindow::event(event);
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/DocumentMode.h"
 #include "Document/DocumentWindowHost.h"
 #include "Document/ScriptEntity.h"
 #include "Editor/ExportFormat.h"
@@ -7,6 +8,7 @@
 #include "Foundation/TextRange.h"
 #include "Screenplay/LineRole.h"
 #include "Screenplay/ScriptIndex.h"
+#include "Voice/VoiceDictationEngine.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -16,24 +18,30 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QToolBar;
+class QToolButton;
 class QButtonGroup;
 class QWidget;
 
 namespace Norvelia {
 
 class EditorPrompter;
+class EditorVoiceWriting;
 class FormatMarkerBar;
+class ScriptFindBar;
 class HairlineRuleView;
+class LibraryFolderAccess;
 class LibraryPanel;
 class LocalFolderLibrary;
 class ManuscriptDocument;
 class SceneNavigator;
 class ScriptIndexWorker;
 class ScriptTextView;
-class VoiceBarPanel;
+class VoiceConfigPopover;
+class VoiceWritingBar;
 class WritingWorkspaceView;
 
 // The window of one manuscript: the library column on the left (196 px), the text column in the middle
@@ -55,9 +63,14 @@ public:
     static constexpr int outlineWidth = 264;
     static constexpr int footerHeight = 28;
 
-    // Builds the window of the document, loads its text and puts the caret in the text. The library may
-    // be none (tests); the window then offers no library files.
-    EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library, QWidget* parent = nullptr);
+    // Builds the window of the document, loads its text and puts the caret in the text. With a library the
+    // left column is its sidebar; without one (tests) the column stays empty and the window offers no
+    // library files. The window takes the frame the last one closed had. The prompter asks the author
+    // where to export and shows errors (the program's dialogs, or a test's answers). The window's dictation
+    // engine works with the voice services given (tests give fakes), else with the program's own for Chinese.
+    EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library,
+        std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices = std::nullopt,
+        QWidget* parent = nullptr);
     ~EditorWindow() override;
 
     // DocumentWindowHost.
@@ -70,8 +83,14 @@ public:
     ScriptTextView* textView() const { return mainTextView; }
     SceneNavigator* navigator() const { return sceneNavigator; }
     FormatMarkerBar* markerBar() const { return formatMarkerBar; }
+    // The find and replace bar above the text; hidden until the author asks to find.
+    ScriptFindBar* findBar() const { return scriptFindBar; }
     LibraryPanel* librarySidebar() const { return libraryPanel; }
     QToolBar* toolbar() const { return windowToolbar; }
+    VoiceWritingBar* voiceWritingBar() const { return voiceBar; }
+    VoiceDictationEngine& dictationEngine() const { return *voiceEngine; }
+    // Voice writing itself, for those that follow its state.
+    EditorVoiceWriting& voiceWriting() const { return *voiceWritingState; }
 
 signals:
     // The author asked for an online update check (toolbar or footer).
@@ -88,10 +107,64 @@ public:
     void toggleSidebar();
     bool wantsLibraryPanel() const { return wantsLibrary; }
     bool wantsOutlinePanel() const { return wantsOutline; }
-    // The writing / code switch: the code view shows every marker in a monospaced font.
+    // The writing / code switch: the code view shows every marker in a monospaced font. Refused while the
+    // input method composes (the switch snaps back); an index behind the text is brought up to date first.
     void setSourceMode(bool isSource);
+    // Applies the segment the writing / code switch shows.
+    void switchEditingPresentation();
     // The script / note switch of the footer.
     void toggleDocumentMode();
+    // The writing / code switch of the menu (Ctrl+E).
+    void toggleSourceMode();
+    // Formats the caret's line as the role (the format menu).
+    void formatLine(Kestrine::LineRole role);
+
+    // Voice writing: the author speaks and each phrase becomes lines of the active voice slot's role. The
+    // toolbar's and the footer's voice buttons toggle it; the menu's voice items and quick capture call these.
+    bool isVoiceWritingActive() const;
+    // Leaves voice writing when it is on, else enters it with the engine listening (Ctrl+R).
+    void toggleVoiceWriting();
+    // Enters voice writing in the active slot, from the code view the writing view first; starting the
+    // engine listens at once. Nothing when voice writing is on already.
+    void enterVoiceWriting(bool startEngine);
+    // Commits the live phrase and leaves voice writing; nothing when it is off.
+    void exitVoiceWriting();
+    // Pauses or resumes listening in voice writing.
+    void toggleVoicePause();
+    // Shows the voice bar when hidden, then the slot configuration next to it (Ctrl+,).
+    void configureVoiceSlots();
+    // The voice bar outside voice writing: shown or hidden at the author's wish; hiding it leaves voice
+    // writing. A note never shows it.
+    void toggleCastBar();
+    bool wantsCastBar() const;
+
+    // Dual page: a second page left of the first showing the same text, either the page just above the
+    // first one's (continuous flow) or scrolled on its own. Below dualPageKeepsPanelsWidth the side panels
+    // make room, and come back when dual page ends outside focus mode.
+    void toggleDualPage();
+    // Continuous flow or independent pages; turns dual page on when it is off, keeping the flow setting.
+    void toggleDualPageSyncMode();
+    bool isDualPage() const { return isDualPageActive; }
+    bool isDualPageContinuousFlow() const { return dualPageContinuousFlow; }
+    // The left page; none before dual page was first turned on.
+    ScriptTextView* companionView() const { return companionTextView; }
+    QLabel* leftPageLabel() const { return leftLabel; }
+    QLabel* rightPageLabel() const { return rightLabel; }
+    // Brings the left page and the page labels in line with the right page.
+    void syncDualPageScroll();
+    // Shows the library and puts the focus in its search field (or on its add-folder button).
+    void focusLibrary();
+    // Shows the navigator and puts the focus in it.
+    void focusNavigation();
+    // Shows the library and asks for folders to add to it.
+    void addLibraryFolder();
+
+    // Opens a manuscript of an opened library folder (the sidebar's choice); the document keeps the
+    // folder's access while it is open. A file outside every opened folder is refused with an error.
+    void openLibraryFile(const QString& filePath);
+    // Makes a new empty manuscript of the mode in a library folder, under the first free name, and opens
+    // it; without a folder, or outside every opened folder, opens a new untitled manuscript of the mode.
+    void createLibraryFile(const std::optional<QString>& folderPath, DocumentMode mode);
 
     // Focus mode: no panels, marker bar or footer, the text dimmed but for the caret's paragraph and the
     // counts in a corner. Leaving gives back the panels the author wanted before, unless a panel command
@@ -120,7 +193,8 @@ public:
     void tagEntity(const QString& name, std::optional<ScriptEntityKind> kind);
     // Puts the caret on a range the navigator chose and shows it at 30 % of the height.
     void revealRange(Kestrine::TextRange range);
-    // Formats the caret's line as the role (the marker bar).
+    // Formats the caret's line as the role (the marker bar); a blank line first gives the line above the
+    // sentence mark it lacks.
     void applyLineRole(Kestrine::LineRole role);
     // The key of this document in the entity store.
     QString entityDocumentKey() const;
@@ -138,22 +212,50 @@ public:
     // background. A destination that is the file of any open manuscript is refused, so an export never
     // replaces a manuscript and its notes; an existing unopened file is replaced in one step.
     void exportManuscript(ExportFormat format);
-    // What the window asks the author (the dialogs unless a test answers).
-    void setPrompter(std::shared_ptr<EditorPrompter> prompter);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Becoming the active window hides any hover card and marks the window's file in the sidebar again.
+    bool event(QEvent* event) override;
+    // Closing the window closes its document, after the review of unsaved changes; the document then
+    // closes the window.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildEditorLayout();
+    void makeDualPageChrome();
+    void makeCompanionPage();
+    void placePageLabels();
+    // The shared body of the panel commands: the panel becomes wanted when hidden and unwanted when shown.
+    void togglePanel(EditorPanel panel);
     void buildFooter(QWidget* footerView);
     void buildToolbar();
     void readStoredFontScale();
+    // The frame the last window had; centred at the default size when none is stored.
+    void restoreFrame();
+    void saveFrame() const;
     void installCallbacks();
     void refreshTitle();
     void applyDocumentModeChrome();
+    // The voice bar shows in script mode while it is wanted or voice writing is on.
+    void layoutBottomBars();
+    // Makes the dictation engine and voice writing and joins them to the view and the voice bar.
+    void wireVoiceWriting(std::optional<VoiceDictationServices> voiceServices);
+    // The voice buttons of the toolbar and the footer, by whether voice writing is on.
+    void updateVoiceButtons();
+    // Opens the slot configuration next to the anchor, or closes it when it is open.
+    void toggleSlotConfiguration(QWidget* anchor);
+    void closeSlotConfiguration();
+    // In focus mode, once the events now queued have run, the caret's line goes to the reading height.
+    void scheduleFocusModeFollowUp();
     void refreshAppearance();
-    void syncLibraryHighlight();
+    // Restyles the whole text of the page or pages for the current index and modes.
+    void restyleWholeText();
+    // Marks the document's file in the library sidebar; force marks it again though it is marked.
+    void markOwnFileInLibrary(bool force);
+    void windowBecameKey();
+    void openCreatedLibraryFile(
+        const QString& filePath, const std::shared_ptr<LibraryFolderAccess>& access, DocumentMode mode);
 
     void textEdited();
     void selectionChanged();
@@ -179,19 +281,28 @@ private:
     SceneNavigator* sceneNavigator = nullptr;
     LibraryPanel* libraryPanel = nullptr;
     FormatMarkerBar* formatMarkerBar = nullptr;
-    VoiceBarPanel* voiceBar = nullptr;
+    ScriptFindBar* scriptFindBar = nullptr;
+    VoiceWritingBar* voiceBar = nullptr;
     WritingWorkspaceView* workspace = nullptr;
     QWidget* editorHost = nullptr;
     HairlineRuleView* libraryRule = nullptr;
     HairlineRuleView* outlineRule = nullptr;
     QLabel* immersiveCornerLabel = nullptr;
+    ScriptTextView* companionTextView = nullptr;
+    HairlineRuleView* centerCreaseRule = nullptr;
+    QLabel* leftLabel = nullptr;
+    QLabel* rightLabel = nullptr;
     QWidget* footer = nullptr;
     QLabel* location = nullptr;
     QLabel* count = nullptr;
     QPushButton* docModeButton = nullptr;
     QLabel* save = nullptr;
     QPushButton* versionButton = nullptr;
+    QPushButton* voiceHintButton = nullptr;
     QToolBar* windowToolbar = nullptr;
+    QToolButton* voiceToolbarButton = nullptr;
+    // The toolbar's place of the voice button, hidden in note mode.
+    QAction* voiceToolbarItem = nullptr;
     QButtonGroup* modeControl = nullptr;
 
     ScriptIndexWorker* worker = nullptr;
@@ -209,17 +320,31 @@ private:
     bool wantsLibrary = true;
     bool wantsOutline = true;
     EditorPanel preferredPanel = EditorPanel::library;
-    // The panel wishes from before focus mode; none once a panel command ran in it.
     struct PanelWishes {
         bool wantsLibrary;
         bool wantsOutline;
     };
-    std::optional<PanelWishes> savedFocusPanels;
+    // The panel and voice bar wishes from before focus mode; none once a panel command ran in it.
+    struct FocusWishes {
+        PanelWishes panels;
+        bool wantsCastBar;
+    };
+    std::optional<FocusWishes> savedFocusPanels;
+    // The panel wishes from before dual page hid the panels; given back when it ends outside focus mode.
+    std::optional<PanelWishes> savedDualPanels;
+    bool isDualPageActive = false;
+    bool dualPageContinuousFlow = true;
+    bool isSyncingDualPageScroll = false;
     SidePanels shownPanels;
 
     std::optional<QString> highlightedPath;
     bool isClosingForDocument = false;
-    std::shared_ptr<EditorPrompter> prompter;
+    const std::shared_ptr<EditorPrompter> prompter;
+
+    // Made after the view and the bar; voice writing goes first, the engine before the views.
+    std::unique_ptr<VoiceDictationEngine> voiceEngine;
+    std::unique_ptr<EditorVoiceWriting> voiceWritingState;
+    QPointer<VoiceConfigPopover> voiceConfigPopover;
 };
 
 }

@@ -4,7 +4,7 @@
 #include "Document/ManuscriptDocument.h"
 #include "Editor/EditorPrompter.h"
 #include "Editor/EditorTimings.h"
-#include "Editor/SameFile.h"
+#include "Document/SameFile.h"
 #include "Foundation/Error.h"
 
 #include <QFileInfo>
@@ -36,11 +36,6 @@ bool isOpenManuscriptFile(const QString& path)
     });
 }
 
-}
-
-void EditorWindow::setPrompter(std::shared_ptr<EditorPrompter> newPrompter)
-{
-    prompter = std::move(newPrompter);
 }
 
 void EditorWindow::exportManuscript(ExportFormat format)

@@ -1,12 +1,18 @@
 #include "Editor/EditorWindow.h"
 
 #include "Document/ManuscriptDocument.h"
+#include "Editor/EditorFooterTexts.h"
+#include "Editor/EditorPanelSlots.h"
 #include "Editor/EditorWorkspaceViews.h"
 #include "Editor/FormatMarkerBar.h"
+#include "Editor/SceneNavigator.h"
+#include "Editor/EditorVoiceWriting.h"
+#include "Editor/ScriptIndexWorker.h"
 #include "Diagnostics/RunDiagnostics.h"
 #include "Platform/Settings.h"
 #include "View/ScriptTextView.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
@@ -27,20 +33,24 @@ constexpr qreal fontScaleStep = 0.08;
 
 void EditorWindow::toggleLibrary()
 {
-    savedFocusPanels.reset();
-    wantsLibrary = !wantsLibrary;
-    if (wantsLibrary)
-        preferredPanel = EditorPanel::library;
-    layoutSidePanels(workspace->width());
+    togglePanel(EditorPanel::library);
 }
 
 void EditorWindow::toggleSidebar()
 {
+    togglePanel(EditorPanel::outline);
+}
+
+void EditorWindow::togglePanel(EditorPanel panel)
+{
     savedFocusPanels.reset();
-    wantsOutline = !wantsOutline;
-    if (wantsOutline)
-        preferredPanel = EditorPanel::outline;
+    const bool isLibrary = panel == EditorPanel::library;
+    const bool wasHidden = (isLibrary ? static_cast<QWidget*>(libraryPanel) : sceneNavigator)->isHidden();
+    (isLibrary ? wantsLibrary : wantsOutline) = wasHidden;
+    if (wasHidden)
+        preferredPanel = panel;
     layoutSidePanels(workspace->width());
+    mainTextView->setFocus();
 }
 
 void EditorWindow::toggleFocusMode()
@@ -48,33 +58,44 @@ void EditorWindow::toggleFocusMode()
     isImmersiveMode = !isImmersiveMode;
     if (isImmersiveMode) {
         restoreChrome();
-        savedFocusPanels = PanelWishes {wantsLibrary, wantsOutline};
+        savedFocusPanels = FocusWishes {{wantsLibrary, wantsOutline}, voiceWritingState->wantsCastBar()};
         wantsLibrary = false;
         wantsOutline = false;
+        voiceWritingState->setWantsCastBar(false);
         formatMarkerBar->hide();
         footer->hide();
         mainTextView->setImmersiveDimmingEnabled(true);
         updateCornerLabel();
-        immersiveCornerLabel->show();
+        immersiveCornerLabel->setVisible(!isDualPageActive);
         immersiveCornerLabel->raise();
-        QMetaObject::invokeMethod(this, [window = QPointer(this)] {
-            if (window && window->isImmersiveMode)
-                window->mainTextView->scrollCaretToReadingLine();
-        }, Qt::QueuedConnection);
+        scheduleFocusModeFollowUp();
     } else {
-        const PanelWishes wishes = savedFocusPanels.value_or(PanelWishes {true, true});
+        const FocusWishes wishes = savedFocusPanels.value_or(FocusWishes {{true, true}, true});
         savedFocusPanels.reset();
-        wantsLibrary = wishes.wantsLibrary;
-        wantsOutline = wishes.wantsOutline;
+        // Dual page ended during focus mode: its record of hidden panels is stale now.
+        if (!isDualPageActive)
+            savedDualPanels.reset();
+        wantsLibrary = wishes.panels.wantsLibrary;
+        wantsOutline = wishes.panels.wantsOutline;
+        voiceWritingState->setWantsCastBar(wishes.wantsCastBar);
         formatMarkerBar->setVisible(!isNoteMode());
         footer->show();
         mainTextView->setImmersiveDimmingEnabled(false);
         immersiveCornerLabel->hide();
     }
     layoutSidePanels(workspace->width());
+    layoutBottomBars();
     Kestrine::RunDiagnostics::shared().log(
         u"UI"_s, u"immersiveMode="_s + (isImmersiveMode ? u"true"_s : u"false"_s));
     mainTextView->setFocus();
+}
+
+void EditorWindow::scheduleFocusModeFollowUp()
+{
+    QMetaObject::invokeMethod(this, [window = QPointer(this)] {
+        if (window && window->isImmersiveMode)
+            window->mainTextView->scrollCaretToReadingLine();
+    }, Qt::QueuedConnection);
 }
 
 void EditorWindow::increaseFontSize()
@@ -95,17 +116,42 @@ void EditorWindow::resetFontSize()
 void EditorWindow::setFontScale(qreal scale)
 {
     mainTextView->setFontScale(scale);
+    if (companionTextView)
+        companionTextView->setFontScale(mainTextView->fontScale());
     Settings().open()->setValue(Settings::fontScaleKey, mainTextView->fontScale());
 }
 
 void EditorWindow::setSourceMode(bool isSource)
 {
-    if (auto* segment = modeControl->button(isSource ? 1 : 0))
-        segment->setChecked(true);
-    if (sourceMode == isSource)
+    modeControl->button(isSource ? 1 : 0)->setChecked(true);
+    switchEditingPresentation();
+}
+
+void EditorWindow::toggleSourceMode()
+{
+    setSourceMode(!sourceMode);
+}
+
+void EditorWindow::switchEditingPresentation()
+{
+    if (mainTextView->isComposing()) {
+        modeControl->button(sourceMode ? 1 : 0)->setChecked(true);
         return;
-    sourceMode = isSource;
-    mainTextView->applyStyledIndex(currentIndex, sourceMode, isNoteMode(), true);
+    }
+    sourceMode = modeControl->checkedId() == 1;
+    if (sourceMode)
+        exitVoiceWriting();
+    if (!isIndexCurrent()) {
+        worker->cancelPending();
+        worker->buildNow(mainTextView->toRawText());
+    }
+    restyleWholeText();
+    mainTextView->setFocus();
+}
+
+void EditorWindow::formatLine(Kestrine::LineRole role)
+{
+    applyLineRole(role);
 }
 
 void EditorWindow::toggleDocumentMode()
@@ -114,15 +160,28 @@ void EditorWindow::toggleDocumentMode()
         return;
     document->setDocumentMode(isNoteMode() ? DocumentMode::screenplay : DocumentMode::note);
     applyDocumentModeChrome();
-    mainTextView->applyStyledIndex(currentIndex, sourceMode, isNoteMode(), true);
+    restyleWholeText();
     updateCornerLabel();
+}
+
+void EditorWindow::restyleWholeText()
+{
+    mainTextView->applyStyledIndex(currentIndex, sourceMode, isNoteMode(), true);
+    if (isDualPageActive)
+        companionTextView->applyStyledIndex(currentIndex, sourceMode, isNoteMode(), true);
 }
 
 void EditorWindow::applyDocumentModeChrome()
 {
     const bool isNote = isNoteMode();
+    if (isNote)
+        exitVoiceWriting();
+    voiceToolbarItem->setVisible(!isNote);
+    voiceHintButton->setVisible(!isNote);
     docModeButton->setText(isNote ? u"笔记模式"_s : u"剧本模式"_s);
     formatMarkerBar->setVisible(!isNote);
+    layoutBottomBars();
+    count->setText(countLabelText(currentIndex, isNote));
 }
 
 }

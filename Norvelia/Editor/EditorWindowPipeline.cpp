@@ -6,6 +6,7 @@
 #include "Editor/EditorFooterTexts.h"
 #include "Editor/EditorPanelSlots.h"
 #include "Editor/EditorTimings.h"
+#include "Editor/EditorVoiceWriting.h"
 #include "Editor/FormatMarkerBar.h"
 #include "Editor/SceneNavigator.h"
 #include "Editor/ScriptIndexWorker.h"
@@ -71,6 +72,14 @@ void EditorWindow::installCallbacks()
         if (window)
             window->applyLineRole(role);
     };
+    libraryPanel->onOpenFile = [window](const QString& filePath) {
+        if (window)
+            window->openLibraryFile(filePath);
+    };
+    libraryPanel->onNewFile = [window](const std::optional<QString>& folderPath, DocumentMode mode) {
+        if (window)
+            window->createLibraryFile(folderPath, mode);
+    };
 }
 
 quint64 EditorWindow::generation() const
@@ -105,6 +114,10 @@ void EditorWindow::textEdited()
         document->updateText(textWithLineBreak(text, document->buffer().snapshot().file.preferredNewline()));
     scheduleReparse(text, false);
     scheduleChromeFade();
+    if (dualPageContinuousFlow)
+        syncDualPageScroll();
+    if (isImmersiveMode)
+        scheduleFocusModeFollowUp();
 }
 
 void EditorWindow::scheduleReparse(const QString& text, bool immediately)
@@ -119,15 +132,22 @@ void EditorWindow::applyIndex(const Kestrine::ScriptIndex& index, quint64 indexG
 {
     if (indexGeneration != generation() || mainTextView->hasMarkedText())
         return;
+    const QList<ScriptEntity> entities = documentEntities();
+    const QStringList oldCharacters = knownCharacterNames(currentIndex, entities);
     currentIndex = index;
     appliedGeneration = indexGeneration;
-    const QList<ScriptEntity> entities = documentEntities();
+    const QStringList characters = knownCharacterNames(index, entities);
     mainTextView->setTaggedEntities(entities);
-    mainTextView->setKnownCharacters(index.characters());
+    mainTextView->setKnownCharacters(characters);
     mainTextView->applyStyledIndex(index, sourceMode, isNoteMode(), false);
-    sceneNavigator->update(index, mainTextView->toRawText(), entities);
+    if (isDualPageActive)
+        companionTextView->applyStyledIndex(index, sourceMode, isNoteMode(), false);
+    // The index is of the view's current text: its source saves converting the whole text again.
+    sceneNavigator->update(index, index.source(), entities);
     count->setText(countLabelText(index, isNoteMode()));
     updateCornerLabel();
+    if (characters != oldCharacters)
+        voiceWritingState->refreshVoiceBar();
 
     if (std::exchange(openAtBody, false) && !sourceMode && mainTextView->textCursor().position() == 0) {
         const auto& lines = index.lines();
@@ -207,9 +227,10 @@ void EditorWindow::tagEntity(const QString& name, std::optional<ScriptEntityKind
     }
     const QList<ScriptEntity> entities = documentEntities();
     mainTextView->setTaggedEntities(entities);
-    mainTextView->setKnownCharacters(currentIndex.characters());
-    mainTextView->applyStyledIndex(currentIndex, sourceMode, isNoteMode(), true);
+    mainTextView->setKnownCharacters(knownCharacterNames(currentIndex, entities));
+    restyleWholeText();
     sceneNavigator->update(currentIndex, mainTextView->toRawText(), entities);
+    voiceWritingState->refreshVoiceBar();
     QTimer::singleShot(editorTimings().tagNoteDuration, this, &EditorWindow::refreshStatus);
 }
 
@@ -258,9 +279,22 @@ void EditorWindow::scrollRangeTo(Kestrine::TextRange range, int offsetFromTop)
 
 void EditorWindow::applyLineRole(Kestrine::LineRole role)
 {
+    if (mainTextView->hasMarkedText())
+        return;
+    QTextCursor noted = mainTextView->textCursor();
+    mainTextView->setFocus();
+    if (noted.selectionEnd() <= mainTextView->scriptDocument()->textLength())
+        mainTextView->setTextCursor(noted);
+    const QString text = mainTextView->toRawText();
+    const qsizetype lineStart
+        = noted.selectionStart() == 0 ? 0 : text.lastIndexOf(u'\n', noted.selectionStart() - 1) + 1;
+    const qsizetype lineBreak = text.indexOf(u'\n', noted.selectionEnd());
+    const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak;
+    // A blank line is about to become a formatted line: the line above gets the sentence mark it lacks.
+    if (QStringView(text).mid(lineStart, lineEnd - lineStart).trimmed().isEmpty())
+        voiceWritingState->insertTrailingPunctuation();
     if (mainTextView->isComposing())
         return;
-    mainTextView->setFocus();
     const QTextCursor cursor = mainTextView->textCursor();
     const Kestrine::TextRange selection {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
     if (const std::optional<Kestrine::TextEdit> edit
@@ -270,14 +304,14 @@ void EditorWindow::applyLineRole(Kestrine::LineRole role)
 
 void EditorWindow::scheduleChromeFade()
 {
-    if (isImmersiveMode)
+    if (isImmersiveMode || isVoiceWritingActive())
         return;
     chromeTimer.start(chromeDimmedForTyping ? editorTimings().chromeRestoreDelay : editorTimings().chromeDimDelay);
 }
 
 void EditorWindow::dimChromeForTyping()
 {
-    if (isImmersiveMode)
+    if (isImmersiveMode || isVoiceWritingActive())
         return;
     chromeDimmedForTyping = true;
     setChromeOpacity(0.14, 0.22);
@@ -304,17 +338,6 @@ void EditorWindow::setChromeOpacity(qreal markerBarOpacity, qreal footerOpacity)
     };
     apply(formatMarkerBar, markerBarOpacity);
     apply(footer, footerOpacity);
-}
-
-void EditorWindow::syncLibraryHighlight()
-{
-    const QString current = document && !document->filePath().isEmpty()
-        ? QDir::cleanPath(QDir::fromNativeSeparators(document->filePath()))
-        : QString();
-    if (highlightedPath == current)
-        return;
-    highlightedPath = current;
-    libraryPanel->setActiveFile(current, false);
 }
 
 }

@@ -1,6 +1,7 @@
 #include "Editor/EditorWindow.h"
 
 #include "Editor/EditorFooterTexts.h"
+#include "Editor/EditorVoiceWritingTexts.h"
 #include "Release/ApplicationInfo.h"
 #include "View/HoverHint.h"
 #include "View/ShortcutText.h"
@@ -16,8 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The window's toolbar: library toggle, a flexible space, the writing / code switch, the export menu, the
-// update check and the navigator toggle, in this order and not customisable.
+// The window's toolbar: library toggle, a flexible space, the voice writing button, the writing / code
+// switch, the export menu, the update check and the navigator toggle, in this order and not customisable.
 
 namespace Norvelia {
 
@@ -67,6 +68,18 @@ void EditorWindow::buildToolbar()
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     windowToolbar->addWidget(space);
 
+    voiceToolbarButton = makeToolButton(u"toolbar.voice"_s, QString(), u"语音写作"_s,
+        withShortcut(u"开启或关闭语音写作"_s, voiceWritingShortcut), windowToolbar);
+    voiceToolbarButton->setAccessibleDescription(u"语音写作"_s);
+    voiceToolbarButton->setCheckable(true);
+    voiceToolbarButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(voiceToolbarButton, &QToolButton::clicked, this, &EditorWindow::toggleVoiceWriting);
+    installHoverHint(voiceToolbarButton, [] {
+        return std::optional(HoverHint::Spec {u"语音极速写作"_s, u"开启或关闭实时语音听写（或直接点底部头像）"_s,
+            shortcutText(voiceWritingShortcut), false});
+    });
+    voiceToolbarItem = windowToolbar->addWidget(voiceToolbarButton);
+
     auto* modeBox = new QWidget(windowToolbar);
     modeBox->setObjectName(u"writingMode"_s);
     modeBox->setAccessibleName(u"编辑模式"_s);
@@ -85,7 +98,7 @@ void EditorWindow::buildToolbar()
         modeControl->addButton(button, segment);
         modeRow->addWidget(button);
     }
-    connect(modeControl, &QButtonGroup::idClicked, this, [this](int segment) { setSourceMode(segment == 1); });
+    connect(modeControl, &QButtonGroup::idClicked, this, &EditorWindow::switchEditingPresentation);
     installHoverHint(modeBox, [] {
         return std::optional(HoverHint::Spec {u"写作 ／ 代码模式"_s, u"在剧本排版视图与纯文本源码间切换"_s,
             shortcutText(QKeySequence(Qt::CTRL | Qt::Key_E)), false});

@@ -58,9 +58,13 @@ QList<ListedItem> listFolder(int folder, const QString& folderPath, const QUuid&
     while (const dirent* child = children.next()) {
         checkCancellation(isCancelled);
         const QByteArrayView rawName(child->d_name);
-        if (rawName.startsWith('.') || !rawName.isValidUtf8())
+        if (rawName.startsWith('.'))
             continue;
-        const QString name = QString::fromUtf8(rawName);
+        // Only a name that encodes back to its own bytes names this file: a name that is not UTF-8 decodes
+        // to U+FFFD and a leading byte-order mark is dropped, so either could reach another manuscript.
+        const QString name = QFile::decodeName(child->d_name);
+        if (QFile::encodeName(name) != rawName)
+            continue;
         ListedItem item;
         // A regular file lies on the device of its folder (only a bind mount of a single file could say
         // otherwise), so the kind its entry gives is enough, and the walk examines folders alone. Entries

@@ -68,6 +68,22 @@ void Settings::setText(QAnyStringView key, const QString& text) const
     settings->sync();
 }
 
+bool Settings::flag(QAnyStringView key) const
+{
+    const QVariant stored = open()->value(key);
+    // The INI form keeps a boolean as the text "true" or "false".
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    return stored.typeId() == QMetaType::QString && stored.toString() == "true"_L1;
+}
+
+void Settings::setFlag(QAnyStringView key, bool isSet) const
+{
+    const std::unique_ptr<QSettings> settings = open();
+    settings->setValue(key, isSet);
+    settings->sync();
+}
+
 void Settings::remove(QAnyStringView key) const
 {
     const std::unique_ptr<QSettings> settings = open();

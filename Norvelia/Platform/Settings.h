@@ -32,6 +32,8 @@ public:
     static constexpr QLatin1StringView libraryBookmarksKey {"LocalFolderLibrary.Bookmarks.v1"};
     // The appearance the author picked over the desktop's: the raw value of an Appearance.
     static constexpr QLatin1StringView appearanceKey {"Norvelia.Appearance"};
+    // The frame of the editor window closed last (QWidget::saveGeometry).
+    static constexpr QLatin1StringView manuscriptWindowFrameKey {"Norvelia.ManuscriptWindow"};
 
     // The user's settings: organisation and application "Norvelia" in the user's configuration folder.
     Settings() = default;
@@ -51,6 +53,10 @@ public:
     // A text value; anything else reads as none.
     std::optional<QString> text(QAnyStringView key) const;
     void setText(QAnyStringView key, const QString& text) const;
+
+    // A yes-or-no value; anything but a stored boolean reads as false.
+    bool flag(QAnyStringView key) const;
+    void setFlag(QAnyStringView key, bool isSet) const;
 
     // Removes the key and its value.
     void remove(QAnyStringView key) const;

@@ -14,6 +14,8 @@ ScriptTextDocument::FormatBatch::FormatBatch(ScriptTextDocument& document)
     , wasModified(document.isModified())
     , editCursor(&document)
 {
+    // Read before the edit block starts: starting it counts a new revision.
+    wasTextCurrent = document.previousTextRevision == document.revision();
     editCursor.beginEditBlock();
 }
 
@@ -21,6 +23,9 @@ ScriptTextDocument::FormatBatch::~FormatBatch()
 {
     editCursor.endEditBlock();
     document.setModified(wasModified);
+    // A batch changes formats only: the copy of the text still holds.
+    if (wasTextCurrent)
+        document.previousTextRevision = document.revision();
 }
 
 ScriptTextDocument::ScriptTextDocument(QObject* parent)
@@ -51,7 +56,7 @@ void ScriptTextDocument::noteContentsChange(qsizetype position, qsizetype remove
         insertedText = rawTextBetween(position, position + added);
     } else {
         // A report that does not fit the text: compare the whole text instead.
-        const QString text = toRawText();
+        const QString text = convertedRawText();
         qsizetype head = 0;
         while (head < text.size() && head < previousText.size() && text[head] == previousText[head])
             ++head;
@@ -76,6 +81,7 @@ void ScriptTextDocument::noteContentsChange(qsizetype position, qsizetype remove
     insertedText = insertedText.mid(head, insertedText.size() - head - tail);
     position += head;
     previousText.replace(position, removedText.size(), insertedText);
+    previousTextRevision = revision();
     if (removedText.isEmpty() && insertedText.isEmpty())
         return;
     emit textReplaced(position, removedText, insertedText);
@@ -95,6 +101,11 @@ QString ScriptTextDocument::rawTextBetween(qsizetype position, qsizetype end) co
 }
 
 QString ScriptTextDocument::toRawText() const
+{
+    return previousTextRevision == revision() ? previousText : convertedRawText();
+}
+
+QString ScriptTextDocument::convertedRawText() const
 {
     QString text = QTextDocument::toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
@@ -159,7 +170,8 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill)
     // Emptying the document replaced its root frame, which held the margins.
     setTextMargins(horizontal, vertical);
     setModified(false);
-    previousText = toRawText();
+    previousText = convertedRawText();
+    previousTextRevision = revision();
     emit textLoaded();
 }
 

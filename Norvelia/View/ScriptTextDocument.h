@@ -38,6 +38,8 @@ public:
         ScriptTextDocument& document;
         QSignalBlocker blocker;
         bool wasModified;
+        // The document's copy of its text was current when the batch began.
+        bool wasTextCurrent = false;
         QTextCursor editCursor;
     };
 
@@ -61,7 +63,9 @@ public:
     DocumentUndoStack* undoStack() const { return history; }
     void setUndoStack(DocumentUndoStack* stack) { history = stack ? stack : &ownHistory; }
 
-    // The text with "\n" between lines, where Qt keeps U+2029.
+    // The text with "\n" between lines, where Qt keeps U+2029. Typing asks for it on every key, so it comes
+    // from the copy kept for the undo history while no change has been made since that copy was brought up
+    // to date.
     QString toRawText() const;
 
     // The number of characters of the text.
@@ -100,11 +104,16 @@ private:
     void noteContentsChange(qsizetype position, qsizetype removed, qsizetype added);
     // The text from the characters at `position` up to `end`, line breaks as "\n".
     QString rawTextBetween(qsizetype position, qsizetype end) const;
+    // The text read from Qt's fragments, line breaks as "\n".
+    QString convertedRawText() const;
 
     bool isLoading = false;
     // The text as it was after the last edit: Qt reports an edit after making it, and the removed
     // characters are read from here.
     QString previousText;
+    // The document's revision when previousText last matched the text; Qt counts a new revision as soon as
+    // an edit starts, so a copy of an older revision is never handed out.
+    int previousTextRevision = -1;
     UndoRecording recording;
     DocumentUndoStack ownHistory;
     QPointer<DocumentUndoStack> history{&ownHistory};

@@ -243,6 +243,10 @@ void ScriptTextView::noteTextLoaded()
     dimmingFocus.reset();
     setExtraSelections({});
     viewport()->update();
+    // The loaded text holds no dictated text.
+    liveDictationText.clear();
+    if (std::exchange(liveDictation, std::nullopt))
+        emit liveDictationEnded();
 }
 
 void ScriptTextView::noteCaretMoved()

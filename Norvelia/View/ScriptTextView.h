@@ -153,9 +153,11 @@ public:
     // history of the text's own. Views on one document share it.
     DocumentUndoStack* undoStack() const { return textDocument->undoStack(); }
     void setUndoStack(DocumentUndoStack* stack) { textDocument->setUndoStack(stack); }
-    // Undo and redo of the history; live dictated text is removed first.
+    // Undo and redo of the history. beforeHistoryStep runs first (voice writing commits its live text
+    // there); live dictated text still left is dropped, since the history's positions do not count it.
     void undoStep();
     void redoStep();
+    std::function<void()> beforeHistoryStep;
     // Ends the current run of typing, so the next edit is a step of its own, on whichever view it is made.
     void breakUndoCoalescing() { textDocument->undoRecording().isRunBroken = true; }
 
@@ -165,10 +167,17 @@ public:
     // Replaces the edit's range and selects its selection, as one undo step; nothing when the view is read
     // only or the range does not lie in the text.
     void applyTextEdit(const Kestrine::TextEdit& edit);
-    // Puts dictated text in place of `range`. Partial text (not final) is shown paler and makes no undo step;
-    // the final text is one step. The range of the inserted text, or none when nothing was replaced.
+    // Puts dictated text in place of `range`. Partial text (not final) is shown paler, makes no undo step and
+    // stays live: it replaces the live text there was (a range elsewhere drops that first; one overlapping
+    // it is refused) and then moves with every edit made on either page. An edit that touches it, a load or
+    // a step of the history ends it (liveDictationEnded). The final text is one step. The range of the
+    // inserted text, or none when nothing was replaced.
     std::optional<Kestrine::TextRange> replaceTextForDictation(const QString& text, Kestrine::TextRange range,
                                                                bool isFinal);
+    // The live partial dictated text; none when there is none.
+    std::optional<Kestrine::TextRange> liveDictationRange() const { return liveDictation; }
+    // Takes what the input method is composing as typed.
+    void commitMarkedText();
     // Editing commands on the selected lines (also in the context menu); nothing while composing.
     void toggleNote();
     void toggleBold();
@@ -193,6 +202,10 @@ signals:
     // command): `removed` characters at `position` became `added` new ones. Never sent for a restyle or a
     // load. Every view of a document reports every edit of it.
     void charactersEdited(qsizetype position, qsizetype removed, qsizetype added);
+    // The live dictated text stopped being live without a dictation call: an edit touched it (what is left
+    // of it stays as ordinary text, in the history with that edit), the text was loaded, or an undo or redo
+    // dropped it.
+    void liveDictationEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -214,6 +227,8 @@ private:
     static KeyCommand keyCommand(const QKeyEvent* event);
     // Handles the open completion list's keys; true when the key was used up.
     bool routeKeyToCandidates(KeyCommand command);
+    // The completion offer at the caret, read from the caret's line alone.
+    std::optional<WritingSuggestions> caretSuggestions() const;
     // Return, Tab and Shift+Tab as script transforms; true when one applied.
     bool applyScriptKey(KeyCommand command);
     // A typed character: a quick marker, or typing.
@@ -221,7 +236,10 @@ private:
     // Lets Qt handle the key; what it changes is recorded as typing.
     void typeThroughQt(QKeyEvent* event);
     void recordReplacement(qsizetype position, const QString& removed, const QString& inserted);
-    void removeLiveDictation();
+    // Removes the live dictated text, as no step of the history, and reports that it ended.
+    void dropLiveDictation();
+    void putDictatedText(const QString& text, Kestrine::TextRange range, bool isFinal);
+    void runHistoryStep(void (QUndoStack::*step)());
     void selectRange(Kestrine::TextRange range);
     Kestrine::TextRange selectionRange() const;
     void applyEditCommand(const std::optional<Kestrine::TextEdit>& edit);
@@ -275,8 +293,11 @@ private:
 
     QStringList characterNames;
     bool isPastingPlainText = false;
-    // The partial dictated text on screen, which no undo step knows of.
+    // The partial dictated text on screen, which no undo step knows of, and its characters.
     std::optional<Kestrine::TextRange> liveDictation;
+    QString liveDictationText;
+    // Partial dictated text is being put in: that edit replaces the live text rather than moving it.
+    bool isPuttingPartialDictation = false;
     std::optional<WritingSuggestions> shownSuggestions;
     SuggestionList* suggestionBox = nullptr;
 };

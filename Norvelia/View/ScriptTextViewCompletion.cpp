@@ -4,6 +4,8 @@
 
 #include "View/SuggestionList.h"
 
+#include <QTextBlock>
+
 #include <algorithm>
 
 using namespace Kestrine;
@@ -25,8 +27,7 @@ void ScriptTextView::updateCandidates()
     dismissCandidates();
     if (sourceMode || noteMode || isComposing() || window()->focusWidget() != this)
         return;
-    std::optional<WritingSuggestions> suggestions =
-        computeSuggestions(toRawText(), selectionRange(), characterNames);
+    std::optional<WritingSuggestions> suggestions = caretSuggestions();
     if (!suggestions)
         return;
     const QRect caret = cursorRect();
@@ -50,11 +51,22 @@ void ScriptTextView::updateCandidates()
     suggestionBox = list;
 }
 
+std::optional<WritingSuggestions> ScriptTextView::caretSuggestions() const
+{
+    const TextRange selection = selectionRange();
+    if (selection.length != 0)
+        return std::nullopt;
+    // The view's lines are its blocks: the block's text is the line without its line break.
+    const QTextBlock block = textDocument->findBlock(int(selection.location));
+    const QString line = block.text();
+    return computeLineSuggestions(QStringView(line).first(selection.location - block.position()), block.position(),
+                                  characterNames);
+}
+
 void ScriptTextView::acceptCandidate(int index)
 {
     if (!isComposing() && shownSuggestions) {
-        const std::optional<WritingSuggestions> current =
-            computeSuggestions(toRawText(), selectionRange(), characterNames);
+        const std::optional<WritingSuggestions> current = caretSuggestions();
         if (current && current->range == shownSuggestions->range) {
             if (const std::optional<TextEdit> edit = candidateEdit(index, *shownSuggestions)) {
                 applyTextEdit(*edit);

@@ -4,6 +4,7 @@
 
 #include "Editing/ScriptEditing.h"
 #include "View/InsertedText.h"
+#include "View/LiveDictationEdit.h"
 #include "View/SuggestionList.h"
 #include "View/TextReplacementCommand.h"
 
@@ -18,13 +19,6 @@ using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace Norvelia {
-
-namespace {
-
-// The alpha of partial dictated text until its line is restyled.
-constexpr qreal partialDictationAlpha = 0.58;
-
-}
 
 ScriptTextView::KeyCommand ScriptTextView::keyCommand(const QKeyEvent* event)
 {
@@ -125,25 +119,20 @@ bool ScriptTextView::routeKeyToCandidates(KeyCommand command)
 
 bool ScriptTextView::applyScriptKey(KeyCommand command)
 {
-    if (sourceMode || noteMode)
+    const bool isTransformKey =
+        command == KeyCommand::newline || command == KeyCommand::tab || command == KeyCommand::backtab;
+    if (sourceMode || noteMode || !isTransformKey)
         return false;
     const QString text = toRawText();
     std::optional<TextEdit> edit;
-    switch (command) {
-    case KeyCommand::newline: {
+    if (command == KeyCommand::newline) {
         // The index speaks for the caret's line only while nothing changed since it was applied.
         std::optional<ScriptLine> indexedLine;
         if (!editedRange && shownIndex && isIndexOfText(*shownIndex))
             indexedLine = shownIndex->line(caretPosition());
         edit = ScriptEditing::enter(text, selectionRange(), u"\n"_s, indexedLine);
-        break;
-    }
-    case KeyCommand::tab:
-    case KeyCommand::backtab:
+    } else {
         edit = ScriptEditing::cycle(text, selectionRange(), command == KeyCommand::backtab);
-        break;
-    default:
-        return false;
     }
     if (!edit)
         return false;
@@ -287,92 +276,38 @@ void ScriptTextView::applyLineRole(LineRole role)
         applyEditCommand(ScriptEditing::format(role, toRawText(), selectionRange()));
 }
 
-std::optional<TextRange> ScriptTextView::replaceTextForDictation(const QString& text, TextRange range, bool isFinal)
-{
-    if (hasMarkedText()) {
-        // Commits what the input method was composing.
-        QInputMethodEvent commit;
-        commit.setCommitString(textCursor().block().layout()->preeditAreaText());
-        inputMethodEvent(&commit);
-    }
-    const qsizetype length = textDocument->textLength();
-    if (isReadOnly() || range.location < 0 || range.length < 0 || range.end() > length)
-        return std::nullopt;
-    dismissCandidates();
-    const QString clean = cleanInsertedText(text);
-    const qsizetype inserted = clean.size();
-    const qsizetype caret = range.location + inserted;
-    QTextCursor cursor(textDocument);
-    cursor.setPosition(int(range.location));
-    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-    if (isFinal) {
-        liveDictation.reset();
-        breakUndoCoalescing();
-        cursor.insertText(clean);
-        breakUndoCoalescing();
-    } else {
-        const QScopedValueRollback recording(textDocument->undoRecording().isEnabled, false);
-        QTextCharFormat format = cursor.charFormat();
-        QColor pale = scriptStyleSheet().inkColor();
-        pale.setAlphaF(pale.alphaF() * partialDictationAlpha);
-        format.setForeground(pale);
-        cursor.insertText(clean, format);
-        liveDictation = inserted > 0 ? std::optional(TextRange{range.location, inserted}) : std::nullopt;
-    }
-    selectRange(TextRange{caret, 0});
-    ensureCursorVisible();
-    return TextRange{range.location, inserted};
-}
-
-void ScriptTextView::removeLiveDictation()
-{
-    if (!liveDictation)
-        return;
-    const TextRange live = *liveDictation;
-    liveDictation.reset();
-    if (live.end() <= textDocument->textLength())
-        replaceTextForDictation(QString(), live, false);
-}
-
-void ScriptTextView::undoStep()
-{
-    removeLiveDictation();
-    dismissCandidates();
-    if (DocumentUndoStack* history = undoStack())
-        history->undo();
-    breakUndoCoalescing();
-}
-
-void ScriptTextView::redoStep()
-{
-    removeLiveDictation();
-    dismissCandidates();
-    if (DocumentUndoStack* history = undoStack())
-        history->redo();
-    breakUndoCoalescing();
-}
-
 void ScriptTextView::recordReplacement(qsizetype position, const QString& removed, const QString& inserted)
 {
+    // Every edit of the text, from either page, keeps the live dictated text in place; the history records
+    // the edit at the positions of the text without it.
+    LiveDictationEdit::Replacement edit{position, removed, inserted};
+    bool hasEndedLiveDictation = false;
+    if (liveDictation && !isPuttingPartialDictation) {
+        LiveDictationEdit::TrackedEdit tracked = LiveDictationEdit::trackEdit(*liveDictation, liveDictationText, edit);
+        edit = std::move(tracked.recorded);
+        liveDictation = tracked.live;
+        if (!liveDictation) {
+            liveDictationText.clear();
+            hasEndedLiveDictation = true;
+        }
+    }
     ScriptTextDocument::UndoRecording& recording = textDocument->undoRecording();
     DocumentUndoStack* history = undoStack();
-    if (!recording.isEnabled || !history || history->isStepRunning())
-        return;
-    // Partial dictated text is not in the history: an edit meanwhile would be recorded at shifted positions.
-    // Each page keeps its own dictated text in place, whichever page made the edit.
-    if (liveDictation && position <= liveDictation->location)
-        liveDictation->location += inserted.size() - removed.size();
     // The first page records the edits of both pages, as the page that made each one said.
-    if (secondaryMirror)
-        return;
-    const bool startsRun = recording.isRunBroken;
-    recording.isRunBroken = !recording.isTyping;
-    history->push(
-        new TextReplacementCommand(*history, *this, position, removed, inserted, recording.isTyping, startsRun));
+    if (recording.isEnabled && history && !history->isStepRunning() && !secondaryMirror) {
+        const bool startsRun = recording.isRunBroken;
+        recording.isRunBroken = !recording.isTyping;
+        history->push(new TextReplacementCommand(*history, *this, edit.position, edit.removed, edit.inserted,
+                                                 recording.isTyping, startsRun));
+    }
+    if (hasEndedLiveDictation)
+        emit liveDictationEnded();
 }
 
 void ScriptTextView::replaceRecordedText(TextRange range, const QString& text, TextRange selection)
 {
+    // The step's positions do not count live dictated text.
+    dropLiveDictation();
     if (range.end() > textDocument->textLength())
         return;
     const QScopedValueRollback recording(textDocument->undoRecording().isEnabled, false);

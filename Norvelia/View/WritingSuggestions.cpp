@@ -11,7 +11,7 @@ namespace {
 
 constexpr qsizetype mostOptions = 10;
 
-QString withoutWhiteSpace(const QString& text)
+QString withoutWhiteSpace(QStringView text)
 {
     QString result;
     result.reserve(text.size());
@@ -53,8 +53,12 @@ std::optional<WritingSuggestions> computeSuggestions(const QString& text, TextRa
     qsizetype lineStart = caret;
     while (lineStart > 0 && text[lineStart - 1] != u'\n' && text[lineStart - 1] != u'\r')
         --lineStart;
-    const QString prefix = text.mid(lineStart, caret - lineStart);
+    return computeLineSuggestions(QStringView(text).sliced(lineStart, caret - lineStart), lineStart, knownCharacters);
+}
 
+std::optional<WritingSuggestions> computeLineSuggestions(QStringView prefix, qsizetype lineStart,
+                                                         const QStringList& knownCharacters)
+{
     // Backwards one character (grapheme) at a time to the nearest trigger.
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, prefix);
     graphemes.toEnd();
@@ -63,7 +67,7 @@ std::optional<WritingSuggestions> computeSuggestions(const QString& text, TextRa
         const qsizetype start = graphemes.toPreviousBoundary();
         if (start < 0)
             break;
-        const QStringView character = QStringView(prefix).mid(start, end - start);
+        const QStringView character = prefix.mid(start, end - start);
         if (character == u"@" || character == u"·") {
             trigger = start;
             break;
@@ -75,7 +79,7 @@ std::optional<WritingSuggestions> computeSuggestions(const QString& text, TextRa
     if (trigger > 0 && !prefix[trigger - 1].isSpace())
         return std::nullopt;
 
-    const QString rawQuery = prefix.mid(trigger + 1);
+    const QStringView rawQuery = prefix.sliced(trigger + 1);
     for (char32_t character : rawQuery.toUcs4()) {
         if (!isQueryCharacter(character))
             return std::nullopt;
@@ -99,7 +103,7 @@ std::optional<WritingSuggestions> computeSuggestions(const QString& text, TextRa
     }
     if (suggestions.options.isEmpty())
         return std::nullopt;
-    suggestions.range = TextRange{lineStart + trigger, caret - lineStart - trigger};
+    suggestions.range = TextRange{lineStart + trigger, prefix.size() - trigger};
     suggestions.isInline = !prefix.left(trigger).trimmed().isEmpty();
     return suggestions;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -36,6 +37,11 @@ const QList<WritingSuggestions::Option>& builtInWritingSnippets();
 // The offer for the caret (an empty selection) in `text`, or none when no trigger applies.
 std::optional<WritingSuggestions> computeSuggestions(const QString& text, Kestrine::TextRange selection,
                                                      const QStringList& knownCharacters);
+
+// The same offer from the caret's line alone: `prefix` is the part of the line before the caret, and the
+// line starts at `lineStart` of the text.
+std::optional<WritingSuggestions> computeLineSuggestions(QStringView prefix, qsizetype lineStart,
+                                                         const QStringList& knownCharacters);
 
 // Whether `option` matches the lower-cased `query` (white space removed). With `excludesExactMatch` an
 // option whose label is the query itself is no longer offered.

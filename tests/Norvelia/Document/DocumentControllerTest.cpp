@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -76,12 +77,14 @@ TEST_F(DocumentControllerTest, AFileIsOpenedOnceUnderAnyPath)
     QDir(folder.path()).mkdir(u"子目录"_s);
     const QString link = folder.filePath(u"链接.md"_s);
     ASSERT_TRUE(QFile::link(path, link));
+    const QString hardLink = folder.filePath(u"硬链接.md"_s);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
 
     ManuscriptDocument& document = controller.openDocument(path, true);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->shows, 1);
 
-    for (const QString& samePath : {path, folder.filePath(u"子目录/../第一集.md"_s), link}) {
+    for (const QString& samePath : {path, folder.filePath(u"子目录/../第一集.md"_s), link, hardLink}) {
         SCOPED_TRACE(samePath.toStdString());
         EXPECT_EQ(&controller.openDocument(samePath, true), &document);
     }
@@ -89,8 +92,9 @@ TEST_F(DocumentControllerTest, AFileIsOpenedOnceUnderAnyPath)
 
     EXPECT_EQ(controller.documents().size(), 1);
     EXPECT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0]->shows, 4);
+    EXPECT_EQ(windows[0]->shows, 5);
     EXPECT_EQ(controller.documentForFile(link), &document);
+    EXPECT_EQ(controller.documentForFile(hardLink), &document);
     EXPECT_EQ(controller.documentForFile(folder.filePath(u"别的.md"_s)), nullptr);
 }
 

@@ -1,11 +1,11 @@
-#include "Editor/EditorPrompter.h"
 #include "Editor/EditorTimings.h"
 #include "Editor/EditorWindow.h"
 #include "Editor/ExportFormat.h"
-#include "Editor/SameFile.h"
+#include "Document/SameFile.h"
 #include "Foundation/Error.h"
 #include "Screenplay/ScriptIndex.h"
 #include "../Document/DocumentTestSupport.h"
+#include "EditorWindowTestSupport.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -14,25 +14,11 @@
 #include <sys/stat.h>
 
 using namespace DocumentTestSupport;
+using namespace EditorWindowTestSupport;
 
 namespace {
 
 const QByteArray manuscriptBytes = "!内 客厅 日\n// 记得改\n+他**慢慢**走进来。\n@张三\n你好。\n";
-
-// Answers the save dialog with a path given beforehand (none: the author cancels) and keeps the errors.
-class AnsweringPrompter final : public EditorPrompter {
-public:
-    std::optional<QString> chooseExportPath(QWidget&, const SaveRequest& request) override
-    {
-        requests.append(request);
-        return answer;
-    }
-    void presentError(QWidget&, const Kestrine::Error& error) override { errors.append(error); }
-
-    std::optional<QString> answer;
-    QList<SaveRequest> requests;
-    QList<Kestrine::Error> errors;
-};
 
 QByteArray fileBytes(const QString& path)
 {
@@ -70,8 +56,7 @@ protected:
         editorTimings() = EditorTimings {};
         editorTimings().exportNoteDuration = 30ms;
         controller.onMakeWindows = [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, nullptr);
-            window->setPrompter(answers);
+            auto* window = new EditorWindow(document, nullptr, answers);
             document.addWindow(*window);
         };
         manuscriptPath = writeFile(u"剧本.md"_s, manuscriptBytes);

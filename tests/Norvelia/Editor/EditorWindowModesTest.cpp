@@ -3,11 +3,17 @@
 #include "Platform/Settings.h"
 #include "View/ScriptTextView.h"
 #include "../Document/DocumentTestSupport.h"
+#include "EditorWindowTestSupport.h"
+
+#include "Editor/SceneNavigator.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
 
 using namespace DocumentTestSupport;
+using namespace EditorWindowTestSupport;
 
 namespace {
 
@@ -19,7 +25,7 @@ protected:
         ControllerFixture::SetUp();
         Settings().remove(Settings::fontScaleKey);
         controller.onMakeWindows = [](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, nullptr);
+            auto* window = new EditorWindow(document, nullptr, std::make_shared<AnsweringPrompter>());
             document.addWindow(*window);
         };
         ManuscriptDocument& document = controller.openDocument(writeFile(u"剧本.md"_s, "!内 客厅 日\n+他走进来。\n"), true);
@@ -30,6 +36,7 @@ protected:
     void TearDown() override { Settings().remove(Settings::fontScaleKey); }
 
     QWidget* footer() const { return window->findChild<QWidget*>(u"footer"_s); }
+    QWidget* voiceBar() const { return window->findChild<QWidget*>(u"voiceWritingBar"_s); }
     static double storedFontScale() { return Settings().open()->value(Settings::fontScaleKey).toDouble(); }
 
     EditorWindow* window = nullptr;
@@ -56,6 +63,7 @@ TEST_F(EditorWindowModesTest, FocusModeHidesTheChromeAndGivesBackThePanelsWanted
         EXPECT_FALSE(window->shownSidePanels().showsOutline);
         EXPECT_FALSE(window->markerBar()->isVisible());
         EXPECT_FALSE(footer()->isVisible());
+        EXPECT_FALSE(voiceBar()->isVisible());
         EXPECT_TRUE(window->textView()->isImmersiveDimmingEnabled());
         EXPECT_TRUE(window->cornerLabel()->isVisible());
         EXPECT_EQ(window->cornerLabel()->text().left(5), u"01 场 "_s);
@@ -68,6 +76,7 @@ TEST_F(EditorWindowModesTest, FocusModeHidesTheChromeAndGivesBackThePanelsWanted
         EXPECT_EQ(window->shownSidePanels().showsOutline, testCase.wantsOutline);
         EXPECT_TRUE(window->markerBar()->isVisible());
         EXPECT_TRUE(footer()->isVisible());
+        EXPECT_TRUE(voiceBar()->isVisible());
         EXPECT_FALSE(window->textView()->isImmersiveDimmingEnabled());
         EXPECT_FALSE(window->cornerLabel()->isVisible());
     }
@@ -89,6 +98,7 @@ TEST_F(EditorWindowModesTest, LeavingFocusModeInNoteModeKeepsTheMarkerBarHidden)
     window->toggleDocumentMode();
     window->toggleFocusMode();
     EXPECT_FALSE(window->markerBar()->isVisible());
+    EXPECT_FALSE(voiceBar()->isVisible());
     EXPECT_TRUE(footer()->isVisible());
 }
 
@@ -115,6 +125,122 @@ TEST_F(EditorWindowModesTest, ANewWindowTakesTheStoredScale)
     window->increaseFontSize();
     ManuscriptDocument& other = controller.openUntitledDocument(true);
     EXPECT_NEAR(dynamic_cast<EditorWindow*>(other.windows().constFirst())->textView()->fontScale(), 1.08, 1e-9);
+}
+
+TEST_F(EditorWindowModesTest, DualPageMakesRoomForItsPagesBelow1380)
+{
+    const struct {
+        const char* name;
+        int width;
+        bool keepsPanels;
+    } cases[] = {{"Narrow", 1379, false}, {"Wide", 1380, true}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        window->resize(testCase.width, 800);
+        ASSERT_EQ(window->centralWidget()->width(), testCase.width);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->textView()->document()->textWidth(), window->textView()->viewport()->width());
+
+        window->toggleDualPage();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->isDualPage());
+        EXPECT_TRUE(window->companionView()->isVisible());
+        EXPECT_EQ(window->companionView()->document(), window->textView()->document());
+        EXPECT_LE(std::abs(window->companionView()->width() - window->textView()->width()), 1);
+        EXPECT_LT(window->companionView()->x(), window->textView()->x());
+        EXPECT_EQ(window->shownSidePanels().showsLibrary, testCase.keepsPanels);
+        EXPECT_EQ(window->shownSidePanels().showsOutline, testCase.keepsPanels);
+        EXPECT_EQ(window->leftPageLabel()->text(), u"01"_s);
+        EXPECT_EQ(window->rightPageLabel()->text(), u"02"_s);
+
+        window->toggleDualPage();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->companionView()->isVisible());
+        // The second page shares the text: it must not leave the lines wrapped at its own width.
+        EXPECT_EQ(window->textView()->document()->textWidth(), window->textView()->viewport()->width());
+        EXPECT_TRUE(window->shownSidePanels().showsLibrary);
+        EXPECT_TRUE(window->shownSidePanels().showsOutline);
+    }
+}
+
+TEST_F(EditorWindowModesTest, TheLeftPageFollowsTheRightOneInContinuousFlow)
+{
+    QString text;
+    for (int scene = 1; scene <= 200; ++scene)
+        text += u"!内 房间%1 日\n+他走进来，坐下，又站起来。\n\n"_s.arg(scene);
+    window->textView()->selectAll();
+    window->textView()->insertPlainText(text);
+    window->toggleDualPage();
+    QCoreApplication::processEvents();
+    QScrollBar* right = window->textView()->verticalScrollBar();
+    QScrollBar* left = window->companionView()->verticalScrollBar();
+    const int page = std::max(window->textView()->viewport()->height(), 240);
+    ASSERT_GT(right->maximum(), 3 * page);
+
+    right->setValue(2 * page + 10);
+    EXPECT_EQ(left->value(), page + 10);
+    EXPECT_EQ(window->leftPageLabel()->text(), u"03"_s);
+    EXPECT_EQ(window->rightPageLabel()->text(), u"04"_s);
+
+    window->toggleDualPageSyncMode();
+    EXPECT_FALSE(window->isDualPageContinuousFlow());
+    EXPECT_EQ(window->leftPageLabel()->text(), u"对照"_s);
+    EXPECT_EQ(window->rightPageLabel()->text(), u"续写"_s);
+    right->setValue(10);
+    EXPECT_EQ(left->value(), page + 10);
+}
+
+TEST_F(EditorWindowModesTest, TheSyncCommandTurnsDualPageOnKeepingTheFlow)
+{
+    window->toggleDualPageSyncMode();
+    EXPECT_TRUE(window->isDualPage());
+    EXPECT_TRUE(window->isDualPageContinuousFlow());
+}
+
+TEST_F(EditorWindowModesTest, DualPageEndedInFocusModeLeavesNoStaleRecordOfHiddenPanels)
+{
+    window->toggleSidebar();
+    window->resize(1200, 800);
+    window->toggleDualPage();
+    window->toggleFocusMode();
+    window->toggleDualPage();
+    window->toggleFocusMode();
+    window->toggleLibrary();
+    window->toggleSidebar();
+    ASSERT_TRUE(window->wantsLibraryPanel());
+    ASSERT_TRUE(window->wantsOutlinePanel());
+
+    // A later dual page in a wide window hides nothing, so its end must give back nothing either.
+    window->resize(1600, 800);
+    window->toggleDualPage();
+    window->toggleDualPage();
+    EXPECT_TRUE(window->wantsLibraryPanel());
+    EXPECT_TRUE(window->wantsOutlinePanel());
+    EXPECT_TRUE(window->shownSidePanels().showsLibrary);
+    EXPECT_TRUE(window->shownSidePanels().showsOutline);
+}
+
+TEST_F(EditorWindowModesTest, PanelsHiddenByDualPageComeBackWhenItEndsAfterFocusMode)
+{
+    window->resize(1200, 800);
+    window->toggleDualPage();
+    window->toggleFocusMode();
+    EXPECT_FALSE(window->cornerLabel()->isVisible());
+    window->toggleFocusMode();
+    window->toggleDualPage();
+    EXPECT_TRUE(window->wantsLibraryPanel());
+    EXPECT_TRUE(window->wantsOutlinePanel());
+}
+
+TEST_F(EditorWindowModesTest, FocusCommandsShowTheirPanel)
+{
+    window->toggleLibrary();
+    window->toggleSidebar();
+    window->focusNavigation();
+    EXPECT_TRUE(window->shownSidePanels().showsOutline);
+    EXPECT_EQ(window->focusWidget(), window->navigator()->filterField());
+    window->focusLibrary();
+    EXPECT_TRUE(window->shownSidePanels().showsLibrary);
 }
 
 }

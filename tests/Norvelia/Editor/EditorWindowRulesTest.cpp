@@ -1,5 +1,9 @@
+#include "Editor/DualPageScroll.h"
 #include "Editor/EditorFooterTexts.h"
+#include "Editor/LibraryFileNames.h"
 #include "Editor/SidePanelRule.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,60 @@ TEST(FooterTexts, EntityKeyNamesTheFileOrTheDocument)
     EXPECT_EQ(entityDocumentKey(u"/home/a/../b/剧本.md"_s, u"剧本.md"_s), u"file:/home/b/剧本.md"_s);
     EXPECT_EQ(entityDocumentKey({}, u"未命名 2"_s), u"doc:未命名 2"_s);
     EXPECT_EQ(entityDocumentKey({}, {}), u"doc:untitled"_s);
+}
+
+TEST(DualPageScroll, ContinuousFlowShowsThePageAboveTheRightOne)
+{
+    const struct {
+        const char* name;
+        int visibleHeight;
+        int offset;
+        DualPageScroll expected;
+    } cases[] = {
+        {"AtTheTopBothStartAtTheBeginning", 600, 0, {0, u"01"_s, u"02"_s}},
+        {"ShortViewUsesPagesOf240", 200, 500, {260, u"03"_s, u"04"_s}},
+        {"WithinTheFirstPage", 600, 599, {0, u"01"_s, u"02"_s}},
+        {"OnePageDown", 600, 600, {0, u"02"_s, u"03"_s}},
+        {"BouncingAboveTheTop", 600, -40, {0, u"01"_s, u"02"_s}},
+        {"PastPageNinetyNine", 240, 240 * 120, {240 * 119, u"121"_s, u"122"_s}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(continuousDualPageScroll(testCase.visibleHeight, testCase.offset), testCase.expected);
+    }
+    EXPECT_EQ(independentDualPageLabels().leftLabel, u"对照"_s);
+    EXPECT_EQ(independentDualPageLabels().rightLabel, u"续写"_s);
+}
+
+TEST(DualPageScroll, PanelsStayFrom1380)
+{
+    EXPECT_FALSE(dualPageKeepsPanels(0));
+    EXPECT_FALSE(dualPageKeepsPanels(1379));
+    EXPECT_TRUE(dualPageKeepsPanels(1380));
+    EXPECT_TRUE(dualPageKeepsPanels(2400));
+}
+
+TEST(LibraryFileNames, TheFirstFreeCandidateIsTaken)
+{
+    const struct {
+        const char* name;
+        DocumentMode mode;
+        QSet<QString> taken;
+        QString expected;
+    } cases[] = {
+        {"FirstScreenplay", DocumentMode::screenplay, {}, u"未命名剧本.md"_s},
+        {"SecondScreenplay", DocumentMode::screenplay, {u"未命名剧本.md"_s}, u"未命名剧本 2.md"_s},
+        {"FirstNote", DocumentMode::note, {u"未命名剧本.md"_s}, u"未命名笔记.md"_s},
+        {"GapBetweenOneAndThree", DocumentMode::screenplay, {u"未命名剧本.md"_s, u"未命名剧本 3.md"_s},
+            u"未命名剧本 2.md"_s},
+        {"NoteAfterTwo", DocumentMode::note, {u"未命名笔记.md"_s, u"未命名笔记 2.md"_s}, u"未命名笔记 3.md"_s},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(firstFreeLibraryFileName(
+                      testCase.mode, [&](const QString& name) { return testCase.taken.contains(name); }),
+            testCase.expected);
+    }
 }
 
 }

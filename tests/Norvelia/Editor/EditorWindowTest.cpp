@@ -1,12 +1,17 @@
+#include "Document/DocumentPrompter.h"
 #include "Editor/EditorTimings.h"
 #include "Editor/EditorWindow.h"
 #include "Editor/FormatMarkerBar.h"
 #include "Editor/ScriptIndexWorker.h"
 #include "Platform/Settings.h"
+#include "View/ScriptFindBar.h"
 #include "View/ScriptTextView.h"
 #include "../Document/DocumentTestSupport.h"
+#include "EditorWindowTestSupport.h"
 
+#include <QAbstractButton>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -14,6 +19,7 @@
 #include <QToolBar>
 
 using namespace DocumentTestSupport;
+using namespace EditorWindowTestSupport;
 
 namespace {
 
@@ -24,11 +30,12 @@ protected:
     {
         ControllerFixture::SetUp();
         Settings().remove(Settings::fontScaleKey);
+        Settings().remove(Settings::manuscriptWindowFrameKey);
         editorTimings() = EditorTimings {};
         editorTimings().reparseDelay = 30ms;
         editorTimings().tagNoteDuration = 30ms;
         controller.onMakeWindows = [](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, nullptr);
+            auto* window = new EditorWindow(document, nullptr, std::make_shared<AnsweringPrompter>());
             document.addWindow(*window);
         };
     }
@@ -128,6 +135,33 @@ TEST_F(EditorWindowTest, ComposedTextReachesTheDocumentOnlyWhenCommitted)
     EXPECT_EQ(window.manuscript()->buffer().snapshot().file.text(), u"+甲\n你"_s);
 }
 
+TEST_F(EditorWindowTest, TheCodeViewIsRefusedWhileComposingAndBringsTheIndexUpToDate)
+{
+    EditorWindow& window = openText("+甲\n");
+    ASSERT_TRUE(waitForIndex(window));
+    auto* writing = window.findChild<QAbstractButton*>(u"writingMode.writing"_s);
+    auto* code = window.findChild<QAbstractButton*>(u"writingMode.code"_s);
+    window.textView()->moveCursor(QTextCursor::End);
+    QInputMethodEvent composing(u"ni"_s, {});
+    QCoreApplication::sendEvent(window.textView(), &composing);
+
+    window.toggleSourceMode();
+    EXPECT_FALSE(window.isSourceMode());
+    EXPECT_TRUE(writing->isChecked());
+    code->click();
+    EXPECT_FALSE(window.isSourceMode());
+    EXPECT_TRUE(writing->isChecked());
+
+    commitText(window.textView(), u"你"_s);
+    ASSERT_FALSE(window.isIndexCurrent());
+    window.toggleSourceMode();
+    EXPECT_TRUE(window.isSourceMode());
+    EXPECT_TRUE(code->isChecked());
+    EXPECT_TRUE(window.isIndexCurrent());
+    EXPECT_EQ(window.index().source(), window.textView()->toRawText());
+    EXPECT_TRUE(window.textView()->isSourceMode());
+}
+
 TEST_F(EditorWindowTest, ACrLfFileIsShownWithLineFeedsAndSavedWithCrLf)
 {
     EditorWindow& window = openText("!内 客厅 日\r\n+他走进来。\r\n");
@@ -173,6 +207,51 @@ TEST_F(EditorWindowTest, TheMarkerBarFormatsTheCaretLine)
     EXPECT_EQ(window.markerBar()->currentRole(), Kestrine::LineRole::scene);
 }
 
+TEST_F(EditorWindowTest, FormattingABlankLineFirstEndsTheLineAboveWithAMark)
+{
+    EditorWindow& window = openText("他走进来\n");
+    window.textView()->moveCursor(QTextCursor::End);
+    window.applyLineRole(Kestrine::LineRole::character);
+    EXPECT_TRUE(window.textView()->toRawText().startsWith(u"他走进来。\n@"_s));
+}
+
+TEST_F(EditorWindowTest, ClosingTheWindowClosesTheDocumentAfterTheReview)
+{
+    EditorWindow& window = openText("+甲\n");
+    window.show();
+    window.textView()->moveCursor(QTextCursor::End);
+    commitText(window.textView(), u"乙"_s);
+    ManuscriptDocument* document = window.manuscript();
+
+    prompter->choices = {DocumentPrompter::ReviewChoice::cancel};
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(prompter->reviews, 1);
+    EXPECT_TRUE(controller.documents().contains(document));
+    EXPECT_TRUE(window.isVisible());
+
+    prompter->choices = {DocumentPrompter::ReviewChoice::dontSave};
+    window.close();
+    EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+TEST_F(EditorWindowTest, TheNextWindowTakesTheFrameOfTheLastOneClosed)
+{
+    EditorWindow& window = openText("+甲\n");
+    window.show();
+    window.setGeometry(40, 60, 900, 640);
+    controller.closeDocument(*window.manuscript());
+    ManuscriptDocument& next = controller.openUntitledDocument(true);
+    EXPECT_EQ(windowOf(next).size(), QSize(900, 640));
+}
+
+TEST_F(EditorWindowTest, SceneNumbersHaveRoomBesideBothPanels)
+{
+    EditorWindow& window = openText("!内 客厅 日\n");
+    window.show();
+    ASSERT_EQ(window.shownSidePanels(), (SidePanels {true, true}));
+    EXPECT_GE(window.textView()->textContainerInset().horizontal, 44);
+}
+
 TEST_F(EditorWindowTest, TaggingShowsANoteThenTheStatusAgain)
 {
     EditorWindow& window = openText("@小林\n#你好。\n");
@@ -205,10 +284,10 @@ TEST_F(EditorWindowTest, TheToolbarAndFooterCarryTheirNamedControls)
     for (QAction* action : window.toolbar()->actions())
         if (QWidget* widget = window.toolbar()->widgetForAction(action); widget && !widget->objectName().isEmpty())
             names.append(widget->objectName());
-    EXPECT_EQ(names, (QStringList {u"fileLibrary"_s, u"writingMode"_s, u"writingExport"_s, u"toolbar.update"_s,
-                         u"writingOutline"_s}));
+    EXPECT_EQ(names, (QStringList {u"fileLibrary"_s, u"toolbar.voice"_s, u"writingMode"_s, u"writingExport"_s,
+                         u"toolbar.update"_s, u"writingOutline"_s}));
     for (const QString& name : {u"folderLibrary"_s, u"sceneOutline"_s, u"formatMarkers"_s, u"footer.docMode"_s,
-             u"footer.versionUpdate"_s, u"voiceWritingBar"_s, u"scriptEditor"_s})
+             u"footer.voiceToggle"_s, u"footer.versionUpdate"_s, u"voiceWritingBar"_s, u"scriptEditor"_s})
         EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name.toStdString();
     EXPECT_EQ(window.findChild<QWidget*>(u"folderLibrary"_s)->width(), EditorWindow::libraryWidth);
 }
@@ -221,6 +300,7 @@ TEST_F(EditorWindowTest, NoteModeHidesTheMarkerBar)
     EXPECT_EQ(window.manuscript()->documentMode(), DocumentMode::note);
     EXPECT_FALSE(window.markerBar()->isVisible());
     EXPECT_EQ(window.cornerLabel()->text().left(2), u"笔记"_s);
+    EXPECT_EQ(window.countLabel()->text(), u"·  %1 字"_s.arg(window.index().characterCount()));
 }
 
 struct ScaleCase {
@@ -244,4 +324,20 @@ INSTANTIATE_TEST_SUITE_P(Values, StoredFontScale,
         ScaleCase {"BelowRange", 0.84, 1.0}, ScaleCase {"AboveRange", 1.46, 1.0}, ScaleCase {"Missing", {}, 1.0}),
     [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
+}
+
+TEST_F(EditorWindowTest, TheFindBarSitsAboveTheTextAndSearchesIt)
+{
+    EditorWindow& window = openText("+雾起。\n+雾散。\n");
+    window.show();
+    ScriptFindBar* bar = window.findBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    bar->showFind();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LT(bar->mapTo(&window, QPoint()).y(), window.textView()->mapTo(&window, QPoint()).y());
+    QInputMethodEvent commit;
+    commit.setCommitString(u"雾散"_s);
+    QCoreApplication::sendEvent(bar->findField(), &commit);
+    EXPECT_EQ(window.textView()->textCursor().selectedText(), u"雾散"_s);
 }

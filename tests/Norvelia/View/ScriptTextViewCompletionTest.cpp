@@ -107,11 +107,24 @@ TEST_F(ScriptTextViewCompletion, ListKeysWrapAndAcceptANameAsACue)
 
 TEST_F(ScriptTextViewCompletion, SnippetIsAcceptedWithItsPlaceholderSelected)
 {
-    loadMarked(view, u"‸"_s);
-    typeText(view, u"·"_s);
-    ASSERT_NE(view.candidateList(), nullptr);
-    QTest::keyClick(&view, Qt::Key_Tab);
-    EXPECT_EQ(markedText(view), u"+ «动作描写»。"_s);
+    // The view reads the offer from the caret's line alone: on a later line its range must still be the
+    // text's own.
+    const struct {
+        const char* row;
+        QString marked;
+        QString accepted;
+    } cases[] = {
+        {"FirstLine", u"‸"_s, u"+ «动作描写»。"_s},
+        {"LaterLine", u"! 内 客厅 - 夜\n\n甲 乙\n‸\n# 丙"_s, u"! 内 客厅 - 夜\n\n甲 乙\n+ «动作描写»。\n# 丙"_s},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.row);
+        loadMarked(view, test.marked);
+        typeText(view, u"·"_s);
+        ASSERT_NE(view.candidateList(), nullptr);
+        QTest::keyClick(&view, Qt::Key_Tab);
+        EXPECT_EQ(markedText(view), test.accepted);
+    }
 }
 
 TEST_F(ScriptTextViewCompletion, EscapeOnlyClosesAndOtherKeysCloseAndGoOn)

@@ -1,4 +1,4 @@
-#include "Editor/SameFile.h"
+#include "Document/SameFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,137 @@
+#include "App/ApplicationDialogs.h"
+
+#include "Foundation/Error.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
+
+namespace {
+
+// Feed and file texts must never be read as markup.
+void showAsPlainText(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    return label;
+}
+
+}
+
+int ApplicationDialogs::runAlert(const ApplicationAlert& alert)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(u"诺维澜笺"_s);
+    box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& title : alert.buttons)
+        buttons.append(box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.constFirst()));
+        box.setEscapeButton(buttons.constLast());
+    }
+    showAsPlainText(box);
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? int(buttons.size()) - 1 : int(chosen);
+}
+
+std::optional<int> ApplicationDialogs::chooseRecoveryCopy(const RecoveryChoice& choice)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(u"诺维澜笺"_s);
+    auto* layout = new QVBoxLayout(&dialog);
+    QLabel* message = plainLabel(choice.alert.message, &dialog);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    layout->addWidget(plainLabel(choice.alert.informativeText, &dialog));
+
+    auto* copies = new QComboBox(&dialog);
+    copies->setFixedSize(320, 28);
+    for (const RecoveryChoice::Item& item : choice.items) {
+        copies->addItem(item.title);
+        copies->setItemData(copies->count() - 1, item.toolTip, Qt::ToolTipRole);
+    }
+    copies->setCurrentIndex(0);
+    layout->addWidget(copies);
+
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* open = buttons->addButton(choice.alert.buttons.value(0), QDialogButtonBox::AcceptRole);
+    buttons->addButton(choice.alert.buttons.value(1), QDialogButtonBox::RejectRole);
+    open->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int index = copies->currentIndex();
+    if (index < 0 || index >= choice.items.size())
+        return std::nullopt;
+    return index;
+}
+
+QStringList ApplicationDialogs::chooseFilesToOpen()
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), u"打开文稿"_s,
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), u"文稿 (*.md *.markdown *.txt)"_s);
+}
+
+std::optional<QString> ApplicationDialogs::chooseSaveLocation(const QString& title, const QString& proposedName)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.selectFile(proposedName);
+    dialog.setLabelText(QFileDialog::Accept, u"存储"_s);
+    dialog.setLabelText(QFileDialog::Reject, u"取消"_s);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void ApplicationDialogs::presentError(const Error& error)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(u"诺维澜笺"_s);
+    box.setText(error.description());
+    box.addButton(u"好"_s, QMessageBox::AcceptRole);
+    showAsPlainText(box);
+    box.exec();
+}
+
+void ApplicationDialogs::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+}

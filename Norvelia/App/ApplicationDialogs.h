@@ -1,0 +1,20 @@
+#pragma once
+
+#include "App/ApplicationPrompter.h"
+
+namespace Norvelia {
+
+// The program's answers to the application's questions: message boxes whose texts are plain text, the
+// recover-draft dialog with its list of copies, a save dialog, and the default browser. Each is shown over
+// the active window, or on its own when there is none.
+class ApplicationDialogs final : public ApplicationPrompter {
+public:
+    int runAlert(const ApplicationAlert& alert) override;
+    std::optional<int> chooseRecoveryCopy(const RecoveryChoice& choice) override;
+    QStringList chooseFilesToOpen() override;
+    std::optional<QString> chooseSaveLocation(const QString& title, const QString& proposedName) override;
+    void presentError(const Kestrine::Error& error) override;
+    void openUrl(const QUrl& url) override;
+};
+
+}

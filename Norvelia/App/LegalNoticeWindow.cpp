@@ -1,0 +1,64 @@
+#include "App/LegalNoticeWindow.h"
+
+#include "Texts/LegalCompliance.h"
+#include "View/AdaptivePalette.h"
+#include "View/AppearanceMonitor.h"
+#include "View/ViewFonts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
+
+LegalNoticeWindow::LegalNoticeWindow(std::function<void()> onOpenChannel, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(u"legalNoticeWindow"_s);
+    setWindowTitle(u"版权与开源许可"_s);
+    resize(580, 520);
+    const Appearance appearance = AppearanceMonitor::shared().appearance();
+
+    notice = new QPlainTextEdit(this);
+    notice->setReadOnly(true);
+    notice->setFrameShape(QFrame::NoFrame);
+    notice->setFont(ViewFonts::systemFont(13));
+    notice->setPlainText(LegalCompliance::fullNotice(u"Linux"_s));
+    notice->document()->setDocumentMargin(20);
+    QPalette palette = notice->palette();
+    palette.setColor(QPalette::Base, AdaptivePalette::paperColor().resolved(appearance));
+    palette.setColor(QPalette::Text, AdaptivePalette::inkColor().resolved(appearance));
+    notice->setPalette(palette);
+
+    channel = new QPushButton(
+        u"打开官方发布频道（"_s + LegalCompliance::officialChannelURL().toString() + u"）"_s, this);
+    channel->setAutoDefault(false);
+    connect(channel, &QPushButton::clicked, this, [onOpenChannel] { onOpenChannel(); });
+    auto* close = new QPushButton(u"关闭"_s, this);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 0, 20, 14);
+    buttons->addWidget(channel);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(notice, 1);
+    layout->addLayout(buttons);
+}
+
+void LegalNoticeWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AdaptivePalette::paperColor().resolved(AppearanceMonitor::shared().appearance()));
+}
+
+}

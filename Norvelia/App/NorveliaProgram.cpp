@@ -1,0 +1,86 @@
+#include "App/NorveliaProgram.h"
+
+#include "App/ApplicationIcon.h"
+#include "App/ApplicationPrompter.h"
+#include "App/SingleInstance.h"
+#include "Diagnostics/RunDiagnostics.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+namespace Norvelia::NorveliaProgram {
+
+namespace {
+
+QString messageLevel(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return u"QT/DEBUG"_s;
+    case QtInfoMsg:
+        return u"QT/INFO"_s;
+    case QtWarningMsg:
+        return u"QT/WARNING"_s;
+    case QtCriticalMsg:
+        return u"QT/CRITICAL"_s;
+    case QtFatalMsg:
+        return u"QT/FATAL"_s;
+    }
+    return u"QT"_s;
+}
+
+// The run log is the program's only log; lines before its session starts are dropped.
+void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    Kestrine::RunDiagnostics::shared().log(messageLevel(type), message);
+}
+
+void installChineseTranslations(QApplication& application)
+{
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+}
+
+void prepare(QApplication& application)
+{
+    qInstallMessageHandler(logQtMessage);
+    QCoreApplication::setOrganizationName(u"Norvelia"_s);
+    QCoreApplication::setApplicationName(u"Norvelia"_s);
+    QGuiApplication::setApplicationDisplayName(u"诺维澜笺"_s);
+    QGuiApplication::setDesktopFileName(u"norvelia"_s);
+    QApplication::setWindowIcon(applicationIcon());
+    installChineseTranslations(application);
+}
+
+int run(QApplication& application, VelvaneApplication::Parts parts,
+    const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted)
+{
+    const LaunchRequest request = LaunchRequest::fromArguments(application.arguments().mid(1), QDir::currentPath());
+    SingleInstance instance;
+    switch (instance.start(request)) {
+    case SingleInstance::Role::forwarded:
+        return 0;
+    case SingleInstance::Role::unreachable:
+        parts.prompter->runAlert({u"诺维澜笺已在运行，但暂时没有回应"_s, u"请稍后再打开一次。"_s, {u"好"_s}});
+        return 1;
+    case SingleInstance::Role::primary:
+        break;
+    }
+    VelvaneApplication velvane(std::move(parts));
+    QObject::connect(&instance, &SingleInstance::requestReceived, &velvane, &VelvaneApplication::handleRequest);
+    if (whenStarted)
+        whenStarted(velvane, instance);
+    velvane.launch(request);
+    return application.exec();
+}
+
+}

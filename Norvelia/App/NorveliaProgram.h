@@ -1,0 +1,27 @@
+#pragma once
+
+#include "App/VelvaneApplication.h"
+
+#include <functional>
+
+class QApplication;
+
+namespace Norvelia {
+
+class SingleInstance;
+
+// The program as main runs it, shared with the launch test's child program.
+namespace NorveliaProgram {
+
+// Names the program, gives it its icon and Qt's own dialog texts in Chinese, and sends Qt's messages to
+// the run log instead of the terminal.
+void prepare(QApplication& application);
+
+// Hands the command line to the running instance and ends, or becomes the running instance: launches with
+// the parts and runs until the author quits. `whenStarted` sees the application before its launch.
+int run(QApplication& application, VelvaneApplication::Parts parts,
+    const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted = {});
+
+}
+
+}

@@ -1,0 +1,59 @@
+#include "App/OnboardingCardView.h"
+
+#include "App/PaletteLabel.h"
+
+#include "View/AdaptivePalette.h"
+#include "View/AppearanceMonitor.h"
+#include "View/ViewFonts.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Norvelia {
+
+OnboardingCardView::OnboardingCardView(const QString& iconName, const QString& title, const QString& text, QWidget* parent)
+    : QWidget(parent)
+{
+    // A theme without the icon leaves the place empty.
+    auto* symbol = new QLabel(this);
+    symbol->setFixedSize(24, 24);
+    const QIcon icon = QIcon::fromTheme(iconName);
+    if (!icon.isNull())
+        symbol->setPixmap(icon.pixmap(16, 16));
+    symbol->setAlignment(Qt::AlignCenter);
+
+    QLabel* titleLabel =
+        paletteLabel(title, ViewFonts::systemFont(13.5, QFont::DemiBold), AdaptivePalette::inkColor(), this);
+    QLabel* textLabel = paletteLabel(text, ViewFonts::systemFont(12), AdaptivePalette::secondaryInkColor(), this);
+    textLabel->setWordWrap(true);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(titleLabel);
+    texts->addWidget(textLabel);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    row->addLayout(texts, 1);
+}
+
+void OnboardingCardView::paintEvent(QPaintEvent*)
+{
+    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+    painter.fillPath(card, AdaptivePalette::cardColor().resolved(appearance));
+    painter.setPen(QPen(AdaptivePalette::subtleFillColor().resolved(appearance), 0.8));
+    painter.drawPath(card);
+}
+
+}

@@ -1,0 +1,21 @@
+#include "App/PaletteLabel.h"
+
+#include "View/AdaptivePalette.h"
+#include "View/AppearanceMonitor.h"
+
+#include <QLabel>
+
+namespace Norvelia {
+
+QLabel* paletteLabel(const QString& text, const QFont& font, const AdaptiveColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color.resolved(AppearanceMonitor::shared().appearance()));
+    label->setPalette(palette);
+    return label;
+}
+
+}

@@ -1,0 +1,73 @@
+#include "App/QuickVoiceCaptureController.h"
+
+#include "App/VelvaneApplication.h"
+#include "App/VoiceCaptureTrayIcon.h"
+#include "Document/ManuscriptDocument.h"
+#include "Editor/EditorWindow.h"
+#include "View/ShortcutText.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace Norvelia {
+
+QKeySequence voiceCaptureShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
+}
+
+QuickVoiceCaptureController::QuickVoiceCaptureController(VelvaneApplication& application, Options options)
+    : application(application)
+    , options(std::move(options))
+{
+}
+
+void QuickVoiceCaptureController::installStatusItem()
+{
+    if (trayItem || !options.isSystemTrayAvailable())
+        return;
+    trayItem = new QSystemTrayIcon(voiceCaptureTrayIcon(), this);
+    trayItem->setToolTip(u"诺维澜笺 · 语音记灵感 ("_s + shortcutText(voiceCaptureShortcut()) + u")"_s);
+    connect(trayItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            triggerVoiceCapture();
+    });
+    trayItem->show();
+    application.keepsRunningWithoutWindows = true;
+}
+
+void QuickVoiceCaptureController::triggerVoiceCapture()
+{
+    if (EditorWindow* window = application.frontEditorWindow()) {
+        startIn(*window);
+        return;
+    }
+    ManuscriptDocument* document = application.openUntitledManuscript(u"VOICE"_s, u"triggerVoiceCapture"_s);
+    if (!document)
+        return;
+    QTimer::singleShot(options.newManuscriptDelay, this, [this, document = QPointer(document)] {
+        startVoiceWriting(document);
+    });
+}
+
+void QuickVoiceCaptureController::startVoiceWriting(ManuscriptDocument* document)
+{
+    if (!document)
+        return;
+    for (DocumentWindowHost* host : document->windows()) {
+        if (auto* window = dynamic_cast<EditorWindow*>(host)) {
+            startIn(*window);
+            return;
+        }
+    }
+}
+
+void QuickVoiceCaptureController::startIn(EditorWindow& window)
+{
+    VelvaneApplication::bringWindowForward(window);
+    if (!window.isVoiceWritingActive())
+        window.enterVoiceWriting(true);
+}
+
+}

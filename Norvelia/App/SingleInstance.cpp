@@ -1,0 +1,121 @@
+#include "App/SingleInstance.h"
+
+#include "Diagnostics/PrivateFolder.h"
+#include "Files/FileOperations.h"
+#include "Foundation/Error.h"
+
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Norvelia {
+
+namespace {
+
+// How long a launch tries to reach an instance that holds the lock but is still starting up.
+constexpr auto reachTimeout = 5s;
+constexpr int answerTimeoutMs = 5000;
+// A request is a few paths and links: anything larger is no request.
+constexpr qsizetype maxRequestBytes = 1024 * 1024;
+const QByteArray acknowledgement = "ok\n";
+
+}
+
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent)
+    , folder(std::move(folder))
+    , lock(this->folder + u"/instance.lock"_s)
+{
+    // Only the age of a dead owner's lock would make it stale; a live owner keeps it.
+    lock.setStaleLockTime(0);
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultFolder()
+{
+    return Kestrine::PrivateFolder::location();
+}
+
+QString SingleInstance::socketPath() const
+{
+    return folder + u"/instance.socket"_s;
+}
+
+SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
+{
+    try {
+        Kestrine::FileOperations::makeOwnerOnlyFolder(folder);
+    } catch (const Kestrine::Error&) {
+        // Without a private folder there is nowhere safe to meet: this launch runs on its own.
+        return Role::primary;
+    }
+    const QDeadlineTimer deadline(reachTimeout);
+    do {
+        if (lock.tryLock(0)) {
+            // Should listening fail, this launch still runs; later ones then find no one to hand over to.
+            listen();
+            return Role::primary;
+        }
+        if (forward(request))
+            return Role::forwarded;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return Role::unreachable;
+}
+
+void SingleInstance::listen()
+{
+    // A socket file left by an instance that died would stop listen().
+    QLocalServer::removeServer(socketPath());
+    server.listen(socketPath());
+}
+
+bool SingleInstance::forward(const LaunchRequest& request) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(answerTimeoutMs))
+        return false;
+    socket.write(request.toJson() + '\n');
+    if (!socket.waitForBytesWritten(answerTimeoutMs))
+        return false;
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(answerTimeoutMs))
+        answer += socket.readAll();
+    return answer == acknowledgement;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* socket = server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+            *received += socket->readAll();
+            if (received->size() > maxRequestBytes) {
+                socket->abort();
+                return;
+            }
+            const qsizetype end = received->indexOf('\n');
+            if (end < 0)
+                return;
+            const std::optional<LaunchRequest> request = LaunchRequest::fromJson(received->left(end));
+            received->clear();
+            if (request)
+                socket->write(acknowledgement);
+            socket->disconnectFromServer();
+            if (request)
+                emit requestReceived(*request);
+        });
+    }
+}
+
+}

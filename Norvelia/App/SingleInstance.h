@@ -1,0 +1,52 @@
+#pragma once
+
+#include "App/LaunchRequest.h"
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+
+#include <memory>
+
+namespace Norvelia {
+
+// Keeps one running instance per user. The first launch takes a lock file and listens on a local socket,
+// both in the user's own owner-only folder (the runtime folder when the session has one); the socket is
+// the user's alone. A later launch finds the lock taken, hands its request to the running instance through
+// the socket and ends. A lock left by an instance that died is taken over.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Role {
+        // This launch runs the program; requests of later launches arrive through requestReceived.
+        primary,
+        // The running instance has the request; this launch ends.
+        forwarded,
+        // Another instance holds the lock but does not answer.
+        unreachable,
+    };
+
+    // In the user's private folder unless a test gives its own.
+    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    static QString defaultFolder();
+    QString socketPath() const;
+
+    Role start(const LaunchRequest& request);
+
+signals:
+    void requestReceived(const LaunchRequest& request);
+
+private:
+    void listen();
+    bool forward(const LaunchRequest& request) const;
+    void accept();
+
+    const QString folder;
+    QLockFile lock;
+    QLocalServer server;
+};
+
+}

@@ -1,0 +1,250 @@
+#include "App/VelvaneApplication.h"
+
+#include "App/ApplicationActions.h"
+#include "App/ApplicationDialogs.h"
+#include "App/LegalNoticeWindow.h"
+#include "App/OnboardingWindow.h"
+#include "App/UpdateChecker.h"
+#include "Diagnostics/RunDiagnostics.h"
+#include "Document/DocumentController.h"
+#include "Document/DocumentDialogs.h"
+#include "Document/ManuscriptDocument.h"
+#include "Editor/EditorDialogs.h"
+#include "Editor/EditorWindow.h"
+#include "Library/LocalFolderLibrary.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+
+namespace Norvelia {
+
+VelvaneApplication::Parts VelvaneApplication::Parts::program()
+{
+    Parts parts;
+    parts.prompter = std::make_shared<ApplicationDialogs>();
+    parts.documentPrompter = std::make_shared<DocumentDialogs>();
+    parts.services = std::make_shared<DocumentServices>();
+    parts.services->timings.autosaveDelay = std::chrono::seconds(5);
+    parts.diagnostics = &RunDiagnostics::shared();
+    parts.library = &LocalFolderLibrary::shared();
+    parts.quitHandler = [] { QCoreApplication::quit(); };
+    return parts;
+}
+
+VelvaneApplication::VelvaneApplication(Parts parts, QObject* parent)
+    : QObject(parent)
+    , parts(std::move(parts))
+    , controller(std::make_unique<DocumentController>(this->parts.documentPrompter, this->parts.services))
+    , checker(std::make_unique<UpdateChecker>(this->parts.prompter, this->parts.settings))
+    , applicationActions(std::make_unique<ApplicationActions>(*this))
+    , capture(std::make_unique<QuickVoiceCaptureController>(*this, this->parts.voiceCapture))
+{
+    controller->onMakeWindows = [this](ManuscriptDocument& document) { makeWindows(document); };
+    // The document layer decides when the program ends, after its review of unsaved manuscripts.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QApplication::focusChanged, this, &VelvaneApplication::noteFocusWindow);
+}
+
+VelvaneApplication::~VelvaneApplication()
+{
+    const QList<ManuscriptDocument*> open = controller->documents();
+    for (ManuscriptDocument* document : open)
+        document->close();
+    delete legalWindow.data();
+    if (OnboardingWindow* onboarding = OnboardingWindow::current())
+        onboarding->deleteLater();
+    // The closed windows go now, while everything they point to still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void VelvaneApplication::launch(const LaunchRequest& request)
+{
+    parts.diagnostics->startSession(u"Linux"_s);
+    for (const QString& file : request.files)
+        openFile(file);
+    handleUrls(request.urls);
+    if (controller->documents().isEmpty())
+        openUntitledFile();
+    capture->installStatusItem();
+    QTimer::singleShot(parts.deferredLaunchDelay, this, &VelvaneApplication::finishLaunchAfterDelay);
+}
+
+void VelvaneApplication::finishLaunchAfterDelay()
+{
+    if (parts.showsOnboarding && !parts.settings.flag(Settings::onboardingSeenKey))
+        showOnboarding();
+    if (parts.checksForUpdates)
+        checker->check(false);
+    emit launchFinished();
+}
+
+void VelvaneApplication::handleRequest(const LaunchRequest& request)
+{
+    if (request.isEmpty()) {
+        reopen();
+        return;
+    }
+    for (const QString& file : request.files)
+        openFile(file);
+    handleUrls(request.urls);
+}
+
+void VelvaneApplication::handleUrls(const QList<QUrl>& urls)
+{
+    if (std::any_of(urls.cbegin(), urls.cend(), isNorveliaUrl))
+        handleUrl();
+}
+
+bool VelvaneApplication::bringFrontWindowForward() const
+{
+    EditorWindow* window = frontEditorWindow();
+    if (!window)
+        return false;
+    bringWindowForward(*window);
+    return true;
+}
+
+void VelvaneApplication::bringWindowForward(EditorWindow& window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    window.showDocumentWindow();
+}
+
+void VelvaneApplication::handleUrl()
+{
+    capture->triggerVoiceCapture();
+}
+
+bool VelvaneApplication::reopen()
+{
+    if (bringFrontWindowForward())
+        return true;
+    if (!controller->documents().isEmpty())
+        return true;
+    return openUntitledFile();
+}
+
+bool VelvaneApplication::openUntitledFile()
+{
+    return openUntitledManuscript(u"APP"_s, u"openUntitledDocument"_s) != nullptr;
+}
+
+ManuscriptDocument* VelvaneApplication::openUntitledManuscript(const QString& category, const QString& context)
+{
+    try {
+        return &controller->openUntitledDocument(true);
+    } catch (const std::exception& error) {
+        reportFailure(category, context, error);
+        return nullptr;
+    }
+}
+
+ManuscriptDocument& VelvaneApplication::makeUntitledManuscript()
+{
+    return controller->openUntitledDocument(false);
+}
+
+void VelvaneApplication::showManuscript(ManuscriptDocument& document)
+{
+    controller->showDocument(document);
+}
+
+void VelvaneApplication::openFile(const QString& filePath)
+{
+    try {
+        controller->openDocument(filePath, true);
+    } catch (const Error& error) {
+        parts.prompter->presentError(error);
+    }
+}
+
+EditorWindow* VelvaneApplication::frontEditorWindow() const
+{
+    if (auto* active = qobject_cast<EditorWindow*>(QApplication::activeWindow()))
+        return active;
+    for (const QPointer<EditorWindow>& window : activationOrder) {
+        if (window && window->isVisible())
+            return window;
+    }
+    for (ManuscriptDocument* document : controller->documents()) {
+        for (DocumentWindowHost* host : document->windows()) {
+            auto* window = dynamic_cast<EditorWindow*>(host);
+            if (window && window->isVisible())
+                return window;
+        }
+    }
+    return nullptr;
+}
+
+void VelvaneApplication::makeWindows(ManuscriptDocument& document)
+{
+    auto* window = new EditorWindow(document, parts.library, std::make_shared<EditorDialogs>(),
+        parts.voiceServices ? std::optional(parts.voiceServices()) : std::nullopt);
+    document.addWindow(*window);
+    window->setMenuBar(applicationActions->buildMenuBar(*window));
+    connect(window, &EditorWindow::updateCheckRequested, this, &VelvaneApplication::checkForUpdates);
+    connect(&document, &ManuscriptDocument::closed, this, &VelvaneApplication::quitWhenNoDocumentIsLeft,
+        Qt::QueuedConnection);
+}
+
+void VelvaneApplication::noteFocusWindow()
+{
+    if (auto* active = qobject_cast<EditorWindow*>(QApplication::activeWindow())) {
+        activationOrder.removeIf([active](const QPointer<EditorWindow>& window) { return !window || window == active; });
+        activationOrder.prepend(active);
+    }
+    applicationActions->refreshEnabledStates();
+}
+
+void VelvaneApplication::quit()
+{
+    controller->closeAllDocuments([self = QPointer(this)](bool closed) {
+        if (self && closed)
+            self->endProgram();
+    });
+}
+
+void VelvaneApplication::quitWhenNoDocumentIsLeft()
+{
+    applicationActions->refreshEnabledStates();
+    if (controller->documents().isEmpty() && !keepsRunningWithoutWindows)
+        endProgram();
+}
+
+void VelvaneApplication::endProgram()
+{
+    if (isQuitting)
+        return;
+    isQuitting = true;
+    if (parts.quitHandler)
+        parts.quitHandler();
+}
+
+void VelvaneApplication::reportFailure(const QString& category, const QString& context, const std::exception& error)
+{
+    if (const auto* known = dynamic_cast<const Error*>(&error)) {
+        parts.diagnostics->logError(category, context, *known);
+        parts.prompter->presentError(*known);
+        return;
+    }
+    parts.diagnostics->logError(category, context, error);
+    parts.prompter->presentError(Error(QString::fromLatin1(typeid(error).name()), 0, QString::fromUtf8(error.what())));
+}
+
+void VelvaneApplication::runReporting(
+    const QString& category, const QString& context, const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& error) {
+        reportFailure(category, context, error);
+    }
+}
+
+}

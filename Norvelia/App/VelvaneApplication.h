@@ -1,0 +1,165 @@
+#pragma once
+
+#include "App/LaunchRequest.h"
+#include "App/QuickVoiceCaptureController.h"
+#include "Platform/Settings.h"
+#include "Voice/VoiceDictationEngine.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Kestrine {
+class Error;
+class RunDiagnostics;
+}
+
+namespace Norvelia {
+
+class ApplicationActions;
+class ApplicationPrompter;
+class DocumentController;
+class DocumentPrompter;
+class EditorWindow;
+class LegalNoticeWindow;
+class LocalFolderLibrary;
+class ManuscriptDocument;
+class UpdateChecker;
+struct DocumentServices;
+
+// The application as a whole: it owns the document controller and the one set of application actions,
+// runs the launch (run log, autosave delay, the first documents, the quick capture's tray item, then the
+// welcome window and a silent update check a moment later), opens what a second launch hands over, starts
+// the quick voice capture for "norvelia:" links, and runs the application commands of the menus. Commands
+// that create or open a manuscript, and the diagnostics export, write a failure to the run log and then
+// show it. Closing the last manuscript ends the program unless a tray item keeps it running. Main thread
+// only.
+class VelvaneApplication : public QObject {
+    Q_OBJECT
+
+public:
+    // What the application is made of. The program's own parts by default; tests put in answers instead
+    // of dialogs, a log of their own, no library and no network.
+    struct Parts {
+        std::shared_ptr<ApplicationPrompter> prompter;
+        std::shared_ptr<DocumentPrompter> documentPrompter;
+        std::shared_ptr<DocumentServices> services;
+        Kestrine::RunDiagnostics* diagnostics = nullptr;
+        LocalFolderLibrary* library = nullptr;
+        Settings settings;
+        bool checksForUpdates = true;
+        bool showsOnboarding = true;
+        std::chrono::milliseconds deferredLaunchDelay {250};
+        // What each editor window's dictation engine works with; none: the program's own (the microphone).
+        std::function<VoiceDictationServices()> voiceServices;
+        QuickVoiceCaptureController::Options voiceCapture;
+        // Ends the event loop once the last manuscript has closed or the author quit.
+        std::function<void()> quitHandler;
+
+        static Parts program();
+    };
+
+    explicit VelvaneApplication(Parts parts, QObject* parent = nullptr);
+    ~VelvaneApplication() override;
+
+    // The launch: starts the run log's session, opens the request's files and links (or one untitled
+    // manuscript when that leaves none open), and schedules the welcome window and the silent update check.
+    void launch(const LaunchRequest& request);
+    // A later launch's request: its files and links, or the re-open rule when it has neither.
+    void handleRequest(const LaunchRequest& request);
+    // "norvelia:" links among the URLs (several count once); other schemes are ignored.
+    void handleUrls(const QList<QUrl>& urls);
+    // A "norvelia:" link: the quick voice capture. The rest of the link means nothing.
+    void handleUrl();
+    // A launch without files while the program runs: brings the front window forward, or opens an untitled
+    // manuscript when there is no document. Answers whether a window is there for the author.
+    bool reopen();
+
+    // Opens and shows a new untitled manuscript; a failure is logged and shown, and answered false.
+    bool openUntitledFile();
+    // Opens and shows a new untitled manuscript; a failure is logged at "ERROR/" + category with the context
+    // and shown, and answered with none.
+    ManuscriptDocument* openUntitledManuscript(const QString& category, const QString& context);
+    // A new untitled manuscript without a window, for a command that fills it before showing it.
+    ManuscriptDocument& makeUntitledManuscript();
+    // Shows the manuscript in its window.
+    void showManuscript(ManuscriptDocument& document);
+
+    // The editor window the author works in: the active one, else the one active most recently, else the
+    // first shown one; none when no editor window is shown.
+    EditorWindow* frontEditorWindow() const;
+    // Shows the window again when minimised, raises it and gives it the focus.
+    static void bringWindowForward(EditorWindow& window);
+
+    // While set (by the tray item), closing the last window leaves the program running.
+    bool keepsRunningWithoutWindows = false;
+
+    DocumentController& documents() const { return *controller; }
+    ApplicationActions& actions() const { return *applicationActions; }
+    UpdateChecker& updateChecker() const { return *checker; }
+    LegalNoticeWindow* legalNoticeWindow() const;
+    QuickVoiceCaptureController& voiceCapture() const { return *capture; }
+
+    // The commands of the menus.
+    void newDocument();
+    void newNote();
+    void openDocuments();
+    void openUsageTemplate();
+    void openSample();
+    void recoverDraft();
+    void showLegalNotices();
+    void openOfficialChannel();
+    void exportDiagnostics();
+    void showKeys();
+    void showAbout();
+    void showOnboarding();
+    void checkForUpdates();
+    // The voice idea (Ctrl+Shift+R): the quick voice capture, with or without a window.
+    void triggerVoiceIdea();
+    // Reviews every unsaved manuscript, closes them all and ends the program; stays when the author cancels.
+    void quit();
+
+    // The opening of a file the author asked for; a failure is shown (not logged).
+    void openFile(const QString& filePath);
+    void saveDocument(EditorWindow& window);
+    void saveDocumentAs(EditorWindow& window);
+
+signals:
+    // The step a moment after the launch has run: the welcome window is up and the update check started
+    // where they are due.
+    void launchFinished();
+
+private:
+    void makeWindows(ManuscriptDocument& document);
+    // False when no editor window is open.
+    bool bringFrontWindowForward() const;
+    void finishLaunchAfterDelay();
+    void quitWhenNoDocumentIsLeft();
+    void endProgram();
+    void noteFocusWindow();
+    // Logs the failure at "ERROR/" + category with the context, then shows it.
+    void reportFailure(const QString& category, const QString& context, const std::exception& error);
+    // Runs a command; an error it throws is reported with the context.
+    void runReporting(const QString& category, const QString& context, const std::function<void()>& command);
+    // Makes an untitled manuscript, lets `prepare` fill it and shows it; throws what `prepare` throws, and
+    // the half-made manuscript is closed then.
+    void createManuscript(const std::function<void(ManuscriptDocument&)>& prepare);
+    void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
+
+    Parts parts;
+    std::unique_ptr<DocumentController> controller;
+    std::unique_ptr<UpdateChecker> checker;
+    std::unique_ptr<ApplicationActions> applicationActions;
+    std::unique_ptr<QuickVoiceCaptureController> capture;
+    QPointer<LegalNoticeWindow> legalWindow;
+    // The editor windows the author has worked in, the most recent first.
+    QList<QPointer<EditorWindow>> activationOrder;
+    bool isQuitting = false;
+};
+
+}

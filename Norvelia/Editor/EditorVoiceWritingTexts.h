@@ -1,0 +1,19 @@
+#pragma once
+
+#include "View/HoverHint.h"
+
+#include <QKeySequence>
+#include <QString>
+
+namespace Norvelia {
+
+// The shortcut that starts and ends voice writing.
+inline const QKeySequence voiceWritingShortcut {Qt::CTRL | Qt::Key_R};
+
+// The footer's voice button: "语音中 · Esc" in voice writing, "Ctrl+R 语音" outside it.
+QString voiceFooterButtonTitle(bool isVoiceWritingActive);
+
+// The hover card of the footer's voice button, by what a click would do.
+HoverHint::Spec voiceFooterHoverCard(bool isVoiceWritingActive);
+
+}

@@ -1,0 +1,140 @@
+#include "Editor/EditorWindow.h"
+
+#include "Document/DocumentController.h"
+#include "Document/ManuscriptDocument.h"
+#include "Editor/EditorPanelSlots.h"
+#include "Editor/EditorPrompter.h"
+#include "Editor/LibraryFileNames.h"
+#include "Foundation/Error.h"
+#include "Library/LocalFolderLibrary.h"
+#include "View/HoverHint.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <variant>
+
+using namespace Qt::StringLiterals;
+
+// The window's commands that reach the library: opening a manuscript of a library folder, making a new one
+// there, and marking the window's own file in the sidebar.
+
+namespace Norvelia {
+
+namespace {
+
+Kestrine::Error notInLibraryError()
+{
+    return Kestrine::Error(u"Norvelia.Library"_s, 1, u"无法在索引文件夹中找到这份文稿。请检查文件位置或重新添加文件夹。"_s);
+}
+
+// Creates the first free new-manuscript name of the mode in the folder, empty; a name taken meanwhile moves
+// on to the next. Answers the new file's path. Throws the library's or the file system's error.
+QString writeNewLibraryFile(const LibraryLocation& folder, DocumentMode mode)
+{
+    for (;;) {
+        const QString name = firstFreeLibraryFileName(
+            mode, [&folder](const QString& candidate) { return QFileInfo::exists(folder.path + u'/' + candidate); });
+        try {
+            folder.createFile(name);
+            return folder.path + u'/' + name;
+        } catch (const Kestrine::Error& error) {
+            if (error.domain() != u"POSIX"_s || error.code() != EEXIST)
+                throw;
+        }
+    }
+}
+
+}
+
+void EditorWindow::openLibraryFile(const QString& filePath)
+{
+    const std::optional<LibraryLocation> location
+        = library ? library->folderAccessForFile(QUrl::fromLocalFile(filePath)) : std::nullopt;
+    if (!location) {
+        if (library && !library->savedRoots().isEmpty())
+            library->restoreAccess();
+        markOwnFileInLibrary(true);
+        prompter->presentError(*this, notInLibraryError());
+        return;
+    }
+    try {
+        ManuscriptDocument& opened = DocumentController::shared().openDocument(location->path, true);
+        opened.setLibraryFolderAccess(location->access);
+    } catch (const Kestrine::Error& error) {
+        markOwnFileInLibrary(true);
+        prompter->presentError(*this, error);
+    }
+}
+
+void EditorWindow::createLibraryFile(const std::optional<QString>& folderPath, DocumentMode mode)
+{
+    const std::optional<LibraryLocation> folder = folderPath && library
+        ? library->folderAccessForFolder(QUrl::fromLocalFile(*folderPath))
+        : std::nullopt;
+    if (!folder) {
+        DocumentController& controller = DocumentController::shared();
+        ManuscriptDocument& untitled = controller.openUntitledDocument(false);
+        untitled.setDocumentMode(mode);
+        controller.showDocument(untitled);
+        return;
+    }
+    using Outcome = std::variant<QString, Kestrine::Error>;
+    const std::shared_ptr<DocumentModeStore> modes = DocumentController::shared().services().modes;
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, folder, mode] {
+        watcher->deleteLater();
+        const Outcome outcome = watcher->result();
+        if (const auto* error = std::get_if<Kestrine::Error>(&outcome))
+            prompter->presentError(*this, *error);
+        else
+            openCreatedLibraryFile(std::get<QString>(outcome), folder->access, mode);
+    });
+    watcher->setFuture(QtConcurrent::run([folder = *folder, mode, modes]() -> Outcome {
+        try {
+            QString path = writeNewLibraryFile(folder, mode);
+            modes->setMode(mode, path);
+            return path;
+        } catch (const Kestrine::Error& error) {
+            return error;
+        }
+    }));
+}
+
+void EditorWindow::openCreatedLibraryFile(
+    const QString& filePath, const std::shared_ptr<LibraryFolderAccess>& access, DocumentMode mode)
+{
+    if (library && !library->savedRoots().isEmpty())
+        library->restoreAccess();
+    try {
+        ManuscriptDocument& opened = DocumentController::shared().openDocument(filePath, true);
+        opened.setLibraryFolderAccess(access);
+        opened.setDocumentMode(mode);
+        libraryPanel->setActiveFile(QDir::cleanPath(filePath), true);
+    } catch (const Kestrine::Error& error) {
+        prompter->presentError(*this, error);
+    }
+}
+
+void EditorWindow::windowBecameKey()
+{
+    HoverHint::shared().hide();
+    markOwnFileInLibrary(true);
+}
+
+void EditorWindow::markOwnFileInLibrary(bool force)
+{
+    const QString current = document && !document->filePath().isEmpty()
+        ? QDir::cleanPath(QDir::fromNativeSeparators(document->filePath()))
+        : QString();
+    if (!force && highlightedPath == current)
+        return;
+    highlightedPath = current;
+    libraryPanel->setActiveFile(current, force);
+}
+
+}

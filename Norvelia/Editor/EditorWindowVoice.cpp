@@ -1,0 +1,165 @@
+#include "Editor/EditorWindow.h"
+
+#include "Editor/EditorVoiceWriting.h"
+#include "Editor/EditorVoiceWritingTexts.h"
+#include "Editor/ScriptIndexWorker.h"
+#include "View/AdaptivePalette.h"
+#include "View/AppearanceMonitor.h"
+#include "View/ScriptTextView.h"
+#include "Voice/VoiceConfigPopover.h"
+#include "Voice/VoicePresetStore.h"
+#include "Voice/VoiceSymbols.h"
+#include "Voice/VoiceWritingBar.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+// Voice writing in the window: the engine, the voice bar, the buttons that show and toggle it and the slot
+// configuration panel. What voice writing does with the text is EditorVoiceWriting's.
+
+namespace Norvelia {
+
+namespace {
+
+// The microphone of the toolbar's voice button: filled in the recording colour while voice writing is on.
+QIcon voiceToolbarIcon(bool isActive, Appearance appearance)
+{
+    constexpr int side = 18;
+    const qreal scale = 2;
+    QPixmap pixmap(QSize(side, side) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = (isActive ? AdaptivePalette::recordingColor() : AdaptivePalette::secondaryInkColor())
+                             .resolved(appearance);
+    paintVoiceSymbol(painter, isActive ? VoiceSymbol::microphoneFilled : VoiceSymbol::microphone,
+        QRectF(0, 0, side, side), color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+}
+
+void EditorWindow::wireVoiceWriting(std::optional<VoiceDictationServices> voiceServices)
+{
+    voiceEngine = voiceServices ? std::make_unique<VoiceDictationEngine>(std::move(*voiceServices))
+                                : std::make_unique<VoiceDictationEngine>(QLocale(u"zh-CN"_s));
+    const QPointer<EditorWindow> window(this);
+    EditorVoiceWriting::WindowHooks hooks;
+    hooks.index = [this]() -> const Kestrine::ScriptIndex& { return currentIndex; };
+    hooks.taggedEntities = [this] { return documentEntities(); };
+    hooks.parseNow = [this] {
+        worker->cancelPending();
+        worker->buildNow(mainTextView->toRawText());
+    };
+    hooks.leaveSourceMode = [this] { setSourceMode(false); };
+    hooks.toggleSlotConfiguration = [window](QWidget* anchor) {
+        if (window)
+            window->toggleSlotConfiguration(anchor);
+    };
+    hooks.closeSlotConfiguration = [window] {
+        if (window)
+            window->closeSlotConfiguration();
+    };
+    voiceWritingState = std::make_unique<EditorVoiceWriting>(
+        *mainTextView, *voiceEngine, VoicePresetStore::shared(), std::move(hooks));
+    voiceWritingState->setVoiceBar(voiceBar);
+    // The bar stays in view until the author hides it.
+    voiceWritingState->setWantsCastBar(true);
+    connect(voiceWritingState.get(), &EditorVoiceWriting::activeChanged, this, [this] {
+        updateVoiceButtons();
+        layoutBottomBars();
+    });
+    connect(voiceWritingState.get(), &EditorVoiceWriting::castBarWantedChanged, this, &EditorWindow::layoutBottomBars);
+    updateVoiceButtons();
+}
+
+bool EditorWindow::isVoiceWritingActive() const
+{
+    return voiceWritingState->isVoiceWritingActive();
+}
+
+void EditorWindow::toggleVoiceWriting()
+{
+    voiceWritingState->toggleVoiceWriting();
+}
+
+void EditorWindow::enterVoiceWriting(bool startEngine)
+{
+    voiceWritingState->enterVoiceWriting(std::nullopt, startEngine);
+}
+
+void EditorWindow::exitVoiceWriting()
+{
+    voiceWritingState->exitVoiceWriting();
+}
+
+void EditorWindow::toggleVoicePause()
+{
+    voiceWritingState->toggleVoicePause();
+}
+
+void EditorWindow::configureVoiceSlots()
+{
+    voiceWritingState->configureVoiceSlots();
+}
+
+bool EditorWindow::wantsCastBar() const
+{
+    return voiceWritingState->wantsCastBar();
+}
+
+void EditorWindow::toggleCastBar()
+{
+    savedFocusPanels.reset();
+    const bool wasWanted = voiceWritingState->wantsCastBar();
+    voiceWritingState->setWantsCastBar(!wasWanted);
+    if (wasWanted)
+        exitVoiceWriting();
+    layoutBottomBars();
+    mainTextView->setFocus();
+}
+
+void EditorWindow::layoutBottomBars()
+{
+    voiceBar->setVisible(!isNoteMode() && voiceWritingState->wantsVoiceBar());
+}
+
+void EditorWindow::updateVoiceButtons()
+{
+    const bool isActive = isVoiceWritingActive();
+    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    voiceToolbarButton->setChecked(isActive);
+    voiceToolbarButton->setIcon(voiceToolbarIcon(isActive, appearance));
+    voiceHintButton->setText(voiceFooterButtonTitle(isActive));
+    QPalette palette = voiceHintButton->palette();
+    palette.setColor(QPalette::ButtonText,
+        (isActive ? AdaptivePalette::recordingColor() : AdaptivePalette::secondaryInkColor()).resolved(appearance));
+    voiceHintButton->setPalette(palette);
+}
+
+void EditorWindow::toggleSlotConfiguration(QWidget* anchor)
+{
+    if (voiceConfigPopover && voiceConfigPopover->isVisible()) {
+        voiceConfigPopover->close();
+        return;
+    }
+    voiceConfigPopover = VoiceConfigPopover::present(anchor, VoicePresetStore::shared().loadPreset().voiceSlots,
+        voiceWritingState->knownCharacterNames(),
+        // The store tells every window, this one included, to show its slots again.
+        [](const Kestrine::VoicePreset& preset) { VoicePresetStore::shared().savePreset(preset); });
+}
+
+void EditorWindow::closeSlotConfiguration()
+{
+    if (voiceConfigPopover)
+        voiceConfigPopover->close();
+}
+
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Editor/EditorPanelSlots.h"
+#include "Library/LibraryEntry.h"
+#include "Library/SidebarItem.h"
+#include "Library/SidebarLook.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace Norvelia {
+
+class LocalFolderLibrary;
+class SidebarCellDelegate;
+class SidebarEmptyCard;
+class SidebarFolderPicker;
+class SidebarModel;
+class SidebarOutlineView;
+
+// What a library sidebar uses besides its library; tests put in their own picker and a short pause.
+struct LibrarySidebarOptions {
+    // None: the desktop's folder dialog.
+    std::shared_ptr<SidebarFolderPicker> folderPicker;
+    // How long typing must pause before the search runs.
+    std::chrono::milliseconds searchDelay {180};
+};
+
+// The library column on the left of an editor window: the author's folders as a tree of sub-folders and
+// manuscript files, listed lazily as folders open, or, while the search field holds text, the files whose
+// names contain it. It follows the window's file (opening the folders above it as their listings come in),
+// opens files and asks for new ones through the panel's callbacks, adds and removes folders, and is drawn
+// dark in every appearance.
+//
+// The expanded folders are remembered by key across every rebuild of the tree, which happens whenever the
+// library changes; a listing or search that finishes after its tree or query went is dropped. Changes the
+// sidebar makes to the outline itself are made under `rebuilding`, so they are never taken for the author's.
+// Main thread only.
+class LibrarySidebar : public LibraryPanel {
+    Q_OBJECT
+
+public:
+    static constexpr const char16_t* searchingStatus = u"正在搜索…";
+    static constexpr const char16_t* noMatchStatus = u"没有匹配的文稿";
+
+    explicit LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarOptions options = {}, QWidget* parent = nullptr);
+    ~LibrarySidebar() override;
+
+    void setActiveFile(const QString& filePath, bool force) override;
+    bool hasRoots() const override;
+    void focusSearchOrAdd() override;
+    // Asks for folders and adds each as a root; the new roots open and come into view, and an alert lists
+    // the folders that could not be added.
+    void addFolder() override;
+
+    // Commands of the header, the empty card and the context menu.
+    void createNewFile(DocumentMode mode);
+    std::unique_ptr<QMenu> newFileMenu();
+    // The menu of a row (invalid index: no row); none for files, messages and no row.
+    std::unique_ptr<QMenu> contextMenu(const QModelIndex& index);
+    // Removes the selected row's root; false when no root row is selected.
+    bool removeSelectedRoot();
+    // The folder a new manuscript of the header or the empty card goes into; none when no root is open.
+    std::optional<QString> targetFolderForNewFile() const;
+
+    // Opens a file, or opens or closes a folder.
+    void activateItem(SidebarItem& item);
+    void activateSelection();
+    // Opens the folders above the active file as far as they are listed and selects it when reached.
+    void revealActiveFile();
+    // Selects the active file's row when it is shown, else clears the selection.
+    void selectActiveFileRow();
+
+    // The search field's text, trimmed.
+    QString query() const;
+    bool isRevealPending() const { return pendingReveal; }
+    const QSet<SidebarItem::Key>& expandedKeys() const { return expanded; }
+    Appearance appearance() const { return look.appearance; }
+
+    QLineEdit* searchField() const { return search; }
+    SidebarOutlineView* outline() const { return outlineView; }
+    SidebarModel* outlineModel() const { return model; }
+    QLabel* statusLabel() const { return status; }
+    QToolButton* newFileButton() const { return newFile; }
+    QToolButton* addFolderButton() const { return plus; }
+    SidebarEmptyCard* emptyCard() const { return card; }
+
+signals:
+    // The library was asked for the files matching the query.
+    void searchRequested(const QString& query);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildInterface();
+    void layoutViews();
+    void updateLibraryAppearance();
+    void applyLook(const SidebarLook& look);
+
+    void rebuildRoots();
+    void showLibraryTree();
+    void restoreExpandedItems(const std::vector<SidebarItem*>& items);
+    void loadChildren(SidebarItem& item);
+    void showLoadedChildren(SidebarItem& item, SidebarItems children);
+    void itemExpanded(const QModelIndex& index);
+    void itemCollapsed(const QModelIndex& index);
+    void expand(const SidebarItem& item);
+    bool isExpanded(const SidebarItem& item) const;
+    SidebarItem* selectedItem() const;
+    bool queryStands() const { return !query().isEmpty(); }
+
+    void searchTextEdited();
+    void startSearch(bool immediately);
+    void runSearch(const QString& query);
+    void applySearch(const QString& query, const QFuture<QList<LibraryEntry>>& finished);
+    void cancelSearch();
+    void setStatus(const std::optional<QString>& text);
+    bool handleSearchKey(const QKeyEvent& event);
+
+    bool liesOnWayToActiveFile(const std::optional<QString>& path) const;
+    void selectRow(const QModelIndex& index);
+
+    LocalFolderLibrary& library;
+    const std::shared_ptr<SidebarFolderPicker> folderPicker;
+    const std::chrono::milliseconds searchDelay;
+
+    QLabel* const titleLabel;
+    QToolButton* const newFile;
+    QToolButton* const plus;
+    QLineEdit* const search;
+    SidebarModel* const model;
+    SidebarCellDelegate* const delegate;
+    SidebarOutlineView* const outlineView;
+    SidebarEmptyCard* const card;
+    QLabel* const status;
+    QAction* const searchIcon;
+
+    QSet<SidebarItem::Key> expanded;
+    bool pendingReveal = false;
+    bool rebuilding = false;
+    quint64 generation = 0;
+    SidebarLook look;
+
+    QTimer searchTimer;
+    QString pendingQuery;
+    QFuture<QList<LibraryEntry>> searchTask;
+    QPointer<QObject> searchContext;
+    bool isComposing = false;
+};
+
+}

@@ -1,0 +1,37 @@
+#include "Voice/FloatingVoiceCard.h"
+
+#include "Voice/VoiceColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Norvelia {
+
+void FloatingVoiceCard::setVoiceActive(bool isVoiceActive)
+{
+    if (isVoiceActive == voiceActive)
+        return;
+    voiceActive = isVoiceActive;
+    update();
+}
+
+void FloatingVoiceCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath card;
+    card.addRoundedRect(outer, cornerRadius, cornerRadius);
+    painter.fillPath(card, voiceColor(AdaptivePalette::cardColor()));
+
+    QPainterPath highlight;
+    highlight.addRoundedRect(outer.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75, cornerRadius - 0.75);
+    painter.strokePath(highlight, QPen(QColor(255, 255, 255, int(255 * 0.08)), 0.6));
+
+    if (voiceActive)
+        painter.strokePath(card, QPen(voiceColor(AdaptivePalette::accentColor(), 0.72), 1.1));
+    else
+        painter.strokePath(card, QPen(voiceColor(AdaptivePalette::hairlineColor(), 0.85), 0.75));
+}
+
+}

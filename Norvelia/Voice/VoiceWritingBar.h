@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Voice/VoiceDictationEngine.h"
+#include "Voice/VoiceSlot.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace Norvelia {
+
+class AvatarSlotView;
+class FloatingVoiceCard;
+class StatusDotView;
+class VoiceSymbolButton;
+class VoiceWaveformView;
+
+// The 68-pixel strip at the foot of the editor window from which the author starts and steers voice
+// writing: on a floating card, the microphone button (or, in voice writing, a status dot, the level meter
+// and a short state text), one tile per voice slot, the configuration button and, in voice writing, the
+// exit button. The bar keeps no preset and starts nothing: the window pushes slots, the engine's state,
+// the voice-mode flag and the audio levels into it and hears the author's clicks through the callbacks.
+// Avatar changes made from a tile are only reported; the window stores them and pushes the slots again.
+class VoiceWritingBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int barHeight = 68;
+
+    explicit VoiceWritingBar(QWidget* parent = nullptr);
+
+    // A slot tile was clicked; the slot as last given to setSlots.
+    std::function<void(const Kestrine::VoiceSlot& slot)> onSelectSlot;
+    // The microphone button was clicked.
+    std::function<void()> onToggleVoice;
+    // The level meter was clicked.
+    std::function<void()> onTogglePause;
+    // The configuration button was clicked; the button is the anchor for the configuration popover.
+    std::function<void(QWidget* anchor)> onOpenConfig;
+    // A new avatar picture (a square JPEG thumbnail) was chosen from a tile's menu.
+    std::function<void(const QUuid& slotId, const QByteArray& imageData)> onUploadAvatar;
+    // "切换预置头像色调" was chosen from a tile's menu.
+    std::function<void(const QUuid& slotId)> onCycleAvatarTone;
+    // "清除自定义头像" was chosen from a tile's menu.
+    std::function<void(const QUuid& slotId)> onClearAvatar;
+    // The exit button was clicked.
+    std::function<void()> onExitVoice;
+
+    // Shows the engine's state: idle and paused look the same, an error shows its message.
+    void updateState(const VoiceDictationEngine::State& state);
+    // Rebuilds every tile from the slots (as resolved for the script) and marks the active one.
+    void setSlots(const QList<Kestrine::VoiceSlot>& voiceSlots, const std::optional<QUuid>& activeSlotID);
+    // Marks the tile of the slot active (none: no tile); redraws only the tiles whose mark changed.
+    void setActiveSlotID(const std::optional<QUuid>& slotId);
+    const std::optional<QUuid>& activeSlotID() const { return activeId; }
+
+    bool isVoiceMode() const { return voiceMode; }
+    // Every assignment, also of the same value, refreshes the controls; a tile's hover card follows only a
+    // real change.
+    void setVoiceMode(bool isVoiceMode);
+
+    bool isListening() const { return listening; }
+    bool isRequestingPermission() const { return requestingPermission; }
+    const std::optional<QString>& errorText() const { return error; }
+
+    // Feeds the meter: the level while listening, else 0; each call adds one sample.
+    void updateLevel(float level);
+
+    // Applies the flags to the controls: what shows, the dot's colour, the state text and its tips.
+    void refreshAppearance();
+
+    // The slots and their tiles, in slot order.
+    QList<AvatarSlotView*> slotViews() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildControls();
+    void micClicked();
+    void pauseClicked();
+    void openConfigClicked();
+    void exitClicked();
+
+    FloatingVoiceCard* card = nullptr;
+    VoiceSymbolButton* micButton = nullptr;
+    StatusDotView* statusDot = nullptr;
+    VoiceWaveformView* meter = nullptr;
+    QLabel* statusLabel = nullptr;
+    QWidget* leftDivider = nullptr;
+    QWidget* slotsRow = nullptr;
+    QHBoxLayout* slotsStack = nullptr;
+    QWidget* rightDivider = nullptr;
+    VoiceSymbolButton* configButton = nullptr;
+    VoiceSymbolButton* exitButton = nullptr;
+
+    struct SlotItem {
+        Kestrine::VoiceSlot slot;
+        AvatarSlotView* view;
+    };
+    QList<SlotItem> slotItems;
+    std::optional<QUuid> activeId;
+    bool voiceMode = false;
+    bool listening = false;
+    bool requestingPermission = false;
+    std::optional<QString> error;
+};
+
+}

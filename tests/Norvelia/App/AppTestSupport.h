@@ -1,0 +1,164 @@
+#pragma once
+
+// Shared pieces of the application tests: answers to the application's questions, and a fixture with the
+// application set up as the program sets it up, but with a run log of its own, no library, no network, no
+// welcome window, no tray, dictation engines on fakes (nothing records), and documents whose questions the
+// test answers.
+
+#include "App/ApplicationActions.h"
+#include "App/ApplicationPrompter.h"
+#include "App/VelvaneApplication.h"
+#include "Diagnostics/RunDiagnostics.h"
+#include "Document/DocumentController.h"
+#include "Editor/EditorWindow.h"
+#include "Foundation/Error.h"
+#include "../Document/DocumentTestSupport.h"
+#include "../Voice/OfflineModelSetup.h"
+#include "FakeVoiceServices.h"
+
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+namespace AppTestSupport {
+
+using namespace DocumentTestSupport;
+
+// Answers the application's questions from lists prepared by the test, and notes what it was asked.
+class RecordingPrompter : public ApplicationPrompter {
+public:
+    int runAlert(const ApplicationAlert& alert) override
+    {
+        alerts.append(alert);
+        if (whenAlerted)
+            whenAlerted();
+        return alertAnswers.isEmpty() ? int(alert.buttons.size()) - 1 : alertAnswers.takeFirst();
+    }
+    std::optional<int> chooseRecoveryCopy(const RecoveryChoice& choice) override
+    {
+        recoveryChoices.append(choice);
+        return recoveryAnswer;
+    }
+    QStringList chooseFilesToOpen() override { return filesToOpen; }
+    std::optional<QString> chooseSaveLocation(const QString& title, const QString& proposedName) override
+    {
+        saveRequests.append({title, proposedName});
+        return saveLocation;
+    }
+    void presentError(const Error& error) override { errors.append(error.description()); }
+    void openUrl(const QUrl& url) override { openedUrls.append(url); }
+
+    QList<ApplicationAlert> alerts;
+    QList<int> alertAnswers;
+    std::function<void()> whenAlerted;
+    QList<RecoveryChoice> recoveryChoices;
+    std::optional<int> recoveryAnswer;
+    QStringList filesToOpen;
+    QList<std::pair<QString, QString>> saveRequests;
+    std::optional<QString> saveLocation;
+    QStringList errors;
+    QList<QUrl> openedUrls;
+};
+
+// The run log's lines, from the file of this launch.
+inline QStringList logLines(const RunDiagnostics& log)
+{
+    return QString::fromUtf8(contents(log.currentFilePath())).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The application as the program makes it, with the test's answers and a run log of its own.
+class ApplicationFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(recoveryFolder()).removeRecursively();
+        makeApplication();
+    }
+    void TearDown() override
+    {
+        application.reset();
+        writer->openGate();
+    }
+
+    VelvaneApplication::Parts testParts()
+    {
+        VelvaneApplication::Parts parts;
+        parts.prompter = prompter;
+        parts.documentPrompter = documentPrompter;
+        parts.services = services;
+        parts.diagnostics = diagnostics.get();
+        parts.settings = Settings::inFile(folder.filePath(u"settings.ini"_s));
+        parts.checksForUpdates = false;
+        parts.showsOnboarding = false;
+        parts.deferredLaunchDelay = 1ms;
+        parts.quitHandler = [this] { ++quits; };
+        parts.voiceServices = [this] { return fakeVoiceServices(offlineVoice.get()); };
+        parts.voiceCapture.newManuscriptDelay = 5ms;
+        parts.voiceCapture.isSystemTrayAvailable = [] { return false; };
+        return parts;
+    }
+
+    void makeApplication() { application = std::make_unique<VelvaneApplication>(testParts()); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        return DocumentTestSupport::writeFile(folder, name, bytes);
+    }
+
+    DocumentController& documents() const { return application->documents(); }
+
+    // The editor window of the document.
+    static EditorWindow& windowOf(const ManuscriptDocument& document)
+    {
+        return *dynamic_cast<EditorWindow*>(document.windows().constFirst());
+    }
+
+    // Makes the window the active one, as the author's click would.
+    static void activate(EditorWindow& window)
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // The menu action of that title in that menu.
+    QAction* action(const QString& menu, const QString& title) const
+    {
+        for (const ApplicationActions::Menu& built : application->actions().menus()) {
+            if (built.title != menu)
+                continue;
+            for (QAction* item : built.actions) {
+                if (item && item->text() == title)
+                    return item;
+            }
+        }
+        ADD_FAILURE() << "no item " << title.toStdString() << " in " << menu.toStdString();
+        return nullptr;
+    }
+
+    void trigger(const QString& menu, const QString& title) const
+    {
+        application->actions().refreshEnabledStates();
+        if (QAction* item = action(menu, title))
+            item->trigger();
+    }
+
+    QTemporaryDir folder {TestEnvironment::homePath() + u"/app-XXXXXX"_s};
+    std::unique_ptr<RunDiagnostics> diagnostics = std::make_unique<RunDiagnostics>(
+        folder.filePath(u"Diagnostics"_s), folder.filePath(u"Private"_s));
+    std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
+    std::shared_ptr<RecordingPrompter> prompter = std::make_shared<RecordingPrompter>();
+    std::shared_ptr<ScriptedPrompter> documentPrompter = std::make_shared<ScriptedPrompter>();
+    std::shared_ptr<DocumentServices> services = testServices(writer);
+    VoiceTestSupport::OfflineModelSetup voiceModels;
+    std::unique_ptr<WhisperOfflineManager> offlineVoice =
+        voiceModels.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
+    std::unique_ptr<VelvaneApplication> application;
+    int quits = 0;
+};
+
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Voice/VoiceDictationEngine.h"
+#include "../Voice/DictationTestDoubles.h"
+
+// What the editor windows of the application tests dictate with: fakes that never record, a system recognizer
+// that is there and answers nothing, and the offline manager the test made, on a clock that stands still.
+inline Norvelia::VoiceDictationServices fakeVoiceServices(Norvelia::WhisperOfflineManager* offline)
+{
+    using namespace DictationTestDoubles;
+    return Norvelia::VoiceDictationServices {std::make_shared<FakeAudioCapture>(),
+        std::make_shared<FakeMicrophoneAuthorizer>(), std::make_shared<FakeSpeechAuthorizer>(),
+        std::make_shared<FakeSpeechRecognizer>(), offline, [] { return 0.0; }, std::make_shared<ManualTicker>()};
+}

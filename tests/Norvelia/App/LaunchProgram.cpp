@@ -1,0 +1,104 @@
+// The program as a second process sees it, for the launch tests: it starts like the editor (one instance
+// per user, requests handed over by later launches) and prints on standard output what it shows, where voice
+// writing starts and what it receives. It never asks the network, shows no welcome window, answers every
+// question on its own, and its dictation engines work on fakes, so nothing records.
+
+#include "App/ApplicationPrompter.h"
+#include "App/NorveliaProgram.h"
+#include "App/SingleInstance.h"
+#include "Diagnostics/RunDiagnostics.h"
+#include "Document/DocumentController.h"
+#include "Document/DocumentPrompter.h"
+#include "Document/ManuscriptDocument.h"
+#include "Editor/EditorVoiceWriting.h"
+#include "Editor/EditorWindow.h"
+#include "Foundation/Error.h"
+#include "../Voice/OfflineModelSetup.h"
+#include "FakeVoiceServices.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace Norvelia;
+
+namespace {
+
+void print(const QString& line)
+{
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+class PrintingPrompter : public ApplicationPrompter {
+public:
+    int runAlert(const ApplicationAlert& alert) override
+    {
+        print(u"alert "_s + alert.message);
+        return int(alert.buttons.size()) - 1;
+    }
+    std::optional<int> chooseRecoveryCopy(const RecoveryChoice&) override { return std::nullopt; }
+    QStringList chooseFilesToOpen() override { return {}; }
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+    void presentError(const Kestrine::Error& error) override { print(u"error "_s + error.description()); }
+    void openUrl(const QUrl&) override {}
+};
+
+class DiscardingPrompter : public DocumentPrompter {
+public:
+    std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
+    ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
+    void presentSaveError(ManuscriptDocument&, const Kestrine::Error&) override {}
+    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override { return OutsideChangeChoice::decideLater; }
+    void presentReloadError(ManuscriptDocument&, const Kestrine::Error&) override {}
+};
+
+QString documentName(const ManuscriptDocument& document)
+{
+    return document.filePath().isEmpty() ? document.displayName() : document.filePath();
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    NorveliaProgram::prepare(application);
+
+    VelvaneApplication::Parts parts;
+    parts.prompter = std::make_shared<PrintingPrompter>();
+    parts.documentPrompter = std::make_shared<DiscardingPrompter>();
+    parts.services = std::make_shared<DocumentServices>();
+    parts.diagnostics = &Kestrine::RunDiagnostics::shared();
+    parts.checksForUpdates = false;
+    parts.showsOnboarding = false;
+    parts.quitHandler = [] { QCoreApplication::quit(); };
+    const VoiceTestSupport::OfflineModelSetup voiceModels;
+    const auto offlineVoice = voiceModels.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
+    parts.voiceServices = [&offlineVoice] { return fakeVoiceServices(offlineVoice.get()); };
+    return NorveliaProgram::run(application, std::move(parts), [](VelvaneApplication& velvane, SingleInstance& instance) {
+        const auto makeWindows = velvane.documents().onMakeWindows;
+        velvane.documents().onMakeWindows = [makeWindows](ManuscriptDocument& document) {
+            makeWindows(document);
+            print(u"shown "_s + documentName(document));
+            for (DocumentWindowHost* host : document.windows()) {
+                if (auto* window = dynamic_cast<EditorWindow*>(host)) {
+                    const QString name = documentName(document);
+                    QObject::connect(&window->voiceWriting(), &EditorVoiceWriting::activeChanged, window,
+                        [name](bool isActive) { print((isActive ? u"voice on "_s : u"voice off "_s) + name); });
+                }
+            }
+        };
+        QObject::connect(&instance, &SingleInstance::requestReceived, &velvane, [&velvane](const LaunchRequest& request) {
+            QStringList urls;
+            for (const QUrl& url : request.urls)
+                urls.append(url.toString());
+            print(u"request files="_s + request.files.join(u'|') + u" urls="_s + urls.join(u'|') + u" documents="_s
+                + QString::number(velvane.documents().documents().size()));
+        });
+        print(u"primary"_s);
+    });
+}

@@ -1,0 +1,158 @@
+#include "Editor/EditorPanelSlots.h"
+#include "Editor/EditorWindow.h"
+#include "Library/LocalFolderLibrary.h"
+#include "Platform/Settings.h"
+#include "View/ScriptTextView.h"
+#include "../Document/DocumentTestSupport.h"
+#include "EditorWindowTestSupport.h"
+
+#include <QDir>
+#include <QUrl>
+
+using namespace DocumentTestSupport;
+using namespace EditorWindowTestSupport;
+
+namespace {
+
+// An editor window of a manuscript beside a library with one opened folder; a second folder stays outside
+// the library.
+class EditorWindowLibraryTest : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        root = folder.filePath(u"稿件"_s);
+        outside = folder.filePath(u"别处"_s);
+        QDir().mkpath(root);
+        QDir().mkpath(outside);
+        library = std::make_unique<LocalFolderLibrary>(
+            Settings::inFile(folder.filePath(u"library.ini"_s)), LibraryBookmarks::system(), false);
+        library->addRoot(QUrl::fromLocalFile(root));
+        controller.onMakeWindows = [this](ManuscriptDocument& document) {
+            auto* window = new EditorWindow(document, library.get(), answers);
+            document.addWindow(*window);
+        };
+        ownPath = writeFile(u"自己的.md"_s, "!内 客厅 日\n");
+        own = &controller.openDocument(ownPath, true);
+        window = dynamic_cast<EditorWindow*>(own->windows().constFirst());
+    }
+    // The documents and their windows go before the library whose folder access they hold.
+    void TearDown() override
+    {
+        const QList<ManuscriptDocument*> open = controller.documents();
+        for (ManuscriptDocument* document : open)
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString ownMark() const { return QDir::cleanPath(ownPath); }
+
+    QString root;
+    QString outside;
+    std::unique_ptr<LocalFolderLibrary> library;
+    std::shared_ptr<AnsweringPrompter> answers = std::make_shared<AnsweringPrompter>();
+    QString ownPath;
+    ManuscriptDocument* own = nullptr;
+    EditorWindow* window = nullptr;
+};
+
+TEST_F(EditorWindowLibraryTest, AFileOfAnOpenedFolderOpensHoldingTheFolder)
+{
+    const QString path = DocumentTestSupport::writeFile(folder, u"稿件/第一集.md"_s, "!外 街道 夜\n");
+    window->librarySidebar()->onOpenFile(path);
+
+    ManuscriptDocument* opened = controller.documentForFile(path);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened->libraryFolderAccess(), nullptr);
+    EXPECT_EQ(opened->windows().size(), 1);
+    EXPECT_TRUE(answers->errors.isEmpty());
+}
+
+TEST_F(EditorWindowLibraryTest, FilesThatCannotBeOpenedAreReportedAndTheOwnFileMarkedAgain)
+{
+    const struct {
+        const char* name;
+        QString path;
+        bool isOutsideTheLibrary;
+    } cases[] = {
+        {"OutsideEveryFolder", DocumentTestSupport::writeFile(folder, u"别处/外面.md"_s, "文字"), true},
+        {"NotText", DocumentTestSupport::writeFile(folder, u"稿件/坏的.md"_s, QByteArray("\x00\x01\x02", 3)), false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        answers->errors.clear();
+        window->librarySidebar()->setActiveFile(testCase.path, false);
+        window->librarySidebar()->onOpenFile(testCase.path);
+        ASSERT_EQ(answers->errors.size(), 1);
+        if (testCase.isOutsideTheLibrary) {
+            EXPECT_EQ(answers->errors.constFirst().domain(), u"Norvelia.Library"_s);
+            EXPECT_EQ(answers->errors.constFirst().code(), 1);
+            EXPECT_EQ(answers->errors.constFirst().description(),
+                u"无法在索引文件夹中找到这份文稿。请检查文件位置或重新添加文件夹。"_s);
+            EXPECT_TRUE(library->isRestoring());
+        }
+        EXPECT_EQ(controller.documentForFile(testCase.path), nullptr);
+        EXPECT_EQ(window->librarySidebar()->activeFilePath(), ownMark());
+    }
+}
+
+TEST_F(EditorWindowLibraryTest, NewFilesInAFolderTakeTheFirstFreeNameAndOpenInTheirMode)
+{
+    DocumentTestSupport::writeFile(folder, u"稿件/未命名剧本 2.md"_s, "已有");
+    const struct {
+        const char* name;
+        DocumentMode mode;
+        QString fileName;
+    } cases[] = {
+        {"FirstScreenplay", DocumentMode::screenplay, u"未命名剧本.md"_s},
+        {"SkipsTheTakenSecond", DocumentMode::screenplay, u"未命名剧本 3.md"_s},
+        {"FirstNote", DocumentMode::note, u"未命名笔记.md"_s},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString path = root + u'/' + testCase.fileName;
+        window->librarySidebar()->onNewFile(root, testCase.mode);
+        ASSERT_TRUE(waitUntil([&] { return controller.documentForFile(path) != nullptr; }));
+        const ManuscriptDocument* created = controller.documentForFile(path);
+        EXPECT_EQ(created->documentMode(), testCase.mode);
+        EXPECT_NE(created->libraryFolderAccess(), nullptr);
+        EXPECT_EQ(contents(path), QByteArray());
+        EXPECT_EQ(services->modes->mode(path), testCase.mode);
+        EXPECT_EQ(window->librarySidebar()->activeFilePath(), path);
+    }
+    EXPECT_EQ(contents(root + u"/未命名剧本 2.md"_s), "已有");
+    EXPECT_TRUE(answers->errors.isEmpty());
+}
+
+TEST_F(EditorWindowLibraryTest, WithoutAnOpenedFolderANewUntitledManuscriptOpens)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> folder;
+        DocumentMode mode;
+    } cases[] = {
+        {"NoFolder", std::nullopt, DocumentMode::note},
+        {"FolderOutsideTheLibrary", outside, DocumentMode::screenplay},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const qsizetype before = controller.documents().size();
+        window->librarySidebar()->onNewFile(testCase.folder, testCase.mode);
+        ASSERT_EQ(controller.documents().size(), before + 1);
+        ManuscriptDocument* untitled = controller.documents().constLast();
+        EXPECT_TRUE(untitled->filePath().isEmpty());
+        EXPECT_EQ(untitled->documentMode(), testCase.mode);
+        EXPECT_EQ(untitled->windows().size(), 1);
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+TEST_F(EditorWindowLibraryTest, BecomingTheActiveWindowMarksItsFileAgain)
+{
+    window->librarySidebar()->setActiveFile(u"/别的/文件.md"_s, false);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return window->librarySidebar()->activeFilePath() == ownMark(); }));
+}
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The dictation services of an editor's voice writing tests: everything on fakes, with a clock and a tick
+// that move only by hand.
+
+#include "../Voice/DictationTestDoubles.h"
+#include "../Voice/OfflineModelSetup.h"
+#include "Voice/VoiceDictationEngine.h"
+
+#include <memory>
+
+namespace EditorVoiceTestSupport {
+
+// Outlives every engine made with services().
+struct FakeVoiceServices {
+    Norvelia::VoiceDictationServices services()
+    {
+        return {capture, microphone, speech, recognizer, manager.get(), clock.clock(), ticker};
+    }
+
+    VoiceTestSupport::OfflineModelSetup modelSetup;
+    std::unique_ptr<Norvelia::WhisperOfflineManager> manager
+        = modelSetup.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
+    std::shared_ptr<DictationTestDoubles::FakeAudioCapture> capture
+        = std::make_shared<DictationTestDoubles::FakeAudioCapture>();
+    std::shared_ptr<DictationTestDoubles::FakeMicrophoneAuthorizer> microphone
+        = std::make_shared<DictationTestDoubles::FakeMicrophoneAuthorizer>();
+    std::shared_ptr<DictationTestDoubles::FakeSpeechAuthorizer> speech
+        = std::make_shared<DictationTestDoubles::FakeSpeechAuthorizer>();
+    std::shared_ptr<DictationTestDoubles::FakeSpeechRecognizer> recognizer
+        = std::make_shared<DictationTestDoubles::FakeSpeechRecognizer>();
+    std::shared_ptr<DictationTestDoubles::ManualTicker> ticker = std::make_shared<DictationTestDoubles::ManualTicker>();
+    DictationTestDoubles::ManualClock clock;
+};
+
+}
