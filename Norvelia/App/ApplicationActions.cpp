@@ -58,7 +58,11 @@ QMenuBar* ApplicationActions::buildMenuBar(QWidget& window)
 
 CommandTarget ApplicationActions::currentTarget() const
 {
-    return {application, qobject_cast<EditorWindow*>(QApplication::activeWindow()), QApplication::focusWidget()};
+    // Without a window manager no window is ever made active, though the editor has the keys: the front
+    // editor is then the one the author works in.
+    QWidget* active = QApplication::activeWindow();
+    EditorWindow* window = active ? qobject_cast<EditorWindow*>(active) : application.frontEditorWindow();
+    return {application, window, QApplication::focusWidget()};
 }
 
 void ApplicationActions::refreshEnabledStates()

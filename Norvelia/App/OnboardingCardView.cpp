@@ -1,9 +1,9 @@
 #include "App/OnboardingCardView.h"
 
 #include "App/PaletteLabel.h"
-
 #include "View/AdaptivePalette.h"
 #include "View/AppearanceMonitor.h"
+#include "View/SymbolCanvas.h"
 #include "View/ViewFonts.h"
 
 #include <QHBoxLayout>
@@ -17,15 +17,17 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-OnboardingCardView::OnboardingCardView(const QString& iconName, const QString& title, const QString& text, QWidget* parent)
+OnboardingCardView::OnboardingCardView(const QString& iconName, VoiceSymbol fallbackSymbol, const QString& title,
+    const QString& text, QWidget* parent)
     : QWidget(parent)
 {
-    // A theme without the icon leaves the place empty.
+    const QColor accent = AdaptivePalette::accentColor().resolved(AppearanceMonitor::shared().appearance());
+    const QIcon fallback = symbolIcon(18, [fallbackSymbol, accent](QPainter& painter, const QRectF& box) {
+        paintVoiceSymbol(painter, fallbackSymbol, box, accent);
+    });
     auto* symbol = new QLabel(this);
     symbol->setFixedSize(24, 24);
-    const QIcon icon = QIcon::fromTheme(iconName);
-    if (!icon.isNull())
-        symbol->setPixmap(icon.pixmap(16, 16));
+    symbol->setPixmap(QIcon::fromTheme(iconName, fallback).pixmap(18, 18));
     symbol->setAlignment(Qt::AlignCenter);
 
     QLabel* titleLabel =

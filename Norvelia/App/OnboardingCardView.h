@@ -1,15 +1,19 @@
 #pragma once
 
+#include "Voice/VoiceSymbols.h"
+
 #include <QWidget>
 
 namespace Norvelia {
 
-// One card of the welcome window: an icon beside a title and a wrapping text, on a rounded card.
+// One card of the welcome window: an icon beside a title and a wrapping text, on a rounded card. The icon is
+// the theme's, or our own symbol where the theme has none.
 class OnboardingCardView : public QWidget {
     Q_OBJECT
 
 public:
-    OnboardingCardView(const QString& iconName, const QString& title, const QString& text, QWidget* parent = nullptr);
+    OnboardingCardView(const QString& iconName, VoiceSymbol fallbackSymbol, const QString& title, const QString& text,
+        QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

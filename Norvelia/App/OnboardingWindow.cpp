@@ -91,14 +91,14 @@ void OnboardingWindow::buildContent()
 
     auto* cards = new QVBoxLayout;
     cards->setSpacing(10);
-    cards->addWidget(new OnboardingCardView(u"audio-input-microphone"_s, u"点头像，直接开口写剧本"_s,
+    cards->addWidget(new OnboardingCardView(u"audio-input-microphone"_s, VoiceSymbol::microphone, u"点头像，直接开口写剧本"_s,
         u"点击底部「场景 / 动作 / 角色 A–F」任意头像，或按 "_s + keys(Qt::CTRL | Qt::Key_R)
             + u" 立刻进入语音写作。语音中按单键 1 场景、2 动作、A–F 切角色，空格暂停，Esc 退出。"_s,
         this));
-    cards->addWidget(new OnboardingCardView(u"format-justify-center"_s, u"内置剧本词库与自动居中排版"_s,
+    cards->addWidget(new OnboardingCardView(u"format-justify-center"_s, VoiceSymbol::noteText, u"内置剧本词库与自动居中排版"_s,
         u"场景自动识别内外与日夜（如「内景 客厅 白天」→ ! 内 客厅 - 日）；预设角色名后，在动作描写里提到角色名也会自动识别；人物与台词自动居中。"_s,
         this));
-    cards->addWidget(new OnboardingCardView(u"input-keyboard"_s, u"极简快捷键 + 悬停即看简介"_s,
+    cards->addWidget(new OnboardingCardView(u"input-keyboard"_s, VoiceSymbol::sliders, u"极简快捷键 + 悬停即看简介"_s,
         keys(Qt::CTRL | Qt::Key_N) + u" 新建文稿 · "_s + keys(Qt::CTRL | Qt::Key_Backslash) + u" 专注模式 · "_s
             + keys(Qt::CTRL | Qt::Key_BracketLeft) + u" / "_s + keys(Qt::CTRL | Qt::Key_BracketRight)
             + u" 开关左右栏 · "_s + keys(Qt::CTRL | Qt::Key_E) + u" 写作/代码 · "_s + keys(Qt::CTRL | Qt::Key_Comma)

@@ -152,13 +152,14 @@ private:
     void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
 
     Parts parts;
+    // The editor windows the author has worked in, the most recent first. Made before the actions, which
+    // ask for the front window as soon as they exist.
+    QList<QPointer<EditorWindow>> activationOrder;
     std::unique_ptr<DocumentController> controller;
     std::unique_ptr<UpdateChecker> checker;
     std::unique_ptr<ApplicationActions> applicationActions;
     std::unique_ptr<QuickVoiceCaptureController> capture;
     QPointer<LegalNoticeWindow> legalWindow;
-    // The editor windows the author has worked in, the most recent first.
-    QList<QPointer<EditorWindow>> activationOrder;
     bool isQuitting = false;
 };
 

@@ -18,7 +18,7 @@ std::optional<QString> EditorDialogs::chooseExportPath(QWidget& window, const Sa
     dialog.setLabelText(QFileDialog::Accept, u"导出"_s);
     dialog.setDefaultSuffix(request.extension);
     dialog.setNameFilter(request.title.chopped(1) + u" (*."_s + request.extension + u")"_s);
-    dialog.setDirectory(QDir::homePath());
+    dialog.setDirectory(request.folder.isEmpty() ? QDir::homePath() : request.folder);
     dialog.selectFile(request.proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -21,6 +21,8 @@ public:
         QString proposedName;
         // Without its dot.
         QString extension;
+        // Where the dialog opens: the manuscript's own folder; empty for an untitled manuscript.
+        QString folder;
     };
 
     virtual ~EditorPrompter() = default;

@@ -43,8 +43,10 @@ void EditorWindow::exportManuscript(ExportFormat format)
     if (!document)
         return;
     const ExportFormatNames names = exportFormatNames(format);
+    const QString filePath = document->filePath();
     const EditorPrompter::SaveRequest request {names.panelTitle,
-        proposedExportName(document->filePath(), document->displayName(), format), names.extension};
+        proposedExportName(filePath, document->displayName(), format), names.extension,
+        filePath.isEmpty() ? QString() : QFileInfo(filePath).absolutePath()};
     const std::optional<QString> destination = prompter->chooseExportPath(*this, request);
     if (!destination || destination->isEmpty() || !document)
         return;

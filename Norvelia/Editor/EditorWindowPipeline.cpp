@@ -134,7 +134,8 @@ void EditorWindow::applyIndex(const Kestrine::ScriptIndex& index, quint64 indexG
         return;
     const QList<ScriptEntity> entities = documentEntities();
     const QStringList oldCharacters = knownCharacterNames(currentIndex, entities);
-    currentIndex = index;
+    // Held until the views and the navigator have let go of it too, so that its data is freed on the worker.
+    Kestrine::ScriptIndex previousIndex = std::exchange(currentIndex, index);
     appliedGeneration = indexGeneration;
     const QStringList characters = knownCharacterNames(index, entities);
     mainTextView->setTaggedEntities(entities);
@@ -162,6 +163,7 @@ void EditorWindow::applyIndex(const Kestrine::ScriptIndex& index, quint64 indexG
         }
     }
     updateLocationLabel();
+    worker->retire(std::move(previousIndex));
 }
 
 void EditorWindow::selectionChanged()

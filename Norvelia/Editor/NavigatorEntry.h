@@ -38,7 +38,8 @@ struct NavigatorEntry {
     // 0 for headings; the appearances the index records for a character (at least 1); the occurrences
     // of a tagged name in the text.
     int count = 0;
-    // The heading's body range alone, a character's appearances or a tagged name's occurrences, in text order.
+    // A character's appearances or a tagged name's occurrences, in text order; none for headings, which
+    // jump to their location.
     QList<Kestrine::TextRange> occurrences;
 
     bool isHeading() const { return kind == NavigatorEntryKind::episode || kind == NavigatorEntryKind::scene; }

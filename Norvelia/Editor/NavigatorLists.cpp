@@ -16,9 +16,13 @@ QString sceneOrdinal(int number)
     return QString::number(number).rightJustified(2, u'0');
 }
 
-NavigatorEntry headingEntry(const ScriptLine& line, NavigatorEntryKind kind, QString number)
+std::optional<NavigatorEntryKind> headingKind(LineRole role)
 {
-    return {std::move(number), line.content, line.bodyRange, kind, 0, {line.bodyRange}};
+    if (role == LineRole::episode)
+        return NavigatorEntryKind::episode;
+    if (role == LineRole::scene)
+        return NavigatorEntryKind::scene;
+    return std::nullopt;
 }
 
 NavigatorEntry taggedEntry(const ScriptEntity& entity, const QString& text, QString mark)
@@ -47,20 +51,11 @@ std::optional<NavigatorEntry> characterEntry(const ScriptIndex& index, const QSt
     return entry;
 }
 
-}
-
-NavigatorLists NavigatorLists::build(const ScriptIndex& index, const QString& text,
-                                     const QList<ScriptEntity>& taggedEntities)
+// The rows of names: the characters the index found and the tagged names, each on its tab; the scene tab
+// holds the tagged scenes alone.
+NavigatorLists namedEntries(const ScriptIndex& index, const QString& text, const QList<ScriptEntity>& taggedEntities)
 {
     NavigatorLists lists;
-    int sceneNumber = 0;
-    for (const ScriptLine& line : index.lines()) {
-        if (line.role == LineRole::episode)
-            lists.scenes.append(headingEntry(line, NavigatorEntryKind::episode, {}));
-        else if (line.role == LineRole::scene)
-            lists.scenes.append(headingEntry(line, NavigatorEntryKind::scene, sceneOrdinal(++sceneNumber)));
-    }
-
     QSet<QString> indexedNames;
     for (const QString& name : index.characters()) {
         if (std::optional<NavigatorEntry> entry = characterEntry(index, name)) {
@@ -84,6 +79,53 @@ NavigatorLists NavigatorLists::build(const ScriptIndex& index, const QString& te
         }
     }
     return lists;
+}
+
+}
+
+NavigatorLists NavigatorLists::build(const ScriptIndex& index, const QString& text,
+                                     const QList<ScriptEntity>& taggedEntities)
+{
+    NavigatorLists lists = namedEntries(index, text, taggedEntities);
+    QList<NavigatorEntry> scenes;
+    int sceneNumber = 0;
+    for (const ScriptLine& line : index.lines()) {
+        if (const std::optional<NavigatorEntryKind> kind = headingKind(line.role)) {
+            QString number = *kind == NavigatorEntryKind::scene ? sceneOrdinal(++sceneNumber) : QString();
+            scenes.append({std::move(number), line.content, line.bodyRange, *kind, 0, {}});
+        }
+    }
+    scenes.append(std::move(lists.scenes));
+    lists.scenes = std::move(scenes);
+    return lists;
+}
+
+std::optional<NavigatorLists> movedNavigatorLists(const NavigatorLists& lists, const ScriptIndex& index,
+                                                  const QString& text, const QList<ScriptEntity>& taggedEntities)
+{
+    NavigatorLists moved = namedEntries(index, text, taggedEntities);
+    const qsizetype headingCount = lists.scenes.size() - moved.scenes.size();
+    if (headingCount < 0 || !navigatorRowsLookSame(lists.scenes.sliced(headingCount), moved.scenes)
+        || !navigatorRowsLookSame(lists.characters, moved.characters)
+        || !navigatorRowsLookSame(lists.props, moved.props))
+        return std::nullopt;
+
+    // Numbers follow from the kinds in order, so headings of the same kinds and contents look the same.
+    QList<NavigatorEntry> scenes = lists.scenes;
+    qsizetype row = 0;
+    for (const ScriptLine& line : index.lines()) {
+        const std::optional<NavigatorEntryKind> kind = headingKind(line.role);
+        if (!kind)
+            continue;
+        if (row == headingCount || scenes.at(row).kind != *kind || scenes.at(row).title != line.content)
+            return std::nullopt;
+        scenes[row++].location = line.bodyRange;
+    }
+    if (row != headingCount)
+        return std::nullopt;
+    std::copy(moved.scenes.cbegin(), moved.scenes.cend(), scenes.begin() + headingCount);
+    moved.scenes = std::move(scenes);
+    return moved;
 }
 
 QList<TextRange> taggedNameOccurrences(const QString& name, const QString& text)

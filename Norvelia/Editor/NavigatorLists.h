@@ -11,7 +11,7 @@
 
 namespace Norvelia {
 
-// The three lists of the scene navigator, rebuilt from scratch from each index: the scene tab's headings
+// The three lists of the scene navigator, built from an index: the scene tab's headings
 // (episodes unnumbered, scenes numbered 01, 02, ... 100) followed by the tagged scenes; the characters the
 // index found, followed by the tagged characters it did not; the tagged props.
 struct NavigatorLists {
@@ -22,6 +22,12 @@ struct NavigatorLists {
     static NavigatorLists build(const Kestrine::ScriptIndex& index, const QString& text,
                                 const QList<ScriptEntity>& taggedEntities);
 };
+
+// The lists with the positions of a new index and text, when every row would look as it does in these
+// (positions move with each edit); none when anything shown changed, for a rebuild. Saves a season's
+// thousands of heading rows from being made again on every index.
+std::optional<NavigatorLists> movedNavigatorLists(const NavigatorLists& lists, const Kestrine::ScriptIndex& index,
+                                                  const QString& text, const QList<ScriptEntity>& taggedEntities);
 
 // The places of a tagged name in the text: case-sensitive, not overlapping, in text order.
 QList<Kestrine::TextRange> taggedNameOccurrences(const QString& name, const QString& text);

@@ -120,7 +120,8 @@ SceneNavigator::~SceneNavigator() = default;
 void SceneNavigator::update(const ScriptIndex& index, const QString& text, const QList<ScriptEntity>& taggedEntities)
 {
     currentIndex = index;
-    lists = NavigatorLists::build(index, text, taggedEntities);
+    std::optional<NavigatorLists> moved = movedNavigatorLists(lists, index, text, taggedEntities);
+    lists = moved ? std::move(*moved) : NavigatorLists::build(index, text, taggedEntities);
     applyFilter();
 }
 

@@ -27,8 +27,9 @@ class SoftSearchContainer;
 // heading or to the next appearance after the caret, wrapping to the first; on the scene tab the row of
 // the scene holding the caret follows it. A right click on a tagged row offers to remove its tag.
 //
-// Everything shown is rebuilt from each index the window applies; the list reloads only when a shown
-// field changed, and a reload keeps the selected item by identity. Selections the navigator makes itself
+// Each index the window applies moves the rows to their new positions, or rebuilds them when anything
+// shown changed; the list reloads only when a shown field changed, and a reload keeps the selected item by
+// identity. Selections the navigator makes itself
 // never jump. Main thread only.
 class SceneNavigator : public QWidget {
     Q_OBJECT

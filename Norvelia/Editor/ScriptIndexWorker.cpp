@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace Norvelia {
@@ -46,9 +48,18 @@ void ScriptIndexWorker::startBuild()
     pool.start([this, text = std::exchange(pendingText, {}), generation = pendingGeneration] {
         Kestrine::ScriptIndex index(text);
         QMetaObject::invokeMethod(
-            this, [this, index = std::move(index), generation] { receiver(index, generation); },
+            this,
+            [this, index = std::move(index), generation]() mutable {
+                receiver(index, generation);
+                retire(std::move(index));
+            },
             Qt::QueuedConnection);
     });
+}
+
+void ScriptIndexWorker::retire(Kestrine::ScriptIndex index)
+{
+    pool.start([retired = std::optional(std::move(index))]() mutable { retired.reset(); });
 }
 
 }

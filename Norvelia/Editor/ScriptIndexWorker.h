@@ -16,7 +16,8 @@ namespace Norvelia {
 // raises the generation; a scheduled request waits for the delay, and a newer request replaces it before it
 // starts. A build that already runs is not interrupted: its result comes back with its own generation, and
 // the receiver drops it when a newer request was made since (isCurrent()). Results arrive on the main
-// thread, never after the worker is gone.
+// thread, never after the worker is gone. The index of a long text takes a while to free, so indexes the
+// receiver is done with go back to the worker thread to be let go there.
 class ScriptIndexWorker : public QObject {
     Q_OBJECT
 
@@ -34,6 +35,8 @@ public:
     quint64 buildNow(const QString& text);
     // Drops the scheduled request (a running build still reports).
     void cancelPending() { delayTimer.stop(); }
+    // Lets go of an index on the worker thread; its data is freed there unless it is still in use elsewhere.
+    void retire(Kestrine::ScriptIndex index);
 
     quint64 generation() const { return currentGeneration; }
     // How many builds ran on the worker thread; for tests of the debounce.

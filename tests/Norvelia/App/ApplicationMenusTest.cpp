@@ -136,6 +136,19 @@ TEST_F(ApplicationMenusTest, TheActiveWindowEnablesAndReceivesTheWindowCommands)
     EXPECT_EQ(documentPrompter->locationRequests, 1) << "saving the untitled manuscript asks where";
 }
 
+TEST_F(ApplicationMenusTest, WithNoActiveWindowTheCommandsGoToTheFrontEditor)
+{
+    // As under a desktop without a window manager, where no window is ever activated.
+    application->launch({});
+    EditorWindow& window = windowOf(*documents().documents()[0]);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    application->actions().refreshEnabledStates();
+    EXPECT_TRUE(action(u"文件"_s, u"保存"_s)->isEnabled());
+    trigger(u"显示"_s, u"切换写作／代码"_s);
+    EXPECT_TRUE(window.isSourceMode());
+}
+
 TEST_F(ApplicationMenusTest, TheVoiceItemsGoToTheActiveWindow)
 {
     using State = VoiceDictationEngine::State;

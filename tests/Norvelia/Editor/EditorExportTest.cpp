@@ -7,6 +7,7 @@
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -112,6 +113,7 @@ TEST_F(EditorExportTest, EachFormatIsWrittenToThePickedPath)
         ASSERT_EQ(answers->requests.size(), 1);
         EXPECT_EQ(answers->requests[0].title, exportFormatNames(testCase.format).panelTitle);
         EXPECT_EQ(answers->requests[0].proposedName, u"剧本-正式稿."_s + exportFormatNames(testCase.format).extension);
+        EXPECT_EQ(answers->requests[0].folder, QFileInfo(window->manuscript()->filePath()).absolutePath());
         EXPECT_EQ(window->saveLabel()->text(), u"已导出 "_s + testCase.fileName);
         EXPECT_EQ(window->saveLabel()->toolTip(), destination);
         ASSERT_TRUE(waitUntil([this] { return !window->saveLabel()->text().startsWith(u"已导出 "_s); }));

@@ -44,7 +44,7 @@ TEST(NavigatorLists, ScenesAreNumberedWithEpisodesUnnumberedInBetween)
     EXPECT_EQ(lists.scenes[1].kind, NavigatorEntryKind::scene);
     const ScriptIndex index(u"EP1 开端\n! 客厅"_s);
     EXPECT_EQ(lists.scenes[1].location, index.lines()[1].bodyRange);
-    EXPECT_EQ(lists.scenes[1].occurrences, QList<TextRange>{index.lines()[1].bodyRange});
+    EXPECT_TRUE(lists.scenes[1].occurrences.isEmpty()) << "a heading jumps to its location alone";
 }
 
 TEST(NavigatorLists, ScenesPastNinetyNineKeepCounting)
@@ -232,4 +232,38 @@ TEST(NavigatorLists, RowsLookTheSameWhenOnlyPositionsMoved)
     EXPECT_TRUE(navigatorRowsLookSame(before.characters, moved.characters));
     EXPECT_FALSE(navigatorRowsLookSame(before.scenes, renamed.scenes));
     EXPECT_FALSE(navigatorRowsLookSame(before.scenes, {}));
+}
+
+TEST(NavigatorLists, MovedListsFollowPositionsUntilARowLooksDifferent)
+{
+    const QString text = u"EP1 开端\n! 客厅\n@张三\n# 钥匙呢？\n! 码头\n@张三\n# 走吧。"_s;
+    const QList<ScriptEntity> tagged = {{u"钥匙"_s, ScriptEntityKind::prop}, {u"码头"_s, ScriptEntityKind::scene}};
+    const NavigatorLists lists = listsOf(text, tagged);
+    struct Case {
+        const char* name;
+        QString text;
+        bool looksSame;
+    };
+    const Case cases[] = {
+        {"LineAddedBeforeEverything", u"+ 新的一行\n"_s + text, true},
+        {"BodyEditShiftsLaterRows", QString(text).replace(u"钥匙呢？"_s, u"钥匙呢？到底在哪？"_s), true},
+        {"SceneRenamed", QString(text).replace(u"! 码头"_s, u"! 渡口"_s), false},
+        {"EpisodeBecomesScene", QString(text).replace(u"EP1 开端"_s, u"! 开端"_s), false},
+        {"SceneAdded", text + u"\n! 街道"_s, false},
+        {"SceneRemoved", QString(text).remove(u"! 客厅\n"_s), false},
+        {"CharacterLeavesAScene", QString(text).replace(u"@张三\n# 走吧。"_s, u"# 走吧。"_s), false},
+        {"TaggedNameOccursAgain", text + u"\n# 钥匙拿好。"_s, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ScriptIndex index(row.text);
+        const std::optional<NavigatorLists> moved = movedNavigatorLists(lists, index, row.text, tagged);
+        ASSERT_EQ(moved.has_value(), row.looksSame);
+        if (!moved)
+            continue;
+        const NavigatorLists rebuilt = NavigatorLists::build(index, row.text, tagged);
+        EXPECT_EQ(moved->scenes, rebuilt.scenes);
+        EXPECT_EQ(moved->characters, rebuilt.characters);
+        EXPECT_EQ(moved->props, rebuilt.props);
+    }
 }

@@ -208,6 +208,19 @@ TEST_F(SceneNavigatorTest, UpdateReloadsOnlyWhenShownFieldsChange)
     EXPECT_EQ(resets.count(), 1);
 }
 
+TEST_F(SceneNavigatorTest, RowsRevealWhereTheirItemsMovedTo)
+{
+    QSignalSpy resets(navigator.listView()->model(), &QAbstractItemModel::modelReset);
+    feed(QString(script).replace(u"钥匙呢？"_s, u"钥匙呢？到底在哪？"_s));
+    clickRow(3);
+    selectTab(2);
+    navigator.syncSelection(offsetOf(u"到底"_s));
+    clickNextButton(0);
+    EXPECT_EQ(reveals, (QList<TextRange>{ScriptIndex(shownText).line(offsetOf(u"! 码头"_s))->bodyRange,
+                                         {offsetOf(u"钥匙在这"_s), 2}}));
+    EXPECT_EQ(resets.count(), 1) << "only the tab switch reloads";
+}
+
 TEST_F(SceneNavigatorTest, CharacterRowStepsThroughAppearancesAndWraps)
 {
     selectTab(1);
