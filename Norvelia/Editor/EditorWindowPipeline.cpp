@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -133,11 +134,11 @@ void EditorWindow::applyIndex(const Kestrine::ScriptIndex& index, quint64 indexG
     if (indexGeneration != generation() || mainTextView->hasMarkedText())
         return;
     const QList<ScriptEntity> entities = documentEntities();
-    const QStringList oldCharacters = knownCharacterNames(currentIndex, entities);
     // Held until the views and the navigator have let go of it too, so that its data is freed on the worker.
     Kestrine::ScriptIndex previousIndex = std::exchange(currentIndex, index);
     appliedGeneration = indexGeneration;
     const QStringList characters = knownCharacterNames(index, entities);
+    const bool haveCharactersChanged = characters != mainTextView->knownCharacters();
     mainTextView->setTaggedEntities(entities);
     mainTextView->setKnownCharacters(characters);
     mainTextView->applyStyledIndex(index, sourceMode, isNoteMode(), false);
@@ -147,7 +148,7 @@ void EditorWindow::applyIndex(const Kestrine::ScriptIndex& index, quint64 indexG
     sceneNavigator->update(index, index.source(), entities);
     count->setText(countLabelText(index, isNoteMode()));
     updateCornerLabel();
-    if (characters != oldCharacters)
+    if (haveCharactersChanged)
         voiceWritingState->refreshVoiceBar();
 
     if (std::exchange(openAtBody, false) && !sourceMode && mainTextView->textCursor().position() == 0) {
