@@ -67,8 +67,8 @@ QByteArray randomLetters()
 FileStamp AtomicWrite::replaceFile(const QString& path, QByteArrayView bytes, const Options& options)
 {
     AtomicWrite replacement(path, options);
-    const FileStamp stamp = replacement.writeTemporary(bytes);
-    replacement.renameOverTarget();
+    replacement.writeTemporary(bytes);
+    const FileStamp stamp = replacement.renameOverTarget();
     FileOperations::syncFolder(QFile::decodeName(folderOf(replacement.target)));
     return stamp;
 }
@@ -80,12 +80,20 @@ AtomicWrite::AtomicWrite(const QString& targetPath, const Options& options)
         target = linkTarget(target);
 
     std::optional<mode_t> mode = options.permissions;
-    if (!mode) {
+    if (!mode || options.keepsReadOnlyTarget) {
         struct stat info;
-        if (::stat(target.constData(), &info) == 0)
-            mode = info.st_mode & 0777;
-        else if (errno != ENOENT)
+        if (::stat(target.constData(), &info) == 0) {
+            if (options.keepsReadOnlyTarget) {
+                if ((info.st_mode & 0222) == 0)
+                    throw Error::posix(EACCES);
+                if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+                    throwErrno();
+            }
+            if (!mode)
+                mode = info.st_mode & 0777;
+        } else if (errno != ENOENT) {
             throwErrno();
+        }
     }
 
     const QByteArray prefix = folderOf(target) + '/' + QFile::encodeName(options.temporaryPrefix);
@@ -114,25 +122,27 @@ AtomicWrite::~AtomicWrite()
         ::unlink(temporary.constData());
 }
 
-FileStamp AtomicWrite::writeTemporary(QByteArrayView bytes)
+void AtomicWrite::writeTemporary(QByteArrayView bytes)
 {
     if (!FileOperations::writeAll(file.get(), bytes))
         throwErrno();
     if (::fsync(file.get()) != 0)
         throwErrno();
+}
+
+FileStamp AtomicWrite::renameOverTarget()
+{
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        throwErrno();
+    isRenamed = true;
+    // The descriptor still holds the renamed file, so the stamp is of this write even if another program
+    // replaces the target at once.
     const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(file.get());
     if (!stamp)
         throwErrno();
     if (file.close() != 0)
         throwErrno();
     return *stamp;
-}
-
-void AtomicWrite::renameOverTarget()
-{
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        throwErrno();
-    isRenamed = true;
 }
 
 }

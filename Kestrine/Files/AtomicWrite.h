@@ -13,7 +13,7 @@
 namespace Kestrine {
 
 // A new content for a file that replaces the old in one step. The bytes go to a hidden temporary file in the
-// target's folder, which is synchronised to disk and closed, and only then renamed over the target: a reader
+// target's folder, which is synchronised to disk, and only then renamed over the target: a reader
 // (or the author after a crash or a power cut) finds either the old or the whole new content, never part of
 // it. Each step is checked, so a full disk, a size limit or a failed synchronisation is thrown before the old
 // file is touched; an AtomicWrite that goes without its rename removes its temporary file.
@@ -32,6 +32,10 @@ public:
         // Whether a target that is a symbolic link is written through: the link's final target gets the new
         // content and the link stays a link. Otherwise the link itself is replaced.
         bool followsSymbolicLinks = false;
+        // Whether an existing target that this user may not write (refused by the permission check, or with
+        // no write bit at all, which the superuser's check would pass) is refused with EACCES, as a write in
+        // place would be, instead of being renamed over.
+        bool keepsReadOnlyTarget = false;
     };
 
     // Writes the file in one step and synchronises its folder, so the new content survives a power cut once
@@ -39,17 +43,18 @@ public:
     // synchronisation is left then) is thrown as well, though the new content is already in place.
     static FileStamp replaceFile(const QString& path, QByteArrayView bytes, const Options& options);
 
-    // Opens the temporary file (O_CREAT | O_EXCL, close-on-exec) beside the target.
+    // Opens the temporary file (O_CREAT | O_EXCL, close-on-exec) beside the target; refuses a read-only target
+    // first when asked to.
     AtomicWrite(const QString& targetPath, const Options& options);
     AtomicWrite(const AtomicWrite&) = delete;
     AtomicWrite& operator=(const AtomicWrite&) = delete;
     ~AtomicWrite();
 
-    // Writes all the bytes to the temporary file, synchronises it to disk and closes it; answers its stamp,
-    // which the target has after the rename.
-    FileStamp writeTemporary(QByteArrayView bytes);
-    // Renames the written temporary file over the target.
-    void renameOverTarget();
+    // Writes all the bytes to the temporary file and synchronises it to disk.
+    void writeTemporary(QByteArrayView bytes);
+    // Renames the written temporary file over the target, closes it and answers the stamp of the file now at
+    // the target. The stamp is taken after the rename, which changes the file's status-change time.
+    FileStamp renameOverTarget();
 
 private:
     QByteArray target;

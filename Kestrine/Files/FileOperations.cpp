@@ -1,7 +1,5 @@
 #include "Files/FileOperations.h"
 
-#include "Foundation/Error.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -9,6 +7,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace Kestrine::FileOperations {
 
@@ -75,6 +75,26 @@ void makeMissingFolder(const QByteArray& folder)
     syncEncodedFolder(parent);
 }
 
+// Everything from the descriptor's offset to the end; `expectedSize` only sizes the buffer.
+QByteArray readToEnd(int descriptor, qint64 expectedSize)
+{
+    QByteArray content;
+    content.reserve(expectedSize > 0 ? qsizetype(expectedSize) : 0);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno();
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, count);
+    }
+    return content;
+}
+
 }
 
 bool exists(const QString& path)
@@ -138,21 +158,35 @@ std::optional<QByteArray> readIfPresent(const QString& path)
     struct stat info;
     if (::fstat(file.get(), &info) != 0)
         throwErrno();
-    QByteArray content;
-    content.reserve(info.st_size > 0 ? qsizetype(info.st_size) : 0);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno();
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, count);
+    return readToEnd(file.get(), info.st_size);
+}
+
+Error notRegularFileError()
+{
+    return Error(u"Kestrine.Files"_s, 1, u"这不是普通文件"_s);
+}
+
+RegularFile readRegularFile(const QString& path)
+{
+    const FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        // What open answers for a socket, or for a device that is not there.
+        if (errno == ENXIO)
+            throw notRegularFileError();
+        throwErrno();
     }
-    return content;
+    return readRegularFile(file.get());
+}
+
+RegularFile readRegularFile(int descriptor)
+{
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
+        throwErrno();
+    if (!S_ISREG(info.st_mode))
+        throw notRegularFileError();
+    return {readToEnd(descriptor, info.st_size), FileStamp::ofStatus(info)};
 }
 
 FileDescriptor lockExclusively(const QString& lockPath)

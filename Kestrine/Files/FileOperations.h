@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Files/FileDescriptor.h"
+#include "Files/FileStamp.h"
+#include "Foundation/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,9 +12,10 @@
 
 namespace Kestrine {
 
-// The POSIX file steps that the recovery folder, the run log and the saving of manuscripts share. Every
-// failure throws Error::posix with the errno of the failed call and no action: the caller knows what the
-// author was doing and says so. The one exception is writeAll, which the crash handler calls.
+// The POSIX file steps that the recovery folder, the run log and the reading and saving of manuscripts share.
+// Every failure throws Error::posix with the errno of the failed call (or notRegularFileError) and no action:
+// the caller knows what the author was doing and says so. The one exception is writeAll, which the crash
+// handler calls.
 namespace FileOperations {
 
 // True when something exists at the path; false when the path or one of its parents does not exist.
@@ -33,6 +36,23 @@ void syncFolder(const QString& path);
 
 // The whole content of a file, or nothing when the file does not exist.
 std::optional<QByteArray> readIfPresent(const QString& path);
+
+// What reading a folder, a FIFO, a socket or a device as a file throws: "这不是普通文件".
+Error notRegularFileError();
+
+// A regular file's whole content, and its stamp as it was opened: taken before reading, so that a change
+// during the read counts as a change.
+struct RegularFile {
+    QByteArray bytes;
+    FileStamp stamp;
+};
+
+// Opens the file for reading without ever waiting (O_NONBLOCK, so that neither a FIFO without a writer nor a
+// device can hold the open; O_NOCTTY; close-on-exec) and reads it whole. Anything but a regular file is
+// refused with notRegularFileError before a byte is read.
+RegularFile readRegularFile(const QString& path);
+// The same for a file the caller opened already (without blocking), read from its current offset.
+RegularFile readRegularFile(int descriptor);
 
 // Opens (creating it 0600 when missing, never through a symbolic link) and exclusively flocks the lock file.
 // The lock lasts until the returned descriptor closes.

@@ -8,12 +8,17 @@ namespace Kestrine {
 
 namespace {
 
-FileStamp stampOf(const struct stat& status)
+qint64 nanoseconds(const struct timespec& time)
 {
-    return FileStamp {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-        qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+}
+
+FileStamp FileStamp::ofStatus(const struct stat& status)
+{
+    return FileStamp {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+        nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
 }
 
 std::optional<FileStamp> FileStamp::ofPath(const QString& path)
@@ -21,7 +26,7 @@ std::optional<FileStamp> FileStamp::ofPath(const QString& path)
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return stampOf(status);
+    return ofStatus(status);
 }
 
 std::optional<FileStamp> FileStamp::ofDescriptor(int descriptor)
@@ -29,7 +34,7 @@ std::optional<FileStamp> FileStamp::ofDescriptor(int descriptor)
     struct stat status {};
     if (::fstat(descriptor, &status) != 0)
         return std::nullopt;
-    return stampOf(status);
+    return ofStatus(status);
 }
 
 }

@@ -14,7 +14,7 @@ std::optional<FileStamp> AtomicFileWriter::write(const QString& path, const QByt
 {
     try {
         return AtomicWrite::replaceFile(
-            path, bytes, {.temporaryPrefix = u".norvelia-save-"_s, .followsSymbolicLinks = true});
+            path, bytes, {.temporaryPrefix = u".norvelia-save-"_s, .followsSymbolicLinks = true, .keepsReadOnlyTarget = true});
     } catch (const Error& error) {
         throw Error::posix(int(error.code()), u"无法写入“%1”"_s.arg(QFileInfo(path).fileName()));
     }

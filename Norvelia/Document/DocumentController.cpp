@@ -3,10 +3,10 @@
 #include "Document/DocumentPrompter.h"
 #include "Document/DocumentWindowHost.h"
 #include "Document/SameFile.h"
+#include "Files/FileOperations.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -23,24 +23,16 @@ QPointer<DocumentController>& sharedController()
     return controller;
 }
 
-Error openError(const QFile& file)
+// The file's bytes and stamp from `read`; a failure is said as a failure to open the file.
+FileOperations::RegularFile readFile(
+    const QString& filePath, const std::function<FileOperations::RegularFile()>& read)
 {
-    return Error(u"QFileDevice.FileError"_s, file.error(),
-        u"无法打开“%1”：%2"_s.arg(QFileInfo(file.fileName()).fileName(), file.errorString()));
-}
-
-// The file's bytes and its stamp as it was opened, taken before reading so that a change during the read
-// counts as a change.
-std::pair<QByteArray, std::optional<FileStamp>> readFile(const QString& filePath)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw openError(file);
-    const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(file.handle());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw openError(file);
-    return {std::move(bytes), stamp};
+    try {
+        return read();
+    } catch (const Error& error) {
+        throw Error(error.domain(), error.code(),
+            u"无法打开“%1”：%2"_s.arg(QFileInfo(filePath).fileName(), error.description()));
+    }
 }
 
 void finish(const DocumentController::CloseCompletion& completion, bool closed)
@@ -82,15 +74,26 @@ ManuscriptDocument* DocumentController::documentForFile(const QString& filePath)
 
 ManuscriptDocument& DocumentController::openDocument(const QString& filePath, bool display)
 {
+    return openReading(filePath, display, [&filePath] { return FileOperations::readRegularFile(filePath); });
+}
+
+ManuscriptDocument& DocumentController::openDocument(int descriptor, const QString& filePath, bool display)
+{
+    return openReading(filePath, display, [descriptor] { return FileOperations::readRegularFile(descriptor); });
+}
+
+ManuscriptDocument& DocumentController::openReading(
+    const QString& filePath, bool display, const std::function<FileOperations::RegularFile()>& read)
+{
     if (ManuscriptDocument* open = documentForFile(filePath)) {
         if (display)
             showDocument(*open);
         return *open;
     }
-    const auto [bytes, stamp] = readFile(filePath);
+    const FileOperations::RegularFile file = readFile(filePath, read);
     auto document = std::make_unique<ManuscriptDocument>(documentServices);
     document->setFilePath(filePath);
-    document->read(bytes, stamp);
+    document->read(file.bytes, file.stamp);
     ManuscriptDocument& opened = adopt(std::move(document));
     if (display)
         showDocument(opened);
@@ -295,8 +298,10 @@ void DocumentController::resolveOutsideChange(ManuscriptDocument& document)
 void DocumentController::reloadDocument(ManuscriptDocument& document)
 {
     try {
-        const auto [bytes, stamp] = readFile(document.filePath());
-        document.read(bytes, stamp);
+        const QString& filePath = document.filePath();
+        const FileOperations::RegularFile file
+            = readFile(filePath, [&filePath] { return FileOperations::readRegularFile(filePath); });
+        document.read(file.bytes, file.stamp);
         document.updateChangeCount(ManuscriptDocument::Change::cleared);
     } catch (const Error& error) {
         prompter->presentReloadError(document, error);

@@ -3,6 +3,7 @@
 #include "Document/DocumentServices.h"
 #include "Document/ManuscriptDocument.h"
 #include "Drafts/DraftRecord.h"
+#include "Files/FileOperations.h"
 
 #include <QList>
 #include <QObject>
@@ -53,9 +54,14 @@ public:
     // The open document of that file (the same file under any path or hard link that leads to it), or none.
     ManuscriptDocument* documentForFile(const QString& filePath) const;
 
-    // Opens the file as a document, or answers the document that already has it open. Throws when the file
-    // cannot be read (Error) or is no manuscript (DocumentFile::ReadError); no document is made then.
+    // Opens the file as a document, or answers the document that already has it open. The file is opened
+    // without waiting and read only when it is a regular file. Throws when it cannot be read (Error, "无法打开
+    // “<file name>”：<reason>") or is no manuscript (DocumentFile::ReadError); no document is made then.
     ManuscriptDocument& openDocument(const QString& filePath, bool display);
+    // The same, reading the file from a descriptor the caller opened (without blocking) at `filePath`, so
+    // that nothing swapped in at the path after the caller's checks is read. The descriptor stays the
+    // caller's.
+    ManuscriptDocument& openDocument(int descriptor, const QString& filePath, bool display);
     // A new empty document named "未命名", "未命名 2" and so on.
     ManuscriptDocument& openUntitledDocument(bool display);
     // Makes the document's windows when it has none and brings them forward.
@@ -87,6 +93,8 @@ public:
     const std::optional<QString>& recoveryReadWarning() const { return readWarning; }
 
 private:
+    ManuscriptDocument& openReading(
+        const QString& filePath, bool display, const std::function<Kestrine::FileOperations::RegularFile()>& read);
     ManuscriptDocument& adopt(std::unique_ptr<ManuscriptDocument> document);
     QString nextUntitledName() const;
     ManuscriptDocument::SaveCompletion presentingFailures(

@@ -151,14 +151,16 @@ QString ManuscriptDocument::storageStatusText() const
 {
     const quint64 revision = textBuffer.currentRevision();
     const bool isUntitled = path.isEmpty();
-    if (isOutsideChangePending && diskRevision != revision) {
-        return draftRevision == revision ? u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s
-                                         : u"文件已被其他程序改动，未覆盖"_s;
-    }
+    // A failure is newer than the outside change it stands beside: finding an outside change clears the
+    // failure before it, so a failure that remains came from the author's answer to it.
     if (saveFailure && draftRevision == revision)
         return u"原稿保存失败，恢复副本已存 · "_s + *saveFailure;
     if (saveFailure)
         return u"原稿保存失败 · "_s + *saveFailure;
+    if (isOutsideChangePending && diskRevision != revision) {
+        return draftRevision == revision ? u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s
+                                         : u"文件已被其他程序改动，未覆盖"_s;
+    }
     if (draftFailure)
         return u"恢复副本写入失败 · "_s + *draftFailure;
     if (diskRevision == revision) {
@@ -380,6 +382,7 @@ void ManuscriptDocument::finishSave(const FinishedSave& save)
 void ManuscriptDocument::noteOutsideChange()
 {
     isOutsideChangePending = true;
+    saveFailure.reset();
     // The author's text goes to the recovery copy at once rather than after the usual delay.
     if (!isDraftWriting && draftRevision != textBuffer.currentRevision()) {
         isDraftScheduled = false;

@@ -63,7 +63,9 @@ void EditorWindow::openLibraryFile(const QString& filePath)
         return;
     }
     try {
-        ManuscriptDocument& opened = DocumentController::shared().openDocument(location->path, true);
+        // Read from the descriptor of the checked walk: nothing swapped in at the path since can be read.
+        const Kestrine::FileDescriptor file = location->openFile();
+        ManuscriptDocument& opened = DocumentController::shared().openDocument(file.get(), location->path, true);
         opened.setLibraryFolderAccess(location->access);
     } catch (const Kestrine::Error& error) {
         markOwnFileInLibrary(true);
@@ -111,7 +113,8 @@ void EditorWindow::openCreatedLibraryFile(
     if (library && !library->savedRoots().isEmpty())
         library->restoreAccess();
     try {
-        ManuscriptDocument& opened = DocumentController::shared().openDocument(filePath, true);
+        const Kestrine::FileDescriptor file = LibraryLocation {access, filePath}.openFile();
+        ManuscriptDocument& opened = DocumentController::shared().openDocument(file.get(), filePath, true);
         opened.setLibraryFolderAccess(access);
         opened.setDocumentMode(mode);
         libraryPanel->setActiveFile(QDir::cleanPath(filePath), true);

@@ -7,7 +7,13 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -106,7 +112,7 @@ TEST_F(DocumentControllerTest, AFileThatCannotBeOpenedMakesNoDocument)
         QString domain;
     };
     const std::vector<Case> cases {
-        {"missing file", std::nullopt, u"QFileDevice.FileError"_s},
+        {"missing file", std::nullopt, u"POSIX"_s},
         {"binary data", QByteArray("\x00\x01\x02", 3), u"DocumentFile.ReadError"_s},
         {"ill-formed UTF-8", QByteArray("\xC3\x28"), u"DocumentFile.ReadError"_s},
     };
@@ -124,6 +130,49 @@ TEST_F(DocumentControllerTest, AFileThatCannotBeOpenedMakesNoDocument)
         EXPECT_TRUE(controller.documents().isEmpty());
         EXPECT_TRUE(windows.empty());
     }
+}
+
+// Opening never waits: a FIFO without a writer would hold a blocking open for ever. The writer thread opens the
+// FIFO as another program would; a blocking open for reading meets it and reads the FIFO to its end.
+TEST_F(DocumentControllerTest, AnythingButARegularFileIsRefusedWithoutWaiting)
+{
+    const QString fifo = folder.filePath(u"管道.md"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread fifoWriter([&fifo] { ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC)); });
+    const QString socketPath = folder.filePath(u"套接字.md"_s);
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encodedSocketPath = QFile::encodeName(socketPath);
+    ASSERT_LT(std::size_t(encodedSocketPath.size()), sizeof address.sun_path);
+    std::copy(encodedSocketPath.cbegin(), encodedSocketPath.cend(), address.sun_path);
+    ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"文件夹.md"_s));
+
+    const struct {
+        const char* name;
+        QString path;
+        QString description;
+    } rows[] = {
+        {"FIFO", fifo, u"无法打开“管道.md”：这不是普通文件"_s},
+        {"socket", socketPath, u"无法打开“套接字.md”：这不是普通文件"_s},
+        {"folder", folder.filePath(u"文件夹.md"_s), u"无法打开“文件夹.md”：这不是普通文件"_s},
+        {"device", u"/dev/null"_s, u"无法打开“null”：这不是普通文件"_s},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            controller.openDocument(row.path, true);
+            ADD_FAILURE() << "opened";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.description(), row.description);
+        }
+        EXPECT_TRUE(controller.documents().isEmpty());
+        EXPECT_TRUE(windows.empty());
+    }
+    // Lets the writer go if nothing met it.
+    const FileDescriptor reader(::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    fifoWriter.join();
 }
 
 TEST_F(DocumentControllerTest, UntitledDocumentsTakeTheFirstFreeName)

@@ -7,8 +7,12 @@
 
 #include <QSignalSpy>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -41,6 +45,22 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
+    }
+
+    // Waits until a file changed now gets another status-change time than the file has: the clock that
+    // stamps files ticks coarsely.
+    void waitForANewChangeTime(const QString& path)
+    {
+        const QString probe = writeFile(u"时钟.tmp"_s, {});
+        const auto changeTime = [](const QString& file) {
+            struct stat status {};
+            ::stat(QFile::encodeName(file).constData(), &status);
+            return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            ::utimensat(AT_FDCWD, QFile::encodeName(probe).constData(), nullptr, 0);
+            return changeTime(probe) != changeTime(path);
+        }));
     }
 
     SaveOutcome saveInPlace(ManuscriptDocument& document)
@@ -173,6 +193,69 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, SavingAsOrToAnotherPlaceIsNotChecked
     EXPECT_EQ(contents(other), u"甲乙"_s.toUtf8());
     EXPECT_EQ(contents(path), QByteArray("改过"));
     EXPECT_EQ(prompter->outsideChangeQuestions, 0);
+}
+
+// Another editor that rewrites the file with text of the same byte length and puts the old modification time
+// back changes neither inode, size nor modification time; only the status-change time tells.
+TEST_F(ManuscriptDocumentOutsideChangeTest, ARewriteOfTheSameSizeWithTheOldTimeIsNoticed)
+{
+    const QString path = writeFile(u"第一集.md"_s, "你好");
+    struct stat original {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &original), 0);
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"你好，世界"_s);
+    waitForANewChangeTime(path);
+    rewriteInPlace(path, "再见");
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    prompter->outsideChangeChoices = {OutsideChoice::decideLater};
+
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+    EXPECT_EQ(contents(path), QByteArray("再见"));
+}
+
+// The rename that puts a save in place changes the saved file's status-change time: the stamp a save keeps
+// is the one the file has after it, or every second save would take the first for another program's.
+TEST_F(ManuscriptDocumentOutsideChangeTest, SavesInARowAreNotTakenForOutsideChanges)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    for (const QString& text : {u"甲乙"_s, u"甲乙丙"_s, u"甲乙丙丁"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        document.updateText(text);
+        EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::saved);
+        EXPECT_EQ(contents(path), text.toUtf8());
+    }
+    EXPECT_EQ(prompter->outsideChangeQuestions, 0);
+}
+
+// The footer tells what happened last: a failed save after the author chose their version shows the failure;
+// an outside change found after a failed save shows the change.
+TEST_F(ManuscriptDocumentOutsideChangeTest, TheStatusShowsWhicheverCameLastOfAFailureAndAnOutsideChange)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    writer->failWith(Error::posix(ENOSPC, u"无法写入“第一集.md”"_s));
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::failed);
+    EXPECT_TRUE(waitUntil(
+        [&] { return status(document) == "原稿保存失败，恢复副本已存 · 无法写入“第一集.md”：磁盘空间不足"; }));
+
+    writer->failWith(std::nullopt);
+    rewriteInPlace(path, "另一个编辑器写的");
+    prompter->outsideChangeChoices = {OutsideChoice::decideLater};
+    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+    ASSERT_TRUE(waitUntil([&] { return prompter->outsideChangeQuestions == 1; }));
+    EXPECT_EQ(status(document), "文件已被其他程序改动，未覆盖 · 恢复副本已存");
+
+    // The author keeps their version, but a folder has taken the file's place meanwhile.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    std::optional<SaveOutcome> overwrite;
+    document.overwriteOutsideChange([&](const SaveOutcome& outcome) { overwrite = outcome; });
+    ASSERT_TRUE(waitUntil([&] { return overwrite.has_value(); }));
+    EXPECT_EQ(overwrite->kind, SaveOutcome::Kind::failed);
+    EXPECT_EQ(status(document), "原稿保存失败，恢复副本已存 · 无法写入“第一集.md”：同名的文件夹已存在");
 }
 
 // A "don't save" close while an autosave is finishing: the save's late result must not touch the closed

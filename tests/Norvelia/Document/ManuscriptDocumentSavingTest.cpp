@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QStringEncoder>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 using namespace Norvelia;
@@ -324,6 +326,33 @@ TEST_F(ManuscriptDocumentSavingTest, UntitledAndClosedDocumentsAreNotAutosaved)
     untitled.waitForPendingWrites();
 
     EXPECT_EQ(writer->started, 0);
+    EXPECT_EQ(contents(path), QByteArray("甲"));
+}
+
+// The rename of a save would replace a file whatever its mode: a file the author may not write is refused as
+// a write in place would be (no write bit at all refuses even the superuser, whom the tests may run as).
+TEST_F(ManuscriptDocumentSavingTest, AReadOnlyFileIsNotSavedOverButSavingElsewhereWorks)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    document.updateText(u"甲乙"_s);
+    ASSERT_TRUE(waitUntil([&] { return copyExists(document.recoveryID()); }));
+
+    const SaveOutcome outcome = save(document, path, SaveOperation::save);
+
+    ASSERT_EQ(outcome.kind, SaveOutcome::Kind::failed);
+    EXPECT_EQ(outcome.error->description(), u"无法写入“第一集.md”：没有权限"_s);
+    EXPECT_EQ(contents(path), QByteArray("甲"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_TRUE(waitUntil([&] { return status(document) == "原稿保存失败，恢复副本已存 · 无法写入“第一集.md”：没有权限"; }));
+    EXPECT_TRUE(copyExists(document.recoveryID()));
+
+    const QString elsewhere = folder.filePath(u"第一集 副本.md"_s);
+    EXPECT_EQ(save(document, elsewhere, SaveOperation::saveAs).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(contents(elsewhere), u"甲乙"_s.toUtf8());
     EXPECT_EQ(contents(path), QByteArray("甲"));
 }
 

@@ -7,12 +7,40 @@
 #include "EditorWindowTestSupport.h"
 
 #include <QDir>
+#include <QThread>
 #include <QUrl>
+
+#include <functional>
+#include <utility>
 
 using namespace DocumentTestSupport;
 using namespace EditorWindowTestSupport;
 
 namespace {
+
+// Runs a swap once, the moment the library's check on the main thread has examined the file of that name: as
+// another program could swap the file between the check and the opening.
+class SwappingProbe final : public FileResourceProbe {
+public:
+    FileResourceValues itemValues(const QString& path) const override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread() && swap
+            && path.endsWith(u'/' + swappedName)) {
+            std::exchange(swap, {})();
+        }
+        return FileResourceProbe::itemValues(path);
+    }
+
+    void swapAfterCheck(const QString& name, std::function<void()> action)
+    {
+        swappedName = name;
+        swap = std::move(action);
+    }
+
+private:
+    QString swappedName;
+    mutable std::function<void()> swap;
+};
 
 // An editor window of a manuscript beside a library with one opened folder; a second folder stays outside
 // the library.
@@ -25,8 +53,8 @@ protected:
         outside = folder.filePath(u"别处"_s);
         QDir().mkpath(root);
         QDir().mkpath(outside);
-        library = std::make_unique<LocalFolderLibrary>(
-            Settings::inFile(folder.filePath(u"library.ini"_s)), LibraryBookmarks::system(), false);
+        library = std::make_unique<LocalFolderLibrary>(Settings::inFile(folder.filePath(u"library.ini"_s)),
+            LibraryBookmarks::system(), false, LibraryServices {.probe = probe});
         library->addRoot(QUrl::fromLocalFile(root));
         controller.onMakeWindows = [this](ManuscriptDocument& document) {
             auto* window = new EditorWindow(document, library.get(), answers);
@@ -49,6 +77,7 @@ protected:
 
     QString root;
     QString outside;
+    std::shared_ptr<SwappingProbe> probe = std::make_shared<SwappingProbe>();
     std::unique_ptr<LocalFolderLibrary> library;
     std::shared_ptr<AnsweringPrompter> answers = std::make_shared<AnsweringPrompter>();
     QString ownPath;
@@ -94,6 +123,26 @@ TEST_F(EditorWindowLibraryTest, FilesThatCannotBeOpenedAreReportedAndTheOwnFileM
         EXPECT_EQ(controller.documentForFile(testCase.path), nullptr);
         EXPECT_EQ(window->librarySidebar()->activeFilePath(), ownMark());
     }
+}
+
+// The file is read from the folder that the check walked, never by its path again: a symbolic link swapped in
+// after the check is refused, not followed out of the library.
+TEST_F(EditorWindowLibraryTest, AFileSwappedAfterTheCheckIsNotRead)
+{
+    const QString path = DocumentTestSupport::writeFile(folder, u"稿件/第一集.md"_s, "!外 街道 夜\n");
+    const QString elsewhere = DocumentTestSupport::writeFile(folder, u"别处/私密.md"_s, "库外的文字");
+    probe->swapAfterCheck(u"第一集.md"_s, [&] {
+        QFile::remove(path);
+        QFile::link(elsewhere, path);
+    });
+
+    window->librarySidebar()->onOpenFile(path);
+
+    EXPECT_EQ(controller.documentForFile(path), nullptr);
+    EXPECT_EQ(controller.documents().size(), 1);
+    ASSERT_EQ(answers->errors.size(), 1);
+    EXPECT_EQ(answers->errors.constFirst().domain(), u"LibraryError"_s);
+    EXPECT_EQ(window->librarySidebar()->activeFilePath(), ownMark());
 }
 
 TEST_F(EditorWindowLibraryTest, NewFilesInAFolderTakeTheFirstFreeNameAndOpenInTheirMode)
