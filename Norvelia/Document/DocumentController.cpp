@@ -204,7 +204,10 @@ void DocumentController::closeDocument(ManuscriptDocument& document, CloseComple
         finish(completion, true);
         return;
     }
-    switch (prompter->reviewUnsavedChanges(document)) {
+    document.holdAutosave();
+    const DocumentPrompter::ReviewChoice choice = prompter->reviewUnsavedChanges(document);
+    document.releaseAutosave();
+    switch (choice) {
     case DocumentPrompter::ReviewChoice::cancel:
         finish(completion, false);
         return;

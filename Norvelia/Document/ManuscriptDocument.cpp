@@ -403,13 +403,25 @@ void ManuscriptDocument::autosaveNow()
 {
     isAutosaveScheduled = false;
     // A file changed by another program waits for the author's decision.
-    if (wasClosed || path.isEmpty() || !isEdited() || isOutsideChangePending)
+    if (wasClosed || path.isEmpty() || !isEdited() || isOutsideChangePending || isAutosaveHeld)
         return;
     if (pendingPrimarySaves > 0) {
         scheduleAutosave();
         return;
     }
     save(path, SaveOperation::autosaveInPlace);
+}
+
+void ManuscriptDocument::holdAutosave()
+{
+    isAutosaveHeld = true;
+}
+
+void ManuscriptDocument::releaseAutosave()
+{
+    isAutosaveHeld = false;
+    if (isEdited())
+        scheduleAutosave();
 }
 
 // Closing

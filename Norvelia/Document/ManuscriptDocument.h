@@ -103,6 +103,10 @@ public:
     bool hasOutsideChange() const { return isOutsideChangePending; }
     // True while the buffer's text is the text of the file.
     bool isTextInFile() const;
+    // While the author is asked whether to keep the changes, autosave writes nothing: "don't save" must
+    // leave the file as it was. Releasing arms autosave again.
+    void holdAutosave();
+    void releaseAutosave();
     // Stops recovery copies, waits for the document's writes in flight, removes its recovery copy, closes
     // its windows and releases the library folder. Nothing is written to the recovery folder afterwards.
     void close();
@@ -181,6 +185,7 @@ private:
     bool isDraftScheduled = false;
     bool isDraftWriting = false;
     bool isAutosaveScheduled = false;
+    bool isAutosaveHeld = false;
     bool isOutsideChangePending = false;
     bool wasClosed = false;
     std::optional<Kestrine::DraftRecord> recoveredDraft;

@@ -233,6 +233,43 @@ TEST_F(DocumentControllerTest, TheReviewSavesDropsOrKeepsTheChanges)
     }
 }
 
+TEST_F(DocumentControllerTest, NothingIsAutosavedWhileTheAuthorIsAskedWhetherToSave)
+{
+    // The question's own event loop lets a due autosave run; it must not write the changes that the author
+    // is about to drop. After "cancel" the document autosaves again.
+    struct Case {
+        Choice choice;
+        QByteArray fileAfter;
+    };
+    const std::vector<Case> cases {{Choice::dontSave, QByteArray("甲")}, {Choice::cancel, QByteArray("甲乙")}};
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(int(testCase.choice));
+        const ScopedTimings timings(controller.services(), 10ms, 0ms);
+        ManuscriptDocument& document = controller.openDocument(writeFile(u"第一集.md"_s, "甲"), false);
+        const QString path = document.filePath();
+        const QUuid id = document.recoveryID();
+        prompter->choices = {testCase.choice};
+        // A zero delay is a queued call: these passes run it.
+        prompter->whileReviewing = [] {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        };
+
+        document.updateText(u"甲乙"_s);
+        const auto closed = startClosing(document);
+
+        EXPECT_EQ(*closed, testCase.choice == Choice::dontSave);
+        if (testCase.choice == Choice::dontSave) {
+            EXPECT_EQ(contents(path), testCase.fileAfter);
+            EXPECT_FALSE(copyExists(id));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return contents(path) == testCase.fileAfter; }));
+            controller.documents().constFirst()->close();
+        }
+        prompter->whileReviewing = {};
+    }
+}
+
 TEST_F(DocumentControllerTest, ADocumentWhoseFinalSaveFailsStaysOpen)
 {
     struct Case {

@@ -171,6 +171,8 @@ public:
     ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override
     {
         ++reviews;
+        if (whileReviewing)
+            whileReviewing();
         if (choices.isEmpty()) {
             ADD_FAILURE() << "unexpected review of unsaved changes";
             return ReviewChoice::cancel;
@@ -202,6 +204,8 @@ public:
 
     QList<std::optional<QString>> locations;
     QList<ReviewChoice> choices;
+    // Runs while the author would look at the question, as the real dialog's event loop does.
+    std::function<void()> whileReviewing;
     QList<OutsideChangeChoice> outsideChangeChoices;
     int outsideChangeQuestions = 0;
     std::function<void()> whenAskedAboutOutsideChange;
