@@ -14,6 +14,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -126,13 +128,15 @@ void LocalFolderLibrary::persist() const
     defaults.setData(Settings::libraryBookmarksKey, Saved::encoded(saved));
 }
 
-QStringList LocalFolderLibrary::activeRootPaths() const
+QList<LocalFolderLibrary::WatchedRoot> LocalFolderLibrary::activeRoots() const
 {
-    QStringList paths;
+    QList<WatchedRoot> list;
     for (const std::shared_ptr<LibraryFolderAccess>& access : active)
-        paths.append(access->path());
-    std::sort(paths.begin(), paths.end());
-    return paths;
+        list.append({access->path(), access->device(), access->inode()});
+    std::sort(list.begin(), list.end(), [](const WatchedRoot& first, const WatchedRoot& second) {
+        return std::tie(first.path, first.device, first.inode) < std::tie(second.path, second.device, second.inode);
+    });
+    return list;
 }
 
 void LocalFolderLibrary::refresh()
@@ -149,18 +153,27 @@ void LocalFolderLibrary::refresh()
 
 void LocalFolderLibrary::watchFolderChanges()
 {
-    const QStringList paths = activeRootPaths();
-    if (paths == watchedPaths)
+    // A root replaced by another folder at the same path needs a new watcher as much as a moved one: the
+    // old watches may still follow the folder that left. A folder deleted and made again can have the same
+    // inode number, so a root change that the watcher reported renews it as well.
+    const QList<WatchedRoot> openRoots = activeRoots();
+    const bool wasRootChangeReported = std::exchange(wantsNewWatcher, false);
+    if (openRoots == watchedRoots && !wasRootChangeReported)
         return;
-    watchedPaths = paths;
+    watchedRoots = openRoots;
+    QStringList paths;
+    for (const WatchedRoot& root : openRoots)
+        paths.append(root.path);
     folderWatcher.reset();
     // The watcher calls from inside its own handlers; the library acts afterwards, when it may replace it.
     folderWatcher = FolderWatcher::make(paths, [this](bool rootMayHaveMoved) {
         QMetaObject::invokeMethod(this, [this, rootMayHaveMoved] {
-            if (!rootMayHaveMoved)
+            if (!rootMayHaveMoved) {
                 refresh();
-            else if (!saved.isEmpty())
+            } else if (!saved.isEmpty()) {
+                wantsNewWatcher = true;
                 restoreAccess();
+            }
         }, Qt::QueuedConnection);
     }, {services.watcherLatency, services.watchLimit});
 }

@@ -68,7 +68,8 @@ public:
     // Starts finding the folders of all roots again in the background; only the latest call takes effect.
     // Ends in a refresh.
     void restoreAccess();
-    // Drops the catalogs, renews the watcher when the open roots changed, and emits changed().
+    // Drops the catalogs, renews the watcher when the open roots changed (in path or in the folder opened
+    // there) or the watcher reported a root change, and emits changed().
     void refresh();
     void persist() const;
 
@@ -103,7 +104,17 @@ private:
     struct SearchRun;
     struct ListingRun;
 
-    QStringList activeRootPaths() const;
+    // An open root as a watcher was built for it: the path, and the folder there by device and inode.
+    struct WatchedRoot {
+        QString path;
+        dev_t device = 0;
+        ino_t inode = 0;
+
+        bool operator==(const WatchedRoot& other) const = default;
+    };
+
+    // Sorted by path.
+    QList<WatchedRoot> activeRoots() const;
     std::optional<LibraryLocation> folderAccess(const QUrl& url, bool directory) const;
     void applyRestoration(Restoration& finished);
     void watchFolderChanges();
@@ -128,7 +139,9 @@ private:
     std::optional<std::chrono::milliseconds> lastFallbackSearch;
     Restoration* restoration = nullptr;
     std::unique_ptr<FolderWatcher> folderWatcher;
-    QStringList watchedPaths;
+    QList<WatchedRoot> watchedRoots;
+    // The watcher reported that a root may have moved: the next refresh makes a new one.
+    bool wantsNewWatcher = false;
 };
 
 }

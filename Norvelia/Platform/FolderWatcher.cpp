@@ -62,8 +62,10 @@ void FolderWatcher::startFallback()
     if (sources)
         return;
     tree.reset();
+    // The changes the trees read before they failed are reported rather than lost.
     batchTimer.stop();
-    batchFlags = 0;
+    if (batchFlags != 0)
+        examineBatch();
     sources = new DirectorySources(
         [this](const QString& path, bool isStructural) { handleDirectoryEvent(path, isStructural); }, this);
     for (const QString& root : rootOrder.first(std::min(rootOrder.size(), maximumSources)))

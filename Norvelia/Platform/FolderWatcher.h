@@ -22,7 +22,8 @@ namespace Norvelia {
 // (the library then drops its catalogs). Writing into an existing file is no change of content here.
 //
 // Normally it watches the whole trees of the roots (InotifyTree) and gathers their events for a short
-// latency, so a burst of changes gives one report. When that cannot be done (inotify fails, or the watch
+// latency, so a burst of changes gives one report. The trees follow the roots' paths: a root that moves
+// away or is deleted is reported, and the folder that comes to its path is watched in its place. When that cannot be done (inotify fails, or the watch
 // limit is reached, also later when new folders appear) it falls back to single folders (DirectorySources):
 // at first the roots, then the folders the library lists or finds, at most 32 at a time, each reporting
 // at once. Main thread only.

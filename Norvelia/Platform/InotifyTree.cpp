@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,11 +22,18 @@ namespace {
 
 constexpr std::uint32_t treeMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_DELETE_SELF
     | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK | IN_MASK_ADD;
-constexpr std::uint32_t aboveMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+// A folder above a root reports its own move or removal, and the folders that appear in it, so that a root
+// made again at its path, or a folder above it, is seen.
+constexpr std::uint32_t aboveMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR
+    | IN_DONT_FOLLOW | IN_MASK_ADD;
+
+constexpr FolderEventFlags::WatchRole treeRole {true, false, false};
+constexpr FolderEventFlags::WatchRole rootRole {true, true, false};
+constexpr FolderEventFlags::WatchRole aboveRole {false, false, true};
 
 bool isSameOrBelow(const QByteArray& path, const QByteArray& folder)
 {
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
+    return path == folder || (path.startsWith(folder) && (folder.endsWith('/') || path.at(folder.size()) == '/'));
 }
 
 QByteArray childPath(const QByteArray& folder, const char* name)
@@ -45,28 +53,6 @@ QList<QByteArray> foldersAbove(QByteArray path)
     return folders;
 }
 
-// The subfolders of the folder that a tree watches, as paths.
-QList<QByteArray> watchableSubfolders(const QByteArray& folderPath, dev_t device)
-{
-    QList<QByteArray> subfolders;
-    const Kestrine::FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.isOpen())
-        return subfolders;
-    try {
-        DirectoryStream children(folder.get());
-        while (const dirent* child = children.next()) {
-            if (child->d_name[0] == '.' || (child->d_type != DT_DIR && child->d_type != DT_UNKNOWN))
-                continue;
-            struct stat status {};
-            if (::fstatat(folder.get(), child->d_name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0
-                && S_ISDIR(status.st_mode) && status.st_dev == device)
-                subfolders.append(childPath(folderPath, child->d_name));
-        }
-    } catch (const Kestrine::Error&) {
-    }
-    return subfolders;
-}
-
 }
 
 std::unique_ptr<InotifyTree> InotifyTree::start(const QStringList& roots, int watchLimit, Handlers handlers)
@@ -78,16 +64,9 @@ std::unique_ptr<InotifyTree> InotifyTree::start(const QStringList& roots, int wa
     std::unique_ptr<InotifyTree> tree(new InotifyTree(std::move(inotify), std::move(wakeUp), watchLimit, std::move(handlers)));
     for (const QString& root : roots) {
         const QByteArray path = QFile::encodeName(root);
-        struct stat status {};
-        if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            continue;
-        tree->roots.append({path, status.st_dev});
-        if (!tree->addWatch(path, status.st_dev, {true, true, false}))
+        tree->roots.append(path);
+        if (!tree->armRoot(path))
             return nullptr;
-        for (const QByteArray& above : foldersAbove(path)) {
-            if (!tree->addWatch(above, 0, {false, false, true}))
-                return nullptr;
-        }
     }
     tree->mountInfo = Kestrine::FileDescriptor(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
     if (tree->mountInfo.isOpen())
@@ -114,33 +93,69 @@ InotifyTree::~InotifyTree()
     }
 }
 
-bool InotifyTree::addWatch(const QByteArray& path, dev_t device, FolderEventFlags::WatchRole role)
+std::optional<InotifyTree::Folder> InotifyTree::folderAt(const QByteArray& path)
 {
-    if (std::ssize(watches) >= watchLimit)
-        return false;
-    const int descriptor = ::inotify_add_watch(inotify.get(), path.constData(), role.isTree ? treeMask : aboveMask);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return Folder {path, status.st_dev, status.st_ino};
+}
+
+QList<InotifyTree::Folder> InotifyTree::watchableSubfolders(const Folder& parent)
+{
+    QList<Folder> subfolders;
+    const Kestrine::FileDescriptor folder(::open(parent.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
+        return subfolders;
+    try {
+        DirectoryStream children(folder.get());
+        while (const dirent* child = children.next()) {
+            if (child->d_name[0] == '.' || (child->d_type != DT_DIR && child->d_type != DT_UNKNOWN))
+                continue;
+            struct stat status {};
+            if (::fstatat(folder.get(), child->d_name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0
+                && S_ISDIR(status.st_mode) && status.st_dev == parent.device)
+                subfolders.append({childPath(parent.path, child->d_name), status.st_dev, status.st_ino});
+        }
+    } catch (const Kestrine::Error&) {
+    }
+    return subfolders;
+}
+
+bool InotifyTree::isAtItsPath(const Watch& watch)
+{
+    const std::optional<Folder> now = folderAt(watch.folder.path);
+    return now && now->device == watch.folder.device && now->inode == watch.folder.inode;
+}
+
+bool InotifyTree::addWatch(const Folder& folder, FolderEventFlags::WatchRole role)
+{
+    const int descriptor = ::inotify_add_watch(inotify.get(), folder.path.constData(), role.isTree ? treeMask : aboveMask);
     if (descriptor < 0)
         return errno != ENOSPC && errno != ENOMEM;
-    Watch& watch = watches[descriptor];
-    if (role.isTree || watch.path.isEmpty()) {
-        watch.path = path;
-        watch.device = device;
+    // Arming the roots again renews watches that exist; only a new one counts against the limit.
+    if (!watches.contains(descriptor) && std::ssize(watches) >= watchLimit) {
+        ::inotify_rm_watch(inotify.get(), descriptor);
+        return false;
     }
+    Watch& watch = watches[descriptor];
+    if (role.isTree || watch.folder.path.isEmpty())
+        watch.folder = folder;
     watch.role.isTree |= role.isTree;
     watch.role.isRoot |= role.isRoot;
     watch.role.isAbove |= role.isAbove;
     return true;
 }
 
-bool InotifyTree::addTree(const QByteArray& path, dev_t device)
+bool InotifyTree::addTree(const Folder& top)
 {
-    std::vector<QByteArray> pending {path};
+    std::vector<Folder> pending {top};
     while (!pending.empty()) {
-        const QByteArray folder = std::move(pending.back());
+        const Folder folder = std::move(pending.back());
         pending.pop_back();
-        if (!addWatch(folder, device, {true, false, false}))
+        if (!addWatch(folder, treeRole))
             return false;
-        for (QByteArray& subfolder : watchableSubfolders(folder, device))
+        for (Folder& subfolder : watchableSubfolders(folder))
             pending.push_back(std::move(subfolder));
     }
     return true;
@@ -148,10 +163,63 @@ bool InotifyTree::addTree(const QByteArray& path, dev_t device)
 
 bool InotifyTree::addAllTrees()
 {
-    for (const Root& root : std::as_const(roots)) {
-        if (!addTree(root.path, root.device))
+    QList<Folder> watchedRoots;
+    for (const auto& [descriptor, watch] : watches) {
+        if (watch.role.isRoot)
+            watchedRoots.append(watch.folder);
+    }
+    for (const Folder& root : std::as_const(watchedRoots)) {
+        if (!addTree(root))
             return false;
     }
+    return true;
+}
+
+bool InotifyTree::armRoot(const QByteArray& path)
+{
+    for (const QByteArray& above : foldersAbove(path)) {
+        const std::optional<Folder> folder = folderAt(above);
+        if (folder && !addWatch(*folder, aboveRole))
+            return false;
+    }
+    const std::optional<Folder> root = folderAt(path);
+    return !root || addWatch(*root, rootRole);
+}
+
+bool InotifyTree::isRootWatched(const QByteArray& path) const
+{
+    return std::any_of(watches.cbegin(), watches.cend(), [&](const auto& entry) {
+        return entry.second.role.isRoot && entry.second.folder.path == path;
+    });
+}
+
+bool InotifyTree::concernsRoot(const QByteArray& path) const
+{
+    return std::any_of(roots.cbegin(), roots.cend(), [&](const QByteArray& root) { return isSameOrBelow(root, path); });
+}
+
+bool InotifyTree::rearm(quint32& flags)
+{
+    QList<QByteArray> gone;
+    for (const auto& [descriptor, watch] : watches) {
+        if ((watch.role.isRoot || watch.role.isAbove) && !isAtItsPath(watch))
+            gone.append(watch.folder.path);
+    }
+    for (const QByteArray& path : std::as_const(gone))
+        removeWatchesAt(path);
+    bool hasMoved = !gone.isEmpty();
+    for (const QByteArray& root : std::as_const(roots)) {
+        const bool wasWatched = isRootWatched(root);
+        if (!armRoot(root))
+            return false;
+        if (wasWatched || !isRootWatched(root))
+            continue;
+        hasMoved = true;
+        if (const std::optional<Folder> folder = folderAt(root); folder && !addTree(*folder))
+            return false;
+    }
+    if (hasMoved)
+        flags |= FolderEventFlags::rootChanged;
     return true;
 }
 
@@ -159,7 +227,19 @@ void InotifyTree::removeTree(const QByteArray& path)
 {
     for (auto watch = watches.begin(); watch != watches.end();) {
         const FolderEventFlags::WatchRole role = watch->second.role;
-        if (!role.isRoot && !role.isAbove && isSameOrBelow(watch->second.path, path)) {
+        if (!role.isRoot && !role.isAbove && isSameOrBelow(watch->second.folder.path, path)) {
+            ::inotify_rm_watch(inotify.get(), watch->first);
+            watch = watches.erase(watch);
+        } else {
+            ++watch;
+        }
+    }
+}
+
+void InotifyTree::removeWatchesAt(const QByteArray& path)
+{
+    for (auto watch = watches.begin(); watch != watches.end();) {
+        if (isSameOrBelow(watch->second.folder.path, path)) {
             ::inotify_rm_watch(inotify.get(), watch->first);
             watch = watches.erase(watch);
         } else {
@@ -170,13 +250,15 @@ void InotifyTree::removeTree(const QByteArray& path)
 
 bool InotifyTree::readEvents(quint32& flags)
 {
+    constexpr std::uint32_t leftItsPath = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+    bool mustRearm = false;
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(inotify.get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && errno == EAGAIN)
-            return true;
+            return !mustRearm || rearm(flags);
         if (count <= 0)
             return false;
         for (ssize_t offset = 0; offset < count;) {
@@ -184,7 +266,9 @@ bool InotifyTree::readEvents(quint32& flags)
             offset += ssize_t(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 flags |= FolderEventFlags::inotifyEventFlags(event->mask, {});
-                // Events were lost, among them perhaps the creation of folders that need watches.
+                // Events were lost, among them perhaps the creation of folders that need watches and the
+                // moves of roots.
+                mustRearm = true;
                 if (!addAllTrees())
                     return false;
                 continue;
@@ -192,20 +276,26 @@ bool InotifyTree::readEvents(quint32& flags)
             const auto watch = watches.find(event->wd);
             if (watch == watches.end())
                 continue;
+            const Watch watched = watch->second;
+            const bool isRootOrAbove = watched.role.isRoot || watched.role.isAbove;
+            mustRearm |= isRootOrAbove && (event->mask & leftItsPath);
             if (event->mask & IN_IGNORED) {
                 watches.erase(watch);
                 continue;
             }
-            const Watch folder = watch->second;
-            flags |= FolderEventFlags::inotifyEventFlags(event->mask, folder.role);
-            if (!folder.role.isTree || !(event->mask & IN_ISDIR) || event->len == 0 || event->name[0] == '.')
+            flags |= FolderEventFlags::inotifyEventFlags(event->mask, watched.role);
+            if (!(event->mask & IN_ISDIR) || event->len == 0)
                 continue;
-            const QByteArray path = childPath(folder.path, event->name);
+            const QByteArray path = childPath(watched.folder.path, event->name);
+            mustRearm |= isRootOrAbove && (event->mask & (IN_CREATE | IN_MOVED_TO)) && concernsRoot(path);
+            if (!watched.role.isTree || event->name[0] == '.')
+                continue;
             if (event->mask & IN_MOVED_FROM)
                 removeTree(path);
-            struct stat status {};
-            if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && ::lstat(path.constData(), &status) == 0
-                && S_ISDIR(status.st_mode) && status.st_dev == folder.device && !addTree(path, folder.device))
+            if (!(event->mask & (IN_CREATE | IN_MOVED_TO)))
+                continue;
+            const std::optional<Folder> created = folderAt(path);
+            if (created && created->device == watched.folder.device && !addTree(*created))
                 return false;
         }
     }
@@ -221,8 +311,8 @@ quint32 InotifyTree::readMountChanges()
         for (const QByteArray& point : from) {
             if (without.contains(point))
                 continue;
-            for (const Root& root : std::as_const(roots)) {
-                if (MountTable::concernsFolder(point, root.path))
+            for (const QByteArray& root : std::as_const(roots)) {
+                if (MountTable::concernsFolder(point, root))
                     flags |= flag;
             }
         }
@@ -256,16 +346,19 @@ void InotifyTree::run()
         if (descriptors[0].revents != 0)
             return;
         quint32 flags = 0;
-        if (descriptors[1].revents != 0 && !readEvents(flags)) {
-            if (flags != 0)
-                handlers.eventsRead(flags);
+        bool isWatching = descriptors[1].revents == 0 || readEvents(flags);
+        if (isWatching && count == 3 && descriptors[2].revents != 0) {
+            const quint32 mountFlags = readMountChanges();
+            flags |= mountFlags;
+            // A volume mounted or taken away at or above a root puts another folder at the root's path.
+            isWatching = mountFlags == 0 || rearm(flags);
+        }
+        if (flags != 0)
+            handlers.eventsRead(flags);
+        if (!isWatching) {
             handlers.failed();
             return;
         }
-        if (count == 3 && descriptors[2].revents != 0)
-            flags |= readMountChanges();
-        if (flags != 0)
-            handlers.eventsRead(flags);
     }
 }
 

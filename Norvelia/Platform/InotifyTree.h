@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 #include <thread>
 #include <unordered_map>
@@ -21,6 +22,11 @@ namespace Norvelia {
 // new folders as they appear, the folders above each root for a move or removal of the root, and the
 // mount table for volumes that come or go at, above or inside a root. Walking a large tree to add its
 // watches never holds up the main thread.
+//
+// A root is watched by its path, as the author names it: inotify follows a folder wherever it moves, so
+// when a root or a folder above it moves away, is deleted or has a volume mounted over it, the watches of
+// the folder that left are dropped, and whatever folder is at the root's path then, or comes there later,
+// is watched in its place. Both count as a change of the root.
 //
 // It reports the FolderEventFlags of each read of events; coalescing them is the caller's business. When
 // the watch limit is reached or inotify fails it reports that once and stops watching.
@@ -42,24 +48,44 @@ public:
     ~InotifyTree();
 
 private:
-    struct Root {
+    // A folder as found at its path.
+    struct Folder {
         QByteArray path;
         dev_t device = 0;
+        ino_t inode = 0;
     };
     struct Watch {
-        QByteArray path;
-        dev_t device = 0;
+        Folder folder;
         FolderEventFlags::WatchRole role;
     };
 
     InotifyTree(Kestrine::FileDescriptor inotify, Kestrine::FileDescriptor wakeUp, int watchLimit, Handlers handlers);
 
+    // The folder at the path, not through a symbolic link; none when no folder is there.
+    static std::optional<Folder> folderAt(const QByteArray& path);
+    // The subfolders of the folder that its tree watches.
+    static QList<Folder> watchableSubfolders(const Folder& folder);
+    static bool isAtItsPath(const Watch& watch);
+
     // False when the watch limit was reached; a folder that cannot be watched for another reason is left
     // out.
-    bool addWatch(const QByteArray& path, dev_t device, FolderEventFlags::WatchRole role);
-    bool addTree(const QByteArray& path, dev_t device);
+    bool addWatch(const Folder& folder, FolderEventFlags::WatchRole role);
+    bool addTree(const Folder& top);
     bool addAllTrees();
+    // Watches the existing folders above the root, and the root when a folder is at its path.
+    bool armRoot(const QByteArray& path);
+    // Drops the watches of roots and folders above them that are no longer at their paths, with every
+    // watch below them, and arms every root again, walking the trees of the roots that came back. Notes a
+    // root change when anything moved.
+    bool rearm(quint32& flags);
+    bool isRootWatched(const QByteArray& path) const;
+    // Whether the path is a root's or lies above one.
+    bool concernsRoot(const QByteArray& path) const;
+    // The watches of the tree below a folder that moved away; the roots and the folders above them are
+    // dropped only by rearm, after their own events were read.
     void removeTree(const QByteArray& path);
+    // Every watch at the path or below it, whatever its role.
+    void removeWatchesAt(const QByteArray& path);
     // False when watching failed for good.
     bool readEvents(quint32& flags);
     quint32 readMountChanges();
@@ -70,7 +96,7 @@ private:
     Kestrine::FileDescriptor mountInfo;
     const int watchLimit;
     const Handlers handlers;
-    QList<Root> roots;
+    QList<QByteArray> roots;
     std::unordered_map<int, Watch> watches;
     QSet<QByteArray> mountPoints;
     std::thread worker;

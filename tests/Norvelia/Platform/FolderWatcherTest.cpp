@@ -137,6 +137,80 @@ TEST_F(FolderWatcherTest, DeletingOrMovingTheRootReportsThatItMayHaveMoved)
     EXPECT_TRUE(reports.last());
 }
 
+TEST_F(FolderWatcherTest, FolderThatLeftTheRootsPathIsNoLongerWatched)
+{
+    makeFolder(u"root"_s);
+    makeWatcher({path(u"root"_s)});
+    QSignalSpy watched(watcher.get(), &FolderWatcher::treesWatched);
+    ASSERT_TRUE(watched.wait(20000));
+    ASSERT_TRUE(QDir().rename(path(u"root"_s), path(u"old"_s)));
+    makeFolder(u"root"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.contains(true); }, 20000));
+    writeFile(u"root/sentinel.md"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.contains(false); }, 20000));
+
+    writeFile(u"old/stray.md"_s);
+    ASSERT_TRUE(waitForWriteExamined());
+    EXPECT_EQ(reports.count(false), 1);
+}
+
+// A root that leaves its path in some way, and a folder that comes there afterwards, at once or after the
+// watcher reported the departure.
+struct RootReplacement {
+    const char* name;
+    const char* root;
+    void (*leave)(QDir& base);
+    void (*comeBack)(QDir& base);
+    bool waitsBetween;
+};
+
+const RootReplacement rootReplacements[] = {
+    {"MovedAwayAndMadeAgain", "root", [](QDir& base) { ASSERT_TRUE(base.rename(u"root"_s, u"old"_s)); },
+        [](QDir& base) { ASSERT_TRUE(base.mkdir(u"root"_s)); }, false},
+    {"MovedAwayAndMadeAgainLater", "root", [](QDir& base) { ASSERT_TRUE(base.rename(u"root"_s, u"old"_s)); },
+        [](QDir& base) { ASSERT_TRUE(base.mkdir(u"root"_s)); }, true},
+    {"DeletedAndMadeAgain", "root", [](QDir& base) { ASSERT_TRUE(base.rmdir(u"root"_s)); },
+        [](QDir& base) { ASSERT_TRUE(base.mkdir(u"root"_s)); }, false},
+    {"DeletedAndMadeAgainLater", "root", [](QDir& base) { ASSERT_TRUE(base.rmdir(u"root"_s)); },
+        [](QDir& base) { ASSERT_TRUE(base.mkdir(u"root"_s)); }, true},
+    {"ReplacedByAFolderMovedIn", "root",
+        [](QDir& base) {
+            ASSERT_TRUE(base.mkdir(u"other"_s));
+            ASSERT_TRUE(base.rename(u"root"_s, u"old"_s));
+        },
+        [](QDir& base) { ASSERT_TRUE(base.rename(u"other"_s, u"root"_s)); }, true},
+    {"FolderAboveMovedAwayAndMadeAgain", "above/root",
+        [](QDir& base) { ASSERT_TRUE(base.rename(u"above"_s, u"moved"_s)); },
+        [](QDir& base) { ASSERT_TRUE(base.mkpath(u"above/root"_s)); }, true},
+};
+
+class FolderWatcherRootReplacementTest : public FolderWatcherTest, public testing::WithParamInterface<RootReplacement> {
+};
+
+TEST_P(FolderWatcherRootReplacementTest, FolderAtTheRootsPathIsReportedAndWatchedInItsPlace)
+{
+    const RootReplacement& row = GetParam();
+    const QString root = QString::fromLatin1(row.root);
+    makeWatcher({makeFolder(root)});
+    QSignalSpy watched(watcher.get(), &FolderWatcher::treesWatched);
+    ASSERT_TRUE(watched.wait(20000));
+
+    QDir base(folder.path());
+    row.leave(base);
+    if (row.waitsBetween) {
+        ASSERT_TRUE(waitForReports(1));
+        EXPECT_EQ(reports, QList<bool> {true});
+    }
+    row.comeBack(base);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count(true) >= (row.waitsBetween ? 2 : 1); }, 20000));
+
+    writeFile(root + u"/new.md"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.contains(false); }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, FolderWatcherRootReplacementTest, testing::ValuesIn(rootReplacements),
+    [](const testing::TestParamInfo<RootReplacement>& info) { return std::string(info.param.name); });
+
 TEST_F(FolderWatcherTest, WatchLimitReachedWhileWalkingFallsBackToSingleFolders)
 {
     const QString root = makeFolder(u"root"_s);
@@ -149,6 +223,22 @@ TEST_F(FolderWatcherTest, WatchLimitReachedWhileWalkingFallsBackToSingleFolders)
     ASSERT_TRUE(fallback.wait(20000));
     EXPECT_TRUE(watcher->isFallbackMode());
     EXPECT_EQ(watcher->watchedFolders(), QStringList {root});
+}
+
+TEST_F(FolderWatcherTest, ChangeThatReachedTheWatchLimitIsReportedWhenFallingBack)
+{
+    const QString root = makeFolder(u"root"_s);
+    const int rootWatches = int(QDir::cleanPath(root).count(u'/')) + 1;
+    // Batches are gathered for longer than the test runs: only the fall-back reports them.
+    makeWatcher({root}, {10min, rootWatches + 1});
+    QSignalSpy watched(watcher.get(), &FolderWatcher::treesWatched);
+    ASSERT_TRUE(watched.wait(20000));
+    QSignalSpy fallback(watcher.get(), &FolderWatcher::fallbackStarted);
+
+    makeFolder(u"root/first"_s);
+    makeFolder(u"root/second"_s);
+    ASSERT_TRUE(fallback.wait(20000));
+    EXPECT_EQ(reports, QList<bool> {false});
 }
 
 // The fallback mode, forced by a watch limit of 0.
