@@ -1,6 +1,7 @@
 #include "App/ApplicationDialogs.h"
 
 #include "Foundation/Error.h"
+#include "View/FileDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -97,22 +97,27 @@ std::optional<int> ApplicationDialogs::chooseRecoveryCopy(const RecoveryChoice& 
     return index;
 }
 
-QStringList ApplicationDialogs::chooseFilesToOpen()
+QStringList ApplicationDialogs::chooseFilesToOpen(const QString& startFolder)
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), u"打开文稿"_s,
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), u"文稿 (*.md *.markdown *.txt)"_s);
+    QFileDialog dialog(QApplication::activeWindow(), u"打开文稿"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(u"文稿 (*.md *.markdown *.txt)"_s);
+    FileDialogs::prepare(dialog, startFolder, u"打开"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
-std::optional<QString> ApplicationDialogs::chooseSaveLocation(const QString& title, const QString& proposedName)
+std::optional<QString> ApplicationDialogs::chooseSaveLocation(
+    const QString& title, const QString& proposedName, const QString& startFolder)
 {
     QFileDialog dialog(QApplication::activeWindow(), title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    FileDialogs::prepare(dialog, startFolder, u"存储"_s);
     dialog.selectFile(proposedName);
-    dialog.setLabelText(QFileDialog::Accept, u"存储"_s);
-    dialog.setLabelText(QFileDialog::Reject, u"取消"_s);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -11,8 +11,9 @@ class ApplicationDialogs final : public ApplicationPrompter {
 public:
     int runAlert(const ApplicationAlert& alert) override;
     std::optional<int> chooseRecoveryCopy(const RecoveryChoice& choice) override;
-    QStringList chooseFilesToOpen() override;
-    std::optional<QString> chooseSaveLocation(const QString& title, const QString& proposedName) override;
+    QStringList chooseFilesToOpen(const QString& startFolder) override;
+    std::optional<QString> chooseSaveLocation(
+        const QString& title, const QString& proposedName, const QString& startFolder) override;
     void presentError(const Kestrine::Error& error) override;
     void openUrl(const QUrl& url) override;
 };

@@ -47,10 +47,11 @@ public:
     virtual int runAlert(const ApplicationAlert& alert) = 0;
     // The index of the chosen copy, or none when the author cancelled.
     virtual std::optional<int> chooseRecoveryCopy(const RecoveryChoice& choice) = 0;
-    // The manuscript files to open; empty when the author cancelled.
-    virtual QStringList chooseFilesToOpen() = 0;
+    // The manuscript files to open; empty when the author cancelled. The dialogs start in `startFolder`.
+    virtual QStringList chooseFilesToOpen(const QString& startFolder) = 0;
     // Where to save a file: the chosen path, or none when the author cancelled.
-    virtual std::optional<QString> chooseSaveLocation(const QString& title, const QString& proposedName) = 0;
+    virtual std::optional<QString> chooseSaveLocation(
+        const QString& title, const QString& proposedName, const QString& startFolder) = 0;
     virtual void presentError(const Kestrine::Error& error) = 0;
     // Opens the page in the default browser; the outcome is not reported.
     virtual void openUrl(const QUrl& url) = 0;

@@ -4,12 +4,12 @@
 #include "App/ApplicationPrompter.h"
 #include "App/SingleInstance.h"
 #include "Diagnostics/RunDiagnostics.h"
+#include "View/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -40,14 +40,11 @@ void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& mess
     Kestrine::RunDiagnostics::shared().log(messageLevel(type), message);
 }
 
-void installChineseTranslations(QApplication& application)
-{
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
 }
 
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void prepare(QApplication& application)
@@ -58,7 +55,7 @@ void prepare(QApplication& application)
     QGuiApplication::setApplicationDisplayName(u"诺维澜笺"_s);
     QGuiApplication::setDesktopFileName(u"norvelia"_s);
     QApplication::setWindowIcon(applicationIcon());
-    installChineseTranslations(application);
+    QtTranslations::installChinese(application);
 }
 
 int run(QApplication& application, VelvaneApplication::Parts parts,

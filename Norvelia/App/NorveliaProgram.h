@@ -13,6 +13,10 @@ class SingleInstance;
 // The program as main runs it, shared with the launch test's child program.
 namespace NorveliaProgram {
 
+// Lets a write past the file-size limit fail with EFBIG, which the program reports and survives, instead of
+// ending the program with SIGXFSZ. The first thing main does.
+void ignoreFileSizeSignal();
+
 // Names the program, gives it its icon and Qt's own dialog texts in Chinese, and sends Qt's messages to
 // the run log instead of the terminal.
 void prepare(QApplication& application);

@@ -5,10 +5,13 @@
 #include "Foundation/Error.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalSocket>
 #include <QThread>
 
 #include <chrono>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -23,12 +26,23 @@ constexpr int answerTimeoutMs = 5000;
 // A request is a few paths and links: anything larger is no request.
 constexpr qsizetype maxRequestBytes = 1024 * 1024;
 const QByteArray acknowledgement = "ok\n";
+constexpr auto socketName = "/instance.socket"_L1;
+
+// A socket's path must fit in sockaddr_un (its NUL included). A folder too deep for that gives way to a
+// short one of the user's in the temporary folder, named after the user so every launch finds the same;
+// since others may create that name first, makeOwnerOnlyFolder's checks decide whether it is used.
+QString folderWithReachableSocket(QString folder)
+{
+    if (QFile::encodeName(folder + socketName).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+        return folder;
+    return QDir::tempPath() + u"/norvelia-"_s + QString::number(::getuid());
+}
 
 }
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
-    , folder(std::move(folder))
+    , folder(folderWithReachableSocket(std::move(folder)))
     , lock(this->folder + u"/instance.lock"_s)
 {
     // Only the age of a dead owner's lock would make it stale; a live owner keeps it.
@@ -46,7 +60,7 @@ QString SingleInstance::defaultFolder()
 
 QString SingleInstance::socketPath() const
 {
-    return folder + u"/instance.socket"_s;
+    return folder + socketName;
 }
 
 SingleInstance::Role SingleInstance::start(const LaunchRequest& request)

@@ -11,9 +11,10 @@
 namespace Norvelia {
 
 // Keeps one running instance per user. The first launch takes a lock file and listens on a local socket,
-// both in the user's own owner-only folder (the runtime folder when the session has one); the socket is
-// the user's alone. A later launch finds the lock taken, hands its request to the running instance through
-// the socket and ends. A lock left by an instance that died is taken over.
+// both in the user's own owner-only folder (the runtime folder when the session has one, or a short one in
+// the temporary folder when that is too deep for a socket's path); the socket is the user's alone. A later
+// launch finds the lock taken, hands its request to the running instance through the socket and ends. A
+// lock left by an instance that died is taken over.
 class SingleInstance : public QObject {
     Q_OBJECT
 

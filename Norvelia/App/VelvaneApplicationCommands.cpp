@@ -15,6 +15,7 @@
 #include "Foundation/Error.h"
 #include "Texts/BuiltInScriptTemplates.h"
 #include "Texts/LegalCompliance.h"
+#include "View/FileDialogs.h"
 
 #include <QFileInfo>
 #include <QScreen>
@@ -29,6 +30,17 @@ using namespace Kestrine;
 // welcome window, the update check and the voice idea.
 
 namespace Norvelia {
+
+namespace {
+
+// Where the application's file dialogs start: beside the manuscript of the front window.
+QString dialogFolder(const EditorWindow* frontWindow)
+{
+    const ManuscriptDocument* document = frontWindow ? frontWindow->manuscript() : nullptr;
+    return FileDialogs::startFolder(document ? document->filePath() : QString());
+}
+
+}
 
 void VelvaneApplication::createManuscript(const std::function<void(ManuscriptDocument&)>& prepare)
 {
@@ -60,7 +72,7 @@ void VelvaneApplication::newNote()
 
 void VelvaneApplication::openDocuments()
 {
-    const QStringList files = parts.prompter->chooseFilesToOpen();
+    const QStringList files = parts.prompter->chooseFilesToOpen(dialogFolder(frontEditorWindow()));
     for (const QString& file : files)
         openFile(file);
 }
@@ -127,8 +139,8 @@ void VelvaneApplication::exportDiagnostics()
     parts.diagnostics->log(u"UI"_s, u"user requested diagnostic log export (last 10 launches)"_s);
     runReporting(u"UI"_s, u"exportDiagnostics"_s, [this] {
         const QString summary = parts.diagnostics->exportRecentRunsURL(RunDiagnostics::maxStoredRuns).toLocalFile();
-        const std::optional<QString> destination =
-            parts.prompter->chooseSaveLocation(u"导出最近 10 次启动诊断日志"_s, QFileInfo(summary).fileName());
+        const std::optional<QString> destination = parts.prompter->chooseSaveLocation(
+            u"导出最近 10 次启动诊断日志"_s, QFileInfo(summary).fileName(), dialogFolder(frontEditorWindow()));
         if (!destination)
             return;
         const std::optional<QByteArray> bytes = FileOperations::readIfPresent(summary);

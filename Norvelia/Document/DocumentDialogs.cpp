@@ -2,12 +2,12 @@
 
 #include "Document/DocumentWindowHost.h"
 #include "Document/ManuscriptDocument.h"
+#include "View/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
@@ -37,16 +37,9 @@ std::optional<QString> DocumentDialogs::chooseSaveLocation(ManuscriptDocument& d
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(u"文稿 (*.md *.markdown *.txt)"_s);
     dialog.setDefaultSuffix(u"md"_s);
-    dialog.setLabelText(QFileDialog::Accept, u"存储"_s);
-    dialog.setLabelText(QFileDialog::Reject, u"取消"_s);
-    if (document.filePath().isEmpty()) {
-        dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        dialog.selectFile(document.displayName() + u".md"_s);
-    } else {
-        const QFileInfo file(document.filePath());
-        dialog.setDirectory(file.absolutePath());
-        dialog.selectFile(file.fileName());
-    }
+    FileDialogs::prepare(dialog, FileDialogs::startFolder(document.filePath()), u"存储"_s);
+    dialog.selectFile(document.filePath().isEmpty() ? document.displayName() + u".md"_s
+                                                    : QFileInfo(document.filePath()).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

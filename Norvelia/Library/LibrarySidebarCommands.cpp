@@ -6,6 +6,7 @@
 #include "Library/SidebarModel.h"
 #include "Library/SidebarOutlineView.h"
 #include "Library/SidebarSymbols.h"
+#include "View/FileDialogs.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ namespace Norvelia {
 void LibrarySidebar::addFolder()
 {
     const QPointer<LibrarySidebar> self(this);
-    const QList<QUrl> chosen = folderPicker->chooseFolders(this);
+    const QList<QUrl> chosen = folderPicker->chooseFolders(this, FileDialogs::startFolder(activeFile));
     // The dialog runs its own event loop, in which the window may have closed.
     if (!self || chosen.isEmpty())
         return;

@@ -1,5 +1,7 @@
 #include "Library/SidebarFolderPicker.h"
 
+#include "View/FileDialogs.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -12,12 +14,12 @@ namespace {
 // The desktop's folder dialog and a warning alert, both modal to the sidebar's window.
 class DialogFolderPicker : public SidebarFolderPicker {
 public:
-    QList<QUrl> chooseFolders(QWidget* parent) override
+    QList<QUrl> chooseFolders(QWidget* parent, const QString& startFolder) override
     {
         QFileDialog dialog(parent ? parent->window() : nullptr, u"添加文稿文件夹"_s);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, u"添加"_s);
+        FileDialogs::prepare(dialog, startFolder, u"添加"_s);
         if (dialog.exec() != QDialog::Accepted)
             return {};
         return dialog.selectedUrls();

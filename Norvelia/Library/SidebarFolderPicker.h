@@ -17,8 +17,8 @@ class SidebarFolderPicker {
 public:
     virtual ~SidebarFolderPicker() = default;
 
-    // The chosen folders in order; none when the author cancelled.
-    virtual QList<QUrl> chooseFolders(QWidget* parent) = 0;
+    // The chosen folders in order, the dialog starting in `startFolder`; none when the author cancelled.
+    virtual QList<QUrl> chooseFolders(QWidget* parent, const QString& startFolder) = 0;
     // Tells the author that some chosen folders were not added; `details` holds a line for each.
     virtual void showAddFailures(QWidget* parent, const QString& message, const QString& details) = 0;
 

@@ -43,10 +43,16 @@ public:
         recoveryChoices.append(choice);
         return recoveryAnswer;
     }
-    QStringList chooseFilesToOpen() override { return filesToOpen; }
-    std::optional<QString> chooseSaveLocation(const QString& title, const QString& proposedName) override
+    QStringList chooseFilesToOpen(const QString& startFolder) override
+    {
+        dialogFolders.append(startFolder);
+        return filesToOpen;
+    }
+    std::optional<QString> chooseSaveLocation(
+        const QString& title, const QString& proposedName, const QString& startFolder) override
     {
         saveRequests.append({title, proposedName});
+        dialogFolders.append(startFolder);
         return saveLocation;
     }
     void presentError(const Error& error) override { errors.append(error.description()); }
@@ -59,6 +65,7 @@ public:
     std::optional<int> recoveryAnswer;
     QStringList filesToOpen;
     QList<std::pair<QString, QString>> saveRequests;
+    QStringList dialogFolders;
     std::optional<QString> saveLocation;
     QStringList errors;
     QList<QUrl> openedUrls;

@@ -178,10 +178,11 @@ TEST_F(ApplicationCommandsTest, TheLegalWindowIsMadeOnceAndShownAgain)
 
 TEST_F(ApplicationCommandsTest, TheDiagnosticsSummaryGoesWhereTheAuthorChooses)
 {
-    diagnostics->startSession(u"Linux"_s);
+    application->launch({.files = {writeFile(u"甲.md"_s, "+甲\n")}, .urls = {}});
     prompter->saveLocation = folder.filePath(u"导出的日志.txt"_s);
     application->exportDiagnostics();
     ASSERT_EQ(prompter->saveRequests.size(), 1);
+    EXPECT_EQ(prompter->dialogFolders, QStringList {folder.path()}) << "the dialog starts beside the manuscript";
     EXPECT_EQ(prompter->saveRequests.constFirst().first, u"导出最近 10 次启动诊断日志"_s);
     EXPECT_EQ(prompter->saveRequests.constFirst().second, u"诺维澜笺-诊断日志-最近1次启动.txt"_s);
     const QString summary = QString::fromUtf8(contents(*prompter->saveLocation));

@@ -2,6 +2,9 @@
 // per user, requests handed over by later launches) and prints on standard output what it shows, where voice
 // writing starts and what it receives. It never asks the network, shows no welcome window, answers every
 // question on its own, and its dictation engines work on fakes, so nothing records.
+//
+// With NORVELIA_TEST_TYPED_TEXT set, the text is typed into the first window shown, and every change of
+// that manuscript's storage status is printed ("status <text>").
 
 #include "App/ApplicationPrompter.h"
 #include "App/NorveliaProgram.h"
@@ -12,6 +15,7 @@
 #include "Document/ManuscriptDocument.h"
 #include "Editor/EditorVoiceWriting.h"
 #include "Editor/EditorWindow.h"
+#include "View/ScriptTextView.h"
 #include "Foundation/Error.h"
 #include "../Voice/OfflineModelSetup.h"
 #include "FakeVoiceServices.h"
@@ -19,6 +23,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace Norvelia;
@@ -39,8 +44,11 @@ public:
         return int(alert.buttons.size()) - 1;
     }
     std::optional<int> chooseRecoveryCopy(const RecoveryChoice&) override { return std::nullopt; }
-    QStringList chooseFilesToOpen() override { return {}; }
-    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+    QStringList chooseFilesToOpen(const QString&) override { return {}; }
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     void presentError(const Kestrine::Error& error) override { print(u"error "_s + error.description()); }
     void openUrl(const QUrl&) override {}
 };
@@ -63,6 +71,7 @@ QString documentName(const ManuscriptDocument& document)
 
 int main(int argc, char** argv)
 {
+    NorveliaProgram::ignoreFileSizeSignal();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -81,9 +90,17 @@ int main(int argc, char** argv)
     parts.voiceServices = [&offlineVoice] { return fakeVoiceServices(offlineVoice.get()); };
     return NorveliaProgram::run(application, std::move(parts), [](VelvaneApplication& velvane, SingleInstance& instance) {
         const auto makeWindows = velvane.documents().onMakeWindows;
-        velvane.documents().onMakeWindows = [makeWindows](ManuscriptDocument& document) {
+        velvane.documents().onMakeWindows = [makeWindows,
+                                                typedText = qEnvironmentVariable("NORVELIA_TEST_TYPED_TEXT")](
+                                                ManuscriptDocument& document) mutable {
             makeWindows(document);
             print(u"shown "_s + documentName(document));
+            if (!typedText.isEmpty() && !document.windows().isEmpty()) {
+                QObject::connect(&document, &ManuscriptDocument::storageStatusChanged, &document,
+                    [&document] { print(u"status "_s + document.storageStatusText()); });
+                if (auto* window = dynamic_cast<EditorWindow*>(document.windows().constFirst()))
+                    window->textView()->textCursor().insertText(std::exchange(typedText, QString()));
+            }
             for (DocumentWindowHost* host : document.windows()) {
                 if (auto* window = dynamic_cast<EditorWindow*>(host)) {
                     const QString name = documentName(document);

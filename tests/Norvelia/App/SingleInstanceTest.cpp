@@ -1,123 +1,83 @@
 #include "App/SingleInstance.h"
-#include "AppTestSupport.h"
+#include "ProgramProcesses.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace AppTestSupport;
 
 namespace {
 
-const QString program = QString::fromUtf8(NORVELIA_TEST_PROGRAMS_DIR "/LaunchProgram");
-
 mode_t modeOf(const QString& path)
 {
     struct stat status {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return status.st_mode & 07777;
 }
 
-// Launches of the program in processes of their own that share a runtime folder of the test.
-class SingleInstanceTest : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)); }
-
-    void TearDown() override
-    {
-        for (QProcess* process : std::as_const(running)) {
-            process->kill();
-            process->waitForFinished();
-            delete process;
-        }
-    }
-
-    QProcess& start(const QStringList& arguments)
-    {
-        auto* process = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-        process->setProcessEnvironment(environment);
-        process->setWorkingDirectory(files.path());
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(program, arguments);
-        running.append(process);
-        return *process;
-    }
-
-    // Waits for a line of the program's output that starts with `prefix`; answers the whole line.
-    static std::optional<QString> lineStartingWith(QProcess& process, const QString& prefix)
-    {
-        const QDeadlineTimer deadline(30s);
-        while (!deadline.hasExpired()) {
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).chopped(1);
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            if (process.state() == QProcess::NotRunning)
-                break;
-            process.waitForReadyRead(100);
-        }
-        return std::nullopt;
-    }
-
-    static int finishedCode(QProcess& process)
-    {
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return process.exitCode();
-    }
-
-    QString writeFile(const QString& name) const
-    {
-        return DocumentTestSupport::writeFile(files, name, "+" + name.toUtf8() + "\n");
-    }
-
-    QTemporaryDir runtime {TestEnvironment::homePath() + u"/run-XXXXXX"_s};
-    QTemporaryDir files {TestEnvironment::homePath() + u"/files-XXXXXX"_s};
-    QList<QProcess*> running;
-};
+class SingleInstanceTest : public ProgramProcessTest {};
 
 TEST_F(SingleInstanceTest, ASecondLaunchHandsItsFilesAndLinksToTheFirst)
 {
     const QString first = writeFile(u"甲.md"_s);
     const QString second = writeFile(u"乙.md"_s);
-    QProcess& editor = start({first});
-    ASSERT_TRUE(lineStartingWith(editor, u"primary"_s));
-    ASSERT_EQ(lineStartingWith(editor, u"shown "_s), u"shown "_s + first);
+    LaunchedProgram& editor = start({first});
+    ASSERT_TRUE(editor.waitForLine(u"primary"_s));
+    ASSERT_EQ(editor.waitForLine(u"shown "_s), u"shown "_s + first);
 
-    QProcess& forwarding = start({u"乙.md"_s, u"norvelia://idea"_s});
-    EXPECT_EQ(finishedCode(forwarding), 0);
-    EXPECT_FALSE(forwarding.readAllStandardOutput().contains("primary"));
-    EXPECT_EQ(lineStartingWith(editor, u"shown "_s), u"shown "_s + second)
+    LaunchedProgram& forwarding = start({u"乙.md"_s, u"norvelia://idea"_s});
+    EXPECT_EQ(forwarding.finishedCode(), 0);
+    EXPECT_FALSE(forwarding.process.readAllStandardOutput().contains("primary"));
+    EXPECT_EQ(editor.waitForLine(u"shown "_s), u"shown "_s + second)
         << "a relative path is taken from the second launch's folder";
-    EXPECT_EQ(lineStartingWith(editor, u"request "_s),
+    EXPECT_EQ(editor.waitForLine(u"request "_s),
         u"request files="_s + second + u" urls=norvelia://idea documents=2"_s)
         << "the link starts voice writing in an open window and makes no new manuscript";
 
-    QProcess& reopening = start({});
-    EXPECT_EQ(finishedCode(reopening), 0);
-    EXPECT_EQ(lineStartingWith(editor, u"request "_s), u"request files= urls= documents=2"_s);
+    LaunchedProgram& reopening = start({});
+    EXPECT_EQ(reopening.finishedCode(), 0);
+    EXPECT_EQ(editor.waitForLine(u"request "_s), u"request files= urls= documents=2"_s);
 }
 
 TEST_F(SingleInstanceTest, ALinkFromASecondLaunchStartsVoiceWritingInTheOpenWindow)
 {
     const QString manuscript = writeFile(u"甲.md"_s);
-    QProcess& editor = start({manuscript});
-    ASSERT_TRUE(lineStartingWith(editor, u"primary"_s));
-    ASSERT_EQ(lineStartingWith(editor, u"shown "_s), u"shown "_s + manuscript);
+    LaunchedProgram& editor = start({manuscript});
+    ASSERT_TRUE(editor.waitForLine(u"primary"_s));
+    ASSERT_EQ(editor.waitForLine(u"shown "_s), u"shown "_s + manuscript);
 
-    QProcess& capturing = start({u"NORVELIA://voice-idea"_s});
-    EXPECT_EQ(finishedCode(capturing), 0);
-    EXPECT_EQ(lineStartingWith(editor, u"voice "_s), u"voice on "_s + manuscript);
-    EXPECT_EQ(lineStartingWith(editor, u"request "_s), u"request files= urls=norvelia://voice-idea documents=1"_s);
+    LaunchedProgram& capturing = start({u"NORVELIA://voice-idea"_s});
+    EXPECT_EQ(capturing.finishedCode(), 0);
+    EXPECT_EQ(editor.waitForLine(u"voice "_s), u"voice on "_s + manuscript);
+    EXPECT_EQ(editor.waitForLine(u"request "_s), u"request files= urls=norvelia://voice-idea documents=1"_s);
+}
+
+// The running instance opens what a second launch hands over while it keeps serving: a pipe among the files
+// is refused at once instead of waiting for a writer that never comes.
+TEST_F(SingleInstanceTest, APipeHandedOverIsRefusedAndTheInstanceKeepsAnswering)
+{
+    const QString pipe = files.filePath(u"管道"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    LaunchedProgram& editor = start({});
+    ASSERT_TRUE(editor.waitForLine(u"primary"_s));
+    ASSERT_EQ(editor.waitForLine(u"shown "_s), u"shown 未命名"_s);
+
+    EXPECT_EQ(start({pipe}).finishedCode(), 0);
+    const std::optional<QString> error = editor.waitForLine(u"error "_s);
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->toStdString(), testing::HasSubstr("管道"));
+
+    const QString manuscript = writeFile(u"甲.md"_s);
+    EXPECT_EQ(start({manuscript}).finishedCode(), 0);
+    EXPECT_EQ(editor.waitForLine(u"shown "_s), u"shown "_s + manuscript);
 }
 
 TEST_F(SingleInstanceTest, TheSocketIsTheUsersAlone)
 {
-    QProcess& editor = start({});
-    ASSERT_TRUE(lineStartingWith(editor, u"primary"_s));
+    LaunchedProgram& editor = start({});
+    ASSERT_TRUE(editor.waitForLine(u"primary"_s));
     const QString folder = runtime.filePath(u"Norvelia"_s);
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(folder + u"/instance.socket"_s) & 0077, 0u);
@@ -125,12 +85,67 @@ TEST_F(SingleInstanceTest, TheSocketIsTheUsersAlone)
 
 TEST_F(SingleInstanceTest, TheLockOfAnInstanceThatDiedIsTakenOver)
 {
-    QProcess& dying = start({});
-    ASSERT_TRUE(lineStartingWith(dying, u"primary"_s));
-    dying.kill();
-    dying.waitForFinished();
-    QProcess& next = start({writeFile(u"丙.md"_s)});
-    EXPECT_TRUE(lineStartingWith(next, u"primary"_s));
+    LaunchedProgram& dying = start({});
+    ASSERT_TRUE(dying.waitForLine(u"primary"_s));
+    dying.process.kill();
+    dying.process.waitForFinished();
+    LaunchedProgram& next = start({writeFile(u"丙.md"_s)});
+    EXPECT_TRUE(next.waitForLine(u"primary"_s));
+}
+
+// A socket's path must fit in sockaddr_un; a deep runtime folder would leave later launches nobody to reach.
+TEST_F(SingleInstanceTest, ARuntimeFolderTooDeepForASocketStillHandsOver)
+{
+    const QString deep = runtime.filePath(QString(sizeof(sockaddr_un::sun_path), u'd'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QFile::setPermissions(deep, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_RUNTIME_DIR"_s, deep);
+
+    LaunchedProgram& editor = startWith({.arguments = {}, .environment = environment});
+    ASSERT_TRUE(editor.waitForLine(u"primary"_s));
+    const QString manuscript = writeFile(u"甲.md"_s);
+    LaunchedProgram& forwarding = startWith({.arguments = {manuscript}, .environment = environment});
+    EXPECT_EQ(forwarding.finishedCode(), 0);
+    EXPECT_FALSE(forwarding.process.readAllStandardOutput().contains("alert"));
+    EXPECT_TRUE(editor.waitForLine(u"request files="_s + manuscript));
+}
+
+// The short folder a deep one falls back to sits in the shared temporary folder, where anyone may have put
+// something under its name first.
+TEST_F(SingleInstanceTest, TheShortFolderIsTheUsersOwnOrNotUsed)
+{
+    const QString deep = runtime.filePath(QString(sizeof(sockaddr_un::sun_path), u'd'));
+    const QString shortFolder = QDir::tempPath() + u"/norvelia-"_s + QString::number(::getuid());
+    QTemporaryDir elsewhere {TestEnvironment::homePath() + u"/elsewhere-XXXXXX"_s};
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        bool isUsed;
+    } rows[] = {
+        {"missing", [] {}, true},
+        {"too loose", [&] { QDir().mkpath(shortFolder); ::chmod(QFile::encodeName(shortFolder).constData(), 0777); },
+            true},
+        {"a symbolic link",
+            [&] { QFile::link(elsewhere.path(), shortFolder); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(shortFolder);
+        QDir(shortFolder).removeRecursively();
+        row.prepare();
+
+        SingleInstance instance(deep);
+        EXPECT_EQ(instance.start({}), SingleInstance::Role::primary);
+        EXPECT_LT(QFile::encodeName(instance.socketPath()).size(), qsizetype(sizeof(sockaddr_un::sun_path)));
+        EXPECT_EQ(QFileInfo::exists(shortFolder + u"/instance.socket"_s), row.isUsed);
+        if (row.isUsed) {
+            EXPECT_EQ(modeOf(shortFolder), 0700u);
+        }
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing is written through the link";
+    }
+    QFile::remove(shortFolder);
+    QDir(shortFolder).removeRecursively();
 }
 
 }

@@ -1,5 +1,6 @@
 #include "Document/DocumentDialogs.h"
 #include "Document/ManuscriptDocument.h"
+#include "View/QtTranslations.h"
 
 #include "DocumentTestSupport.h"
 #include "TestEnvironment.h"
@@ -8,6 +9,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -51,6 +57,29 @@ QStringList labelTexts(QWidget& dialog)
     QStringList texts;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         texts.append(label->text());
+    return texts;
+}
+
+// What the file dialog shows in words: its labels, buttons and their tips, the titles of its list and the
+// type, size and date of each entry in it (names and paths are the author's own).
+QStringList visibleTexts(QFileDialog& dialog)
+{
+    QStringList texts = labelTexts(dialog);
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (button->isVisible())
+            texts << button->text() << button->toolTip();
+    }
+    const auto* list = dialog.findChild<QTreeView*>(u"treeView"_s);
+    const QAbstractItemModel* model = list->model();
+    for (int column = 0; column < model->columnCount(list->rootIndex()); ++column) {
+        if (!list->isColumnHidden(column))
+            texts.append(model->headerData(column, Qt::Horizontal).toString());
+    }
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+        for (int column = 1; column < model->columnCount(list->rootIndex()); ++column)
+            texts.append(model->index(row, column, list->rootIndex()).data().toString());
+    }
+    texts.removeAll(QString());
     return texts;
 }
 
@@ -160,6 +189,62 @@ TEST_F(DocumentDialogsTest, TheSaveDialogAnswersTheChosenFileWithAManuscriptExte
 
     EXPECT_EQ(proposed, u"未命名 2.md"_s);
     EXPECT_EQ(location, folder.filePath(u"第二集.md"_s));
+}
+
+// The program's file dialogs start beside the manuscript, or at home for an untitled one, never in the folder
+// the program was started from; and they speak Chinese also under a session in English or LANG=C.
+TEST_F(DocumentDialogsTest, TheSaveDialogStartsBesideTheManuscriptOrAtHomeAndSpeaksChinese)
+{
+    QtTranslations::installChinese(*qApp);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"分场"_s));
+    writeFile(folder, u"第一集.md"_s, "+第一集\n");
+    writeFile(folder, u"笔记.txt"_s, QByteArray(3000, 'x'));
+    ManuscriptDocument untitled;
+    untitled.setDisplayName(u"未命名"_s);
+    const struct {
+        const char* name;
+        ManuscriptDocument& document;
+        QString expectedFolder;
+    } rows[] = {
+        {"with a file", document, folder.path()},
+        {"untitled", untitled, QDir::homePath()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString startFolder;
+        QStringList texts;
+        whenADialogOpens([&](QWidget& widget) {
+            auto& dialog = static_cast<QFileDialog&>(widget);
+            startFolder = dialog.directory().absolutePath();
+            const auto* list = dialog.findChild<QTreeView*>(u"treeView"_s);
+            // The list fills in from a worker; every entry has its type once it is complete.
+            const bool isListed = QTest::qWaitFor([list] {
+                const QAbstractItemModel* model = list->model();
+                const int rows = model->rowCount(list->rootIndex());
+                for (int row = 0; row < rows; ++row) {
+                    if (model->index(row, 2, list->rootIndex()).data().toString().isEmpty())
+                        return false;
+                }
+                return rows > 0;
+            });
+            if (isListed && startFolder == folder.path()) {
+                dialog.setViewMode(QFileDialog::Detail);
+                texts = visibleTexts(dialog);
+            }
+            dialog.reject();
+        });
+
+        EXPECT_EQ(dialogs.chooseSaveLocation(row.document), std::nullopt);
+        EXPECT_EQ(startFolder, row.expectedFolder);
+        if (row.expectedFolder != folder.path())
+            continue;
+        EXPECT_TRUE(texts.contains(u"文件夹"_s)) << texts.join(u'|').toStdString();
+        // The name of a format and the symbols of sizes stay as Chinese desktops write them too.
+        static const QRegularExpression allowedLatin(u"Markdown|\\b[KMGT]iB\\b"_s);
+        static const QRegularExpression englishWord(u"[A-Za-z]{2,}"_s);
+        for (const QString& text : std::as_const(texts))
+            EXPECT_FALSE(QString(text).remove(allowedLatin).contains(englishWord)) << text.toStdString();
+    }
 }
 
 TEST_F(DocumentDialogsTest, ACancelledSaveDialogAnswersNothing)

@@ -22,7 +22,7 @@ using namespace LibraryTestSupport;
 // Chooses the folders the test gives it and keeps the alerts instead of showing them.
 class FakeFolderPicker : public SidebarFolderPicker {
 public:
-    QList<QUrl> chooseFolders(QWidget*) override
+    QList<QUrl> chooseFolders(QWidget*, const QString&) override
     {
         ++runs;
         return std::exchange(chosen, {});

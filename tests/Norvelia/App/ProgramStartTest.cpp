@@ -1,0 +1,41 @@
+#include "ProgramProcesses.h"
+
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+using namespace AppTestSupport;
+
+namespace {
+
+class ProgramStartTest : public ProgramProcessTest {};
+
+// Under a file-size limit a write past it ends a program that has not turned the signal off; the program
+// must see the failed write instead and tell the author, keeping the text.
+TEST_F(ProgramStartTest, TypingPastAFileSizeLimitIsReportedAndTheProgramGoesOn)
+{
+    QTemporaryDir data {TestEnvironment::homePath() + u"/data-XXXXXX"_s};
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_DATA_HOME"_s, data.path());
+    environment.insert(u"NORVELIA_TEST_TYPED_TEXT"_s, QString(1000, u'字'));
+
+    LaunchedProgram& editor = startWith({.arguments = {}, .environment = environment, .fileSizeLimit = 2000});
+    EXPECT_EQ(editor.waitForLine(u"status 恢复副本写入失败"_s), u"status 恢复副本写入失败 · 文件超出大小限制"_s);
+    EXPECT_EQ(editor.process.state(), QProcess::Running);
+    const QString recovery = data.filePath(u"Norvelia/Recovery"_s);
+    EXPECT_EQ(QDir(recovery).entryList({u".part-*"_s}, QDir::Files | QDir::Hidden), QStringList {});
+}
+
+// Opening a pipe would wait for a writer for ever; the launch shows the refusal and goes on as without files.
+TEST_F(ProgramStartTest, APipeOnTheCommandLineIsRefusedAndAnUntitledManuscriptOpens)
+{
+    const QString pipe = files.filePath(u"管道"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    LaunchedProgram& editor = start({pipe});
+    EXPECT_EQ(editor.waitForLine(u"shown "_s), u"shown 未命名"_s);
+    const QStringList errors = editor.lines.filter(QRegularExpression(u"^error "_s));
+    ASSERT_EQ(errors.size(), 1) << editor.lines.join(u'\n').toStdString();
+    EXPECT_THAT(errors.constFirst().toStdString(), testing::HasSubstr("管道"));
+}
+
+}
