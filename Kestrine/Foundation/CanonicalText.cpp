@@ -39,6 +39,8 @@ CanonicalText::CanonicalText(QStringView text, Qt::CaseSensitivity sensitivity)
 {
     if (isOwnKey(text))
         return;
+    // Runs already in composed form are copied; every other character gets its key on its own, so the
+    // places between characters of the key text are places between characters of the original.
     QString key;
     key.reserve(text.size());
     qsizetype position = 0;
