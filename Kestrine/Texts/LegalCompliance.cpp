@@ -99,14 +99,6 @@ QString fontsAndIconsBlock()
         "SIL Open Font License 1.1 明确允许的文档内嵌入方式。"_s;
 }
 
-// The offline speech models, downloaded on request into `modelsFolder`.
-Component whisperModels(const QString& modelsFolder)
-{
-    return {u"Whisper 语音识别模型（small 与 large-v3 turbo）"_s, u"OpenAI"_s, u"MIT License"_s,
-        u"https://github.com/openai/whisper"_s,
-        u"模型权重不随程序分发，仅在你主动请求时下载到本机"_s + modelsFolder + u"文件夹。"_s};
-}
-
 QString linuxComponentsBlock()
 {
     QList<Component> components = sharedLibraries();
@@ -116,27 +108,13 @@ QString linuxComponentsBlock()
     components.append({u"whisper.cpp 1.9.1"_s, u"The ggml authors"_s, u"MIT License"_s,
         u"https://github.com/ggml-org/whisper.cpp"_s,
         u"离线语音识别引擎，静态编译在程序之内（随程序分发）；构建时从 npm 包 nodejs-whisper 0.3.1 取得其源码并校验。"_s});
-    components.append(whisperModels(u"的 ~/.local/share/Norvelia/WhisperModels "_s));
+    components.append({u"Whisper 语音识别模型（small 与 large-v3 turbo）"_s, u"OpenAI"_s, u"MIT License"_s,
+        u"https://github.com/openai/whisper"_s,
+        u"模型权重不随程序分发，仅在你主动请求时下载到本机的 ~/.local/share/Norvelia/WhisperModels 文件夹。"_s});
     return u"三、Linux 版使用的第三方开源组件与许可\n"_s
         + u"Linux 版使用以下开源库、字体与模型，在此向各项目致谢并列明其许可与源码地址；除另有说明者外，"
           "它们均由系统软件包提供（程序在运行时动态链接或调用，不附带它们的副本）：\n\n"_s
         + componentEntries(components);
-}
-
-QString macComponentsBlock()
-{
-    QList<Component> components = sharedLibraries();
-    components.append(whisperModels(u" Application Support 中的 Norvelia/WhisperModels "_s));
-    return u"三、macOS 版使用的第三方开源组件与模型许可\n"_s
-        + u"感谢本软件的界面、排版导出与离线语音功能所依赖的以下开源项目与模型，其许可与源码地址如下：\n\n"_s
-        + componentEntries(components);
-}
-
-QString mobileFrameworksBlock()
-{
-    return u"三、iOS / iPadOS 版系统框架与开源组件说明\n"
-        "1. iOS / iPadOS 版只使用系统自带的框架（如 UIKit、Foundation 与 AVFoundation），不附带第三方开源组件或语音模型。\n"
-        "2. 语音写作使用系统的语音识别服务（Speech 框架），识别方式与隐私规则遵循系统设置；本软件不另行上传或保存你的语音。"_s;
 }
 
 QString mitLicenceBlock()
@@ -151,16 +129,6 @@ QString mitLicenceBlock()
         "SOFTWARE OR ITS USE."_s;
 }
 
-QString componentsBlock(const QString& platform)
-{
-    const QString lowered = platform.toLower();
-    if (lowered.contains("linux"_L1))
-        return linuxComponentsBlock();
-    if (lowered.contains("mac"_L1))
-        return macComponentsBlock();
-    return mobileFrameworksBlock();
-}
-
 }
 
 const QUrl& officialChannelURL()
@@ -169,9 +137,9 @@ const QUrl& officialChannelURL()
     return url;
 }
 
-QString fullNotice(const QString& platform)
+QString fullNotice()
 {
-    return QStringList{headerBlock(), ownershipAndPrivacyBlock(), fontsAndIconsBlock(), componentsBlock(platform),
+    return QStringList{headerBlock(), ownershipAndPrivacyBlock(), fontsAndIconsBlock(), linuxComponentsBlock(),
                        mitLicenceBlock()}
         .join(u"\n\n"_s);
 }

@@ -9,8 +9,8 @@ namespace Kestrine {
 using namespace Qt::StringLiterals;
 
 // The makers' announcement and feedback channel, and the full legal, privacy and licence notice that the
-// application shows. The notice names the open-source components of the edition it is shown for and
-// carries the running program's version and build.
+// application shows. The notice names the open-source components the program uses and carries the
+// running program's version and build.
 namespace LegalCompliance {
 
 inline constexpr auto officialChannelURLString = "https://github.com/velmora/norvelia-releases/discussions"_L1;
@@ -19,10 +19,9 @@ inline constexpr auto officialChannelURLString = "https://github.com/velmora/nor
 const QUrl& officialChannelURL();
 
 // Five blocks joined by an empty line: the header with version and build, ownership and privacy, fonts
-// and icons, the components of the edition, the MIT licence. A platform containing "linux" (any case)
-// gets the Linux components, one containing "mac" the macOS components, anything else the iOS / iPadOS
-// statement. Version and build are ApplicationInfo's.
-QString fullNotice(const QString& platform);
+// and icons, the components this program uses on Linux, the MIT licence. Version and build are
+// ApplicationInfo's.
+QString fullNotice();
 
 }
 

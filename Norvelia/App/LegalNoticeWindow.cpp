@@ -28,7 +28,7 @@ LegalNoticeWindow::LegalNoticeWindow(std::function<void()> onOpenChannel, QWidge
     notice->setReadOnly(true);
     notice->setFrameShape(QFrame::NoFrame);
     notice->setFont(ViewFonts::systemFont(13));
-    notice->setPlainText(LegalCompliance::fullNotice(u"Linux"_s));
+    notice->setPlainText(LegalCompliance::fullNotice());
     notice->document()->setDocumentMargin(20);
     QPalette palette = notice->palette();
     palette.setColor(QPalette::Base, AdaptivePalette::paperColor().resolved(appearance));

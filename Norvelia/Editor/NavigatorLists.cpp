@@ -1,5 +1,7 @@
 #include "Editor/NavigatorLists.h"
 
+#include "Foundation/CanonicalText.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -25,9 +27,9 @@ std::optional<NavigatorEntryKind> headingKind(LineRole role)
     return std::nullopt;
 }
 
-NavigatorEntry taggedEntry(const ScriptEntity& entity, const QString& text, QString mark)
+NavigatorEntry taggedEntry(const ScriptEntity& entity, const CanonicalText& text, QString mark)
 {
-    QList<TextRange> occurrences = taggedNameOccurrences(entity.name, text);
+    QList<TextRange> occurrences = text.occurrences(entity.name);
     const TextRange location = occurrences.isEmpty() ? TextRange{} : occurrences.first();
     const int count = int(occurrences.size());
     return {std::move(mark), entity.name, location, navigatorTaggedKind(entity.kind), count, std::move(occurrences)};
@@ -56,25 +58,27 @@ std::optional<NavigatorEntry> characterEntry(const ScriptIndex& index, const QSt
 NavigatorLists namedEntries(const ScriptIndex& index, const QString& text, const QList<ScriptEntity>& taggedEntities)
 {
     NavigatorLists lists;
+    // In composed form, so that a tagged spelling of an indexed name is that name.
     QSet<QString> indexedNames;
     for (const QString& name : index.characters()) {
         if (std::optional<NavigatorEntry> entry = characterEntry(index, name)) {
-            indexedNames.insert(name);
+            indexedNames.insert(name.normalized(QString::NormalizationForm_C));
             lists.characters.append(std::move(*entry));
         }
     }
 
+    const CanonicalText searched(text);
     for (const ScriptEntity& entity : taggedEntities) {
         switch (entity.kind) {
         case ScriptEntityKind::scene:
-            lists.scenes.append(taggedEntry(entity, text, u"景"_s));
+            lists.scenes.append(taggedEntry(entity, searched, u"景"_s));
             break;
         case ScriptEntityKind::character:
-            if (!indexedNames.contains(entity.name))
-                lists.characters.append(taggedEntry(entity, text, u"人"_s));
+            if (!indexedNames.contains(entity.name.normalized(QString::NormalizationForm_C)))
+                lists.characters.append(taggedEntry(entity, searched, u"人"_s));
             break;
         case ScriptEntityKind::prop:
-            lists.props.append(taggedEntry(entity, text, u"器"_s));
+            lists.props.append(taggedEntry(entity, searched, u"器"_s));
             break;
         }
     }
@@ -128,16 +132,6 @@ std::optional<NavigatorLists> movedNavigatorLists(const NavigatorLists& lists, c
     return moved;
 }
 
-QList<TextRange> taggedNameOccurrences(const QString& name, const QString& text)
-{
-    QList<TextRange> occurrences;
-    if (name.isEmpty() || text.isEmpty())
-        return occurrences;
-    for (qsizetype found = text.indexOf(name); found >= 0; found = text.indexOf(name, found + name.size()))
-        occurrences.append({found, name.size()});
-    return occurrences;
-}
-
 QList<NavigatorEntry> filteredNavigatorEntries(const QList<NavigatorEntry>& entries, const QString& filterText)
 {
     const QString query = filterText.trimmed();
@@ -145,7 +139,7 @@ QList<NavigatorEntry> filteredNavigatorEntries(const QList<NavigatorEntry>& entr
         return entries;
     QList<NavigatorEntry> kept;
     std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(kept), [&](const NavigatorEntry& entry) {
-        return entry.title.contains(query, Qt::CaseInsensitive)
+        return CanonicalText(entry.title, Qt::CaseInsensitive).contains(query)
             || (entry.kind == NavigatorEntryKind::scene && entry.number == query);
     });
     return kept;

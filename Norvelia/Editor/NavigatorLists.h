@@ -13,7 +13,8 @@ namespace Norvelia {
 
 // The three lists of the scene navigator, built from an index: the scene tab's headings
 // (episodes unnumbered, scenes numbered 01, 02, ... 100) followed by the tagged scenes; the characters the
-// index found, followed by the tagged characters it did not; the tagged props.
+// index found, followed by the tagged characters it did not; the tagged props. Tagged names are found in
+// the text as CanonicalText finds them: case-sensitive, in any spelling of the same characters.
 struct NavigatorLists {
     QList<NavigatorEntry> scenes;
     QList<NavigatorEntry> characters;
@@ -29,11 +30,9 @@ struct NavigatorLists {
 std::optional<NavigatorLists> movedNavigatorLists(const NavigatorLists& lists, const Kestrine::ScriptIndex& index,
                                                   const QString& text, const QList<ScriptEntity>& taggedEntities);
 
-// The places of a tagged name in the text: case-sensitive, not overlapping, in text order.
-QList<Kestrine::TextRange> taggedNameOccurrences(const QString& name, const QString& text);
-
 // The entries a filter field's text keeps, in their order: all for a blank filter; otherwise those whose
-// title contains the trimmed filter ignoring case, and the scene whose number is exactly the filter.
+// title contains the trimmed filter ignoring case (in any spelling of the same characters), and the scene
+// whose number is exactly the filter.
 QList<NavigatorEntry> filteredNavigatorEntries(const QList<NavigatorEntry>& entries, const QString& filterText);
 
 // Whether two lists of rows look the same, row by row.

@@ -1,5 +1,6 @@
 #include "View/ScriptLineLooks.h"
 
+#include "Foundation/CanonicalText.h"
 #include "View/ViewFonts.h"
 #include "View/ViewMarkup.h"
 
@@ -134,19 +135,17 @@ void ScriptLineLooks::highlightEntities(FormatRuns& runs, QStringView text, qsiz
 {
     if (entitiesLongestFirst.isEmpty() || start >= text.size())
         return;
+    const CanonicalText searched(text);
     QList<TextRange> highlighted;
     for (const ScriptEntity& entity : entitiesLongestFirst) {
-        const qsizetype length = entity.name.size();
-        for (qsizetype found = text.indexOf(entity.name, start); found >= 0;
-             found = text.indexOf(entity.name, found + length)) {
-            const TextRange occurrence{found, length};
+        for (const TextRange& occurrence : searched.occurrences(entity.name, start)) {
             const bool overlaps = std::any_of(highlighted.cbegin(), highlighted.cend(), [&](TextRange taken) {
                 return occurrence.location < taken.end() && taken.location < occurrence.end();
             });
             if (overlaps)
                 continue;
             highlighted.append(occurrence);
-            runs.merge(base + found, length, sheet.entityHighlight(entity.kind));
+            runs.merge(base + occurrence.location, occurrence.length, sheet.entityHighlight(entity.kind));
         }
     }
 }

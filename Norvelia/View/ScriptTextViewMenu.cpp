@@ -79,7 +79,7 @@ QMenu* ScriptTextView::makeContextMenu(QPoint position)
                                       : name.left(graphemeEnd(name, longestShownName)) + u"…"_s;
             std::optional<ScriptEntityKind> tagged;
             for (const ScriptEntity& entity : std::as_const(entities)) {
-                if (entity.name == name) {
+                if (ScriptEntity::namesEqual(entity.name, name)) {
                     tagged = entity.kind;
                     break;
                 }

@@ -42,7 +42,7 @@ TEST(UsageGuide, IsTheTemplateWithLinuxShortcuts)
         u"! 内 咖啡馆靠窗位 - 日"_s,
         QString(),
         u"+ 午后阳光斜落在桌面上。屏幕光标轻轻闪烁。"_s,
-        u"+ 点击底部任意人物头像（或按 Ctrl+R），即可直接进入「语音写作模式」——iOS 上输入法会自动折叠，开口说话就能实时成稿。"_s,
+        u"+ 点击底部任意人物头像（或按 Ctrl+R），即可直接进入「语音写作模式」——输入法会暂时关闭，开口说话就能实时成稿。"_s,
         QString(),
         u"@ 林野"_s,
         u"¥ （轻点底部头像，开口试说一句台词）"_s,
@@ -53,7 +53,7 @@ TEST(UsageGuide, IsTheTemplateWithLinuxShortcuts)
         QString(),
         u"@ 林野"_s,
         u"¥ （抬手指向底部右侧的红色停止按钮）"_s,
-        u"# 手机端点红色「停止录音」立刻退出；大屏或 Mac 上按 Ctrl+D 可以前后双页连续写作，按 Ctrl+\\ 一键进入沉浸专注模式。"_s,
+        u"# 按 Esc 或点语音栏右侧的 × 立刻退出；大屏上按 Ctrl+D 可以前后双页连续写作，按 Ctrl+\\ 一键进入沉浸专注模式。"_s,
         QString(),
         u"【切至】"_s,
         QString(),
@@ -62,7 +62,7 @@ TEST(UsageGuide, IsTheTemplateWithLinuxShortcuts)
         u"+ 晚风吹动门帘。林野合上设备，右上角随时可以在「剧本模式」与「纯净笔记模式」之间切换。"_s,
         QString(),
         u"@ 苏晴"_s,
-        u"# 所有稿件只存在你自己的设备与 iCloud 里，不登录、不上传，随时可以一键导出 Word 或 PDF 正式稿。"_s,
+        u"# 所有稿件都是你自己选定的文件夹里的纯文本文件，左侧「文稿」栏列出这些文件夹；不登录、不上传，随时可以一键导出 Word 或 PDF 正式稿。"_s,
     };
     const QString guide = BuiltInScriptTemplates::usageGuide();
     const QStringList lines = linesOf(guide);
@@ -75,7 +75,7 @@ TEST(UsageGuide, IsTheTemplateWithLinuxShortcuts)
     EXPECT_FALSE(guide.endsWith(u'\n'));
     EXPECT_FALSE(guide.contains(u'\r'));
     // Three shortcuts in their "Ctrl+" form, each 5 bytes where a one-symbol form would take 3.
-    EXPECT_EQ(guide.toUtf8().size(), 1279);
+    EXPECT_EQ(guide.toUtf8().size(), 1322);
 }
 
 class EchoExcerpt : public testing::Test {
@@ -209,9 +209,7 @@ TEST(OfficialChannel, IsAValidHttpsURLMadeOnce)
     EXPECT_EQ(&url, &LegalCompliance::officialChannelURL());
 }
 
-const QString linuxHeading = u"三、Linux 版使用的第三方开源组件与许可"_s;
-const QString macHeading = u"三、macOS 版使用的第三方开源组件与模型许可"_s;
-const QString mobileHeading = u"三、iOS / iPadOS 版系统框架与开源组件说明"_s;
+const QString componentsHeading = u"三、Linux 版使用的第三方开源组件与许可"_s;
 
 struct ComponentEntry {
     QString title;
@@ -240,47 +238,28 @@ std::vector<ComponentEntry> componentEntries(const QString& notice)
     return entries;
 }
 
-TEST(FullNotice, ChoosesTheComponentsBlockByPlatform)
+TEST(FullNotice, HasFiveBlocksInOrder)
 {
-    struct Case {
-        QString platform;
-        QString heading;
-    };
-    const std::vector<Case> cases = {
-        {u"macOS"_s, macHeading},      {u"MacOS"_s, macHeading},
-        {u"MACINTOSH"_s, macHeading},  {u"linux"_s, linuxHeading},
-        {u"Linux"_s, linuxHeading},    {u"Debian GNU/LINUX"_s, linuxHeading},
-        {u"iOS"_s, mobileHeading},     {u"iPadOS"_s, mobileHeading},
-        {QString(), mobileHeading},
-    };
-    const QStringList sharedHeadings = {
+    const QStringList headings = {
         u"一、作品归属与本机隐私声明"_s,
         u"二、字体与系统图标合规说明"_s,
+        componentsHeading,
         u"四、MIT License 通用声明（适用于上述 MIT 许可组件）"_s,
     };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.platform.toStdString());
-        const QString notice = LegalCompliance::fullNotice(testCase.platform);
-        EXPECT_FALSE(notice.startsWith(u'\n'));
-        EXPECT_FALSE(notice.endsWith(u'\n'));
-        EXPECT_FALSE(notice.contains(u"\n\n\n"_s));
+    const QString notice = LegalCompliance::fullNotice();
+    EXPECT_FALSE(notice.startsWith(u'\n'));
+    EXPECT_FALSE(notice.endsWith(u'\n'));
+    EXPECT_FALSE(notice.contains(u"\n\n\n"_s));
 
-        // Every block heading opens a block after one empty line, in order.
-        const QStringList headings = {sharedHeadings[0], sharedHeadings[1], testCase.heading, sharedHeadings[2]};
-        qsizetype previous = -1;
-        for (const QString& heading : headings) {
-            const qsizetype at = notice.indexOf(u"\n\n"_s + heading + u'\n');
-            EXPECT_GT(at, previous) << heading.toStdString();
-            previous = at;
-        }
-        for (const QString& other : {linuxHeading, macHeading, mobileHeading}) {
-            if (other != testCase.heading) {
-                EXPECT_FALSE(notice.contains(other)) << other.toStdString();
-            }
-        }
-        EXPECT_TRUE(linesOf(notice).first().contains(u"诺维澜笺"_s));
-        EXPECT_TRUE(notice.contains(QString(LegalCompliance::officialChannelURLString)));
+    // Every block heading opens a block after one empty line, in order.
+    qsizetype previous = -1;
+    for (const QString& heading : headings) {
+        const qsizetype at = notice.indexOf(u"\n\n"_s + heading + u'\n');
+        EXPECT_GT(at, previous) << heading.toStdString();
+        previous = at;
     }
+    EXPECT_TRUE(linesOf(notice).first().contains(u"诺维澜笺"_s));
+    EXPECT_TRUE(notice.contains(QString(LegalCompliance::officialChannelURLString)));
 }
 
 TEST(FullNotice, LinuxBlockNamesEachShippedLibraryWithLicenceAndSource)
@@ -304,7 +283,7 @@ TEST(FullNotice, LinuxBlockNamesEachShippedLibraryWithLicenceAndSource)
     };
     static const QRegularExpression versioned(u"^\\S+ \\d+\\.\\d+"_s);
 
-    const std::vector<ComponentEntry> entries = componentEntries(LegalCompliance::fullNotice(u"Linux"_s));
+    const std::vector<ComponentEntry> entries = componentEntries(LegalCompliance::fullNotice());
     ASSERT_EQ(entries.size(), expected.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ComponentEntry& entry = entries[i];
@@ -323,42 +302,27 @@ TEST(FullNotice, LinuxBlockNamesEachShippedLibraryWithLicenceAndSource)
     }
 }
 
-TEST(FullNotice, MacBlockNamesTheSameLibrariesAndAnUnshippedModel)
+// The program runs on Linux alone, so its texts name no other platform's systems, services or shop.
+TEST(BuiltInTexts, NameNoOtherPlatform)
 {
-    // The libraries both builds use, before the Linux build's own.
-    constexpr std::size_t sharedCount = 6;
-    const std::vector<ComponentEntry> linuxEntries = componentEntries(LegalCompliance::fullNotice(u"linux"_s));
-    const std::vector<ComponentEntry> macEntries = componentEntries(LegalCompliance::fullNotice(u"macOS"_s));
-    ASSERT_EQ(macEntries.size(), sharedCount + 1);
-    for (std::size_t i = 0; i < sharedCount; ++i) {
-        EXPECT_EQ(macEntries[i].title, linuxEntries[i].title);
-        EXPECT_EQ(macEntries[i].licence, linuxEntries[i].licence);
-        EXPECT_EQ(macEntries[i].source, linuxEntries[i].source);
+    static const QRegularExpression otherPlatform(
+        u"iCloud|iOS|iPadOS|\\bmac(?:OS)?\\b|Macintosh|App Store|Application Support|UIKit|AppKit"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    ASSERT_TRUE(otherPlatform.isValid());
+    const std::pair<const char*, QString> texts[] = {
+        {"UsageGuide", BuiltInScriptTemplates::usageGuide()},
+        {"EchoExcerpt", BuiltInScriptTemplates::echoExcerpt()},
+        {"FullNotice", LegalCompliance::fullNotice()},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(otherPlatform.match(text).captured(), QString());
     }
-    const ComponentEntry& model = macEntries.back();
-    EXPECT_TRUE(model.title.contains(u"Whisper"_s));
-    EXPECT_TRUE(model.licence.contains(u"MIT"_s));
-    EXPECT_TRUE(QUrl(model.source, QUrl::StrictMode).isValid());
-    EXPECT_TRUE(model.note.contains(u"不随程序分发"_s));
-    EXPECT_TRUE(model.note.contains(u"主动请求时下载"_s));
-}
-
-TEST(FullNotice, MobileBlockHasTwoNumberedStatementsAndNoEntries)
-{
-    const QString notice = LegalCompliance::fullNotice(u"iOS"_s);
-    EXPECT_TRUE(componentEntries(notice).empty());
-    const qsizetype start = notice.indexOf(mobileHeading);
-    const qsizetype end = notice.indexOf(u"\n\n"_s, start);
-    ASSERT_GE(start, 0);
-    const QStringList blockLines = linesOf(notice.mid(start, end - start));
-    ASSERT_EQ(blockLines.size(), 3);
-    EXPECT_TRUE(blockLines[1].startsWith(u"1. "_s));
-    EXPECT_TRUE(blockLines[2].startsWith(u"2. "_s));
 }
 
 TEST(NoticeVersion, ShowsTheVersionAndBuildOfTheBuild)
 {
-    const QString versionLine = linesOf(LegalCompliance::fullNotice(u"Linux"_s))[1];
+    const QString versionLine = linesOf(LegalCompliance::fullNotice())[1];
     EXPECT_EQ(versionLine, u"版本 "_s + ApplicationInfo::version() + u"（Build "_s + ApplicationInfo::build() + u"）"_s);
     EXPECT_TRUE(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s).match(ApplicationInfo::version()).hasMatch());
     EXPECT_FALSE(ApplicationInfo::build().isEmpty());

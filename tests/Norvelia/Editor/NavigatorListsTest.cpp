@@ -127,32 +127,29 @@ TEST(NavigatorLists, TaggedCharacterEqualToAnIndexedOneIsListedOnce)
     }
 }
 
-TEST(NavigatorLists, TaggedNameOccurrences)
+TEST(NavigatorLists, TaggedNamesOccurInAnySpellingOfTheirCharacters)
 {
-    struct Case {
-        const char* name;
-        QString tagged;
-        QString text;
-        QList<TextRange> expected;
-    };
-    const Case cases[] = {
-        {"InsideLongerWords", u"钥匙"_s, u"钥匙扣和车钥匙"_s, {{0, 2}, {5, 2}}},
-        {"RunOfThreeOfTwoEqual", u"哈哈"_s, u"哈哈哈"_s, {{0, 2}}},
-        {"CaseSensitive", u"KEY"_s, u"key KEY"_s, {{4, 3}}},
-        {"AtTheVeryEnd", u"门"_s, u"开门"_s, {{1, 1}}},
-        {"EmptyName", u""_s, u"门"_s, {}},
-        {"EmptyText", u"门"_s, u""_s, {}},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(taggedNameOccurrences(row.tagged, row.text), row.expected);
-    }
+    const QString text = u"! Cafe\u0301\n+ 张三走进 Caf\u00e9。\n@Zoe\u0301\n# 张三\u0301？"_s;
+    const NavigatorLists lists = listsOf(text, {{u"Caf\u00e9"_s, ScriptEntityKind::scene},
+                                                {u"Cafe"_s, ScriptEntityKind::prop},
+                                                {u"Zo\u00e9"_s, ScriptEntityKind::character},
+                                                {u"张三"_s, ScriptEntityKind::character}});
+    const qsizetype second = text.indexOf(u"Caf\u00e9"_s);
+    ASSERT_EQ(lists.scenes.size(), 2);
+    EXPECT_EQ(lists.scenes[1].occurrences, (QList<TextRange>{{2, 5}, {second, 4}}));
+    EXPECT_EQ(lists.scenes[1].location, (TextRange{2, 5}));
+    EXPECT_EQ(lists.scenes[1].count, 2);
+    ASSERT_EQ(lists.props.size(), 1);
+    EXPECT_EQ(lists.props[0].count, 0) << "no whole character ends where the e does";
+    // The tagged spelling of the cue's name is the indexed name; the name with a mark is another character.
+    EXPECT_EQ(titles(lists.characters), (QStringList{u"Zoe\u0301"_s, u"张三"_s}));
+    EXPECT_EQ(lists.characters[1].occurrences, (QList<TextRange>{{text.indexOf(u"张三"_s), 2}}));
 }
 
 TEST(NavigatorLists, Filter)
 {
     const NavigatorLists lists = listsOf(u"! 王府\n! 客厅\n! 街道\n! 王宫 03号\n"_s + u"! 码头\n"_s.repeated(26)
-                                         + u"! Office"_s);
+                                         + u"! Office\n! Cafe\u0301"_s);
     struct Case {
         const char* name;
         QString filter;
@@ -163,6 +160,8 @@ TEST(NavigatorLists, Filter)
         {"ExactSceneNumberOrTitle", u"03"_s, {u"街道"_s, u"王宫 03号"_s}},
         {"NumberOnlyExactly", u"3"_s, {u"王宫 03号"_s}},
         {"CaseInsensitive", u"office"_s, {u"Office"_s}},
+        {"OtherCaseAndSpelling", u"CAF\u00c9"_s, {u"Cafe\u0301"_s}},
+        {"WholeCharactersOnly", u"cafe"_s, {}},
         {"NothingMatches", u"火车"_s, {}},
     };
     for (const Case& row : cases) {

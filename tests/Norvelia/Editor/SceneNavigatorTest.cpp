@@ -221,6 +221,16 @@ TEST_F(SceneNavigatorTest, RowsRevealWhereTheirItemsMovedTo)
     EXPECT_EQ(resets.count(), 1) << "only the tab switch reloads";
 }
 
+TEST_F(SceneNavigatorTest, TaggedRowRevealsItsNameInAnySpelling)
+{
+    tagged = {{u"Caf\u00e9"_s, ScriptEntityKind::prop}};
+    feed(u"! 街角\n+ 走进 Cafe\u0301。\n+ 又是 Caf\u00e9。"_s);
+    selectTab(2);
+    clickRow(0);
+    clickNextButton(0);
+    EXPECT_EQ(reveals, (QList<TextRange>{{offsetOf(u"Cafe\u0301"_s), 5}, {offsetOf(u"Caf\u00e9"_s), 4}}));
+}
+
 TEST_F(SceneNavigatorTest, CharacterRowStepsThroughAppearancesAndWraps)
 {
     selectTab(1);

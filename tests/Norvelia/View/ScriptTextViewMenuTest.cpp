@@ -94,6 +94,15 @@ TEST_F(ScriptTextViewMenu, TaggedNameIsTickedAndCanBeUntagged)
     EXPECT_EQ(kind, std::nullopt);
 }
 
+TEST_F(ScriptTextViewMenu, NameInAnotherSpellingIsTicked)
+{
+    view.setTaggedEntities({ScriptEntity{u"Caf\u00e9"_s, ScriptEntityKind::prop}});
+    loadMarked(view, u"+ 走进«Cafe\u0301»"_s);
+    const std::unique_ptr<QMenu> menu = menuAtSelection();
+    EXPECT_EQ(titles(*menu)[3], u"取消「Cafe\u0301」的标记"_s);
+    EXPECT_TRUE(menu->actions()[1]->isChecked());
+}
+
 TEST_F(ScriptTextViewMenu, RoleGroupTicksTheCaretLineAndFormatsIt)
 {
     loadMarked(view, u"@张三\n你好‸"_s);

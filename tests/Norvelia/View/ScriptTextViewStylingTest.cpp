@@ -177,6 +177,30 @@ TEST_F(ScriptTextViewStyling, LongerTaggedNameWinsWhereNamesOverlap)
     EXPECT_EQ(tint(offsetOf(view, u"@张三"_s) + 1), character);
 }
 
+TEST_F(ScriptTextViewStyling, TaggedNamesAreTintedInAnySpellingOfTheirCharacters)
+{
+    view.setRawText(u"+ 走进Cafe\u0301，点了Caf\u00e9\n+ 张三\u0301和张三"_s);
+    view.setTaggedEntities({ScriptEntity{u"Caf\u00e9"_s, ScriptEntityKind::prop},
+                            ScriptEntity{u"张三"_s, ScriptEntityKind::character}});
+    styleAll(view);
+    const auto isTinted = [&](qsizetype position) {
+        return formatAt(view, position).background().style() != Qt::NoBrush;
+    };
+    const QColor prop = AdaptivePalette::propTintColor().resolved(appearance(), 0.11);
+    const qsizetype decomposed = offsetOf(view, u"Cafe\u0301"_s);
+    for (qsizetype position = decomposed; position < decomposed + 5; ++position)
+        EXPECT_EQ(formatAt(view, position).background().color(), prop) << position;
+    const qsizetype composed = offsetOf(view, u"Caf\u00e9"_s);
+    for (qsizetype position = composed; position < composed + 4; ++position)
+        EXPECT_EQ(formatAt(view, position).background().color(), prop) << position;
+    // The name with a mark on its last ideograph is another name; the one after it is tinted.
+    const qsizetype marked = offsetOf(view, u"张三\u0301"_s);
+    EXPECT_FALSE(isTinted(marked));
+    EXPECT_FALSE(isTinted(marked + 1));
+    EXPECT_TRUE(isTinted(marked + 4));
+    EXPECT_TRUE(isTinted(marked + 5));
+}
+
 TEST_F(ScriptTextViewStyling, NoteModeStylesHeadingsAndBody)
 {
     view.setRawText(u"## 人物小传\n沈默，**三十岁**，守灯人。\n"_s);
