@@ -186,14 +186,15 @@ TEST_F(EditorWindowModesTest, FontStepsKeepTheCaretLineWhereItStoodInTheView)
     scroller->setValue(scroller->value() + view->cursorRect().top() - 200);
     ASSERT_EQ(view->cursorRect().top(), 200);
 
+    const auto larger = [this] { window->increaseFontSize(); };
     const struct {
         const char* name;
-        void (EditorWindow::*step)();
-    } cases[] = {{"Larger", &EditorWindow::increaseFontSize}, {"LargerStill", &EditorWindow::increaseFontSize},
-        {"Smaller", &EditorWindow::decreaseFontSize}, {"Reset", &EditorWindow::resetFontSize}};
+        std::function<void()> step;
+    } cases[] = {{"Larger", larger}, {"LargerStill", larger}, {"Smaller", [this] { window->decreaseFontSize(); }},
+        {"Reset", [this] { window->resetFontSize(); }}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        (window->*testCase.step)();
+        testCase.step();
         QCoreApplication::processEvents();
         EXPECT_NEAR(view->cursorRect().top(), 200, 1);
     }
