@@ -69,8 +69,10 @@ void EditorWindow::placePageLabels()
 {
     for (QLabel* label : {leftLabel, rightLabel, immersiveCornerLabel})
         label->adjustSize();
-    leftLabel->move(20, editorHost->height() - 10 - leftLabel->height());
-    rightLabel->move(editorHost->width() - 20 - rightLabel->width(), editorHost->height() - 10 - rightLabel->height());
+    // Each page number stands in the middle of its page's foot, below the text and its scene numbers.
+    const int footMiddle = editorHost->height() - ScriptTextView::dualPageFootHeight / 2;
+    leftLabel->move(20, footMiddle - leftLabel->height() / 2);
+    rightLabel->move(editorHost->width() - 20 - rightLabel->width(), footMiddle - rightLabel->height() / 2);
     immersiveCornerLabel->move(editorHost->width() - 20 - immersiveCornerLabel->width(),
         editorHost->height() - 12 - immersiveCornerLabel->height());
     for (QLabel* label : {leftLabel, rightLabel, immersiveCornerLabel})

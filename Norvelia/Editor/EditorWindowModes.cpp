@@ -115,9 +115,15 @@ void EditorWindow::resetFontSize()
 
 void EditorWindow::setFontScale(qreal scale)
 {
+    // The pages share one layout, which the first page changes: an independent left page keeps its caret's
+    // line in place by itself, while a following one moves with the first page.
+    const bool isCompanionIndependent = isDualPageActive && !dualPageContinuousFlow;
+    const int companionCaretTop = isCompanionIndependent ? companionTextView->cursorRect().top() : 0;
     mainTextView->setFontScale(scale);
     if (companionTextView)
         companionTextView->setFontScale(mainTextView->fontScale());
+    if (isCompanionIndependent)
+        companionTextView->scrollCaretLineTo(companionCaretTop);
     Settings().open()->setValue(Settings::fontScaleKey, mainTextView->fontScale());
 }
 

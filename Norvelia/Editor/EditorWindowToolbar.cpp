@@ -4,6 +4,7 @@
 #include "Editor/EditorVoiceWritingTexts.h"
 #include "Release/ApplicationInfo.h"
 #include "View/HoverHint.h"
+#include "View/SegmentButton.h"
 #include "View/ShortcutText.h"
 
 #include <QAction>
@@ -89,12 +90,10 @@ void EditorWindow::buildToolbar()
     modeControl = new QButtonGroup(modeBox);
     const QStringList modeTitles {u"写作"_s, u"代码"_s};
     for (int segment = 0; segment < modeTitles.size(); ++segment) {
-        auto* button = new QToolButton(modeBox);
+        auto* button = new SegmentButton(modeTitles[segment],
+            segment == 0 ? SegmentButton::Edge::leading : SegmentButton::Edge::trailing, modeBox);
         button->setObjectName(segment == 0 ? u"writingMode.writing"_s : u"writingMode.code"_s);
-        button->setText(modeTitles[segment]);
-        button->setCheckable(true);
         button->setChecked(segment == 0);
-        button->setFocusPolicy(Qt::NoFocus);
         modeControl->addButton(button, segment);
         modeRow->addWidget(button);
     }

@@ -12,6 +12,8 @@
 
 namespace Norvelia {
 
+class ScriptTextView;
+
 // The text of a manuscript as the script views hold it: lines separated by "\n" alone, and no undo history
 // of its own (the manuscript document keeps one of text replacements). Qt reports a change of formats as a
 // change of contents; this document reports the edits of its characters on their own, so that restyling
@@ -52,6 +54,9 @@ public:
         bool isTyping = false;
         // The next edit starts a step of its own.
         bool isRunBroken = true;
+        // The page on which the author asked for the step of the history being put in: the step's
+        // selection goes there, whichever page recorded the edit.
+        ScriptTextView* steppingView = nullptr;
     };
 
     explicit ScriptTextDocument(QObject* parent = nullptr);

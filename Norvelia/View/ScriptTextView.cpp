@@ -98,6 +98,7 @@ void ScriptTextView::setDualPagePane(bool isPane)
     if (dualPagePane == isPane)
         return;
     dualPagePane = isPane;
+    setViewportMargins(0, 0, 0, isPane ? dualPageFootHeight : 0);
     updateTextContainerInset();
 }
 

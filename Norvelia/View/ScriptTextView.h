@@ -97,6 +97,10 @@ public:
     // The input method is composing text that is not yet part of the document.
     bool hasMarkedText() const;
 
+    // A page of the dual-page layout ends its text this far above its bottom edge: the page's foot, where
+    // the window puts the page's number.
+    static constexpr int dualPageFootHeight = 34;
+
     bool isDualPagePane() const { return dualPagePane; }
     void setDualPagePane(bool isPane);
     bool isSecondaryMirror() const { return secondaryMirror; }
@@ -105,7 +109,7 @@ public:
     void setImmersiveDimmingEnabled(bool isEnabled);
 
     // The scale of every script font, kept within [smallestFontScale, largestFontScale]; a change of more
-    // than 0.001 restyles the text.
+    // than 0.001 restyles the text and keeps the caret's line where it stood in the view.
     qreal fontScale() const { return scale; }
     void setFontScale(qreal fontScale);
 
@@ -125,6 +129,9 @@ public:
     void updateTextContainerInset();
     // Scrolls so that the caret's line sits at 42 % of the visible height.
     void scrollCaretToReadingLine();
+    // Scrolls so that the top of the caret's line stands `top` pixels below the top of the visible text, as
+    // far as the text reaches.
+    void scrollCaretLineTo(int top);
     // Briefly highlights the line that holds `position`.
     void flashLine(qsizetype position);
     const LineFlash& lineFlash() const { return flash; }
@@ -193,8 +200,8 @@ public:
     // The context menu for a secondary click at `position` (viewport coordinates); the caller owns it.
     QMenu* makeContextMenu(QPoint position);
 
-    // Applies a step of the undo history: replaces `range` by `text` and selects `selection`, recording
-    // nothing.
+    // Applies a step of the undo history: replaces `range` by `text` and selects `selection` on the page whose
+    // undo or redo runs the step (this one when none does), recording nothing.
     void replaceRecordedText(Kestrine::TextRange range, const QString& text, Kestrine::TextRange selection);
 
 signals:

@@ -102,6 +102,7 @@ void ScriptTextView::runHistoryStep(void (QUndoStack::*step)())
         beforeHistoryStep();
     dropLiveDictation();
     dismissCandidates();
+    const QScopedValueRollback stepping(textDocument->undoRecording().steppingView, this);
     if (DocumentUndoStack* history = undoStack())
         (history->*step)();
     breakUndoCoalescing();

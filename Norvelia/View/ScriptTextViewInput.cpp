@@ -315,8 +315,10 @@ void ScriptTextView::replaceRecordedText(TextRange range, const QString& text, T
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     cursor.insertText(text);
-    selectRange(selection);
-    ensureCursorVisible();
+    ScriptTextView* stepping = textDocument->undoRecording().steppingView;
+    ScriptTextView& target = stepping ? *stepping : *this;
+    target.selectRange(selection);
+    target.ensureCursorVisible();
 }
 
 void ScriptTextView::selectRange(TextRange range)

@@ -2,6 +2,8 @@
 
 #include "View/RestyleSpan.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 #include <cmath>
 
@@ -102,8 +104,18 @@ void ScriptTextView::fontScaleDidChange(qreal oldScale)
         setFontScale(clamped);
         return;
     }
-    if (std::abs(oldScale - clamped) > 0.001)
+    if (std::abs(oldScale - clamped) > 0.001) {
+        // The caret's line keeps its place on screen while the text grows or shrinks around it.
+        const int caretTop = cursorRect().top();
         restyleEverything();
+        scrollCaretLineTo(caretTop);
+    }
+}
+
+void ScriptTextView::scrollCaretLineTo(int top)
+{
+    QScrollBar* scroller = verticalScrollBar();
+    scroller->setValue(scroller->value() + cursorRect().top() - top);
 }
 
 void ScriptTextView::restyleEverything()

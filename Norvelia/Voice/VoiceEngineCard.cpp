@@ -1,7 +1,7 @@
 #include "Voice/VoiceEngineCard.h"
 
+#include "View/SegmentButton.h"
 #include "View/ViewFonts.h"
-#include "Voice/EngineSegmentButton.h"
 #include "Voice/VoiceColors.h"
 #include "Voice/WhisperOfflineManager.h"
 
@@ -27,9 +27,9 @@ constexpr int progressSteps = 1000;
 // The widest the status text gets inside the panel.
 constexpr int statusWidth = 392;
 
-EngineSegmentButton* makeSegment(VoiceEngineKind kind, EngineSegmentButton::Edge edge, QWidget* parent)
+SegmentButton* makeSegment(VoiceEngineKind kind, SegmentButton::Edge edge, QWidget* parent)
 {
-    auto* segment = new EngineSegmentButton(voiceEngineKindTitle(kind), edge, parent);
+    auto* segment = new SegmentButton(voiceEngineKindTitle(kind), edge, parent);
     segment->setObjectName(u"voice.engine."_s + voiceEngineKindRawValue(kind));
     return segment;
 }
@@ -40,8 +40,8 @@ VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager, QWidget* parent
     : SoftCardContainer(parent)
     , manager(manager)
     , engineControl(new QButtonGroup(this))
-    , systemButton(makeSegment(VoiceEngineKind::appleSystem, EngineSegmentButton::Edge::leading, this))
-    , whisperButton(makeSegment(VoiceEngineKind::whisperOffline, EngineSegmentButton::Edge::trailing, this))
+    , systemButton(makeSegment(VoiceEngineKind::appleSystem, SegmentButton::Edge::leading, this))
+    , whisperButton(makeSegment(VoiceEngineKind::whisperOffline, SegmentButton::Edge::trailing, this))
     , tierBox(new QComboBox(this))
     , actionButton(new QPushButton(u"下载并启用"_s, this))
     , statusLabel(new QLabel(this))

@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace Norvelia {
 
-class EngineSegmentButton;
+class SegmentButton;
 class WhisperOfflineManager;
 
 // The engine section of the slot configuration: system dictation or the offline Whisper model and, for
@@ -24,8 +24,8 @@ public:
     // Shows the manager's choices, status text, button state and progress.
     void refreshWhisperUI();
 
-    EngineSegmentButton* systemSegment() const { return systemButton; }
-    EngineSegmentButton* whisperSegment() const { return whisperButton; }
+    SegmentButton* systemSegment() const { return systemButton; }
+    SegmentButton* whisperSegment() const { return whisperButton; }
     QComboBox* tierPopup() const { return tierBox; }
     QPushButton* modelActionButton() const { return actionButton; }
     QLabel* modelStatusLabel() const { return statusLabel; }
@@ -39,8 +39,8 @@ private:
 
     WhisperOfflineManager& manager;
     QButtonGroup* engineControl;
-    EngineSegmentButton* systemButton;
-    EngineSegmentButton* whisperButton;
+    SegmentButton* systemButton;
+    SegmentButton* whisperButton;
     QComboBox* tierBox;
     QPushButton* actionButton;
     QLabel* statusLabel;

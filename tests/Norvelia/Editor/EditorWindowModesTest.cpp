@@ -1,16 +1,26 @@
+#include "App/FocusedEditing.h"
 #include "Editor/EditorWindow.h"
 #include "Editor/FormatMarkerBar.h"
 #include "Platform/Settings.h"
+#include "View/AppearanceMonitor.h"
 #include "View/ScriptTextView.h"
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
 
 #include "Editor/SceneNavigator.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolBar>
+
+#include <functional>
 
 using namespace DocumentTestSupport;
 using namespace EditorWindowTestSupport;
@@ -35,12 +45,57 @@ protected:
     }
     void TearDown() override { Settings().remove(Settings::fontScaleKey); }
 
+    // Two hundred short scenes, far more than a page holds; the index of the text is current afterwards.
+    void typeLongScript()
+    {
+        QString text;
+        for (int scene = 1; scene <= 200; ++scene)
+            text += u"!内 房间%1 日\n+他走进来，坐下，又站起来。\n\n"_s.arg(scene);
+        window->textView()->selectAll();
+        window->textView()->insertPlainText(text);
+        ASSERT_TRUE(waitUntil([this] { return window->isIndexCurrent(); }));
+        QCoreApplication::processEvents();
+    }
+
     QWidget* footer() const { return window->findChild<QWidget*>(u"footer"_s); }
     QWidget* voiceBar() const { return window->findChild<QWidget*>(u"voiceWritingBar"_s); }
     static double storedFontScale() { return Settings().open()->value(Settings::fontScaleKey).toDouble(); }
 
     EditorWindow* window = nullptr;
 };
+
+TEST_F(EditorWindowModesTest, TheWritingCodeSwitchShowsTheChosenSegmentInEveryAppearance)
+{
+    QToolBar* toolbar = window->toolbar();
+    const QWidget* library = toolbar->findChild<QWidget*>(u"fileLibrary"_s);
+    const QWidget* voice = toolbar->findChild<QWidget*>(u"toolbar.voice"_s);
+    const QList<QAbstractButton*> segments {toolbar->findChild<QAbstractButton*>(u"writingMode.writing"_s),
+        toolbar->findChild<QAbstractButton*>(u"writingMode.code"_s)};
+    // Inside each segment, clear of its title: the leading one near its left end, the trailing one near its right.
+    const auto fillOf = [&](const QImage& image, int segment) {
+        const QRect frame(segments[segment]->mapTo(toolbar, QPoint()), segments[segment]->size());
+        return image.pixelColor(segment == 0 ? frame.left() + 4 : frame.right() - 4, frame.center().y());
+    };
+    const auto contrast = [](QColor one, QColor other) {
+        return std::abs(one.red() - other.red()) + std::abs(one.green() - other.green())
+            + std::abs(one.blue() - other.blue());
+    };
+    for (Appearance appearance : allAppearances) {
+        SCOPED_TRACE(appearanceRawValue(appearance).toStdString());
+        qputenv(AppearanceMonitor::overrideVariable, appearanceRawValue(appearance).toUtf8());
+        AppearanceMonitor::shared().refresh();
+        for (int chosen : {0, 1}) {
+            window->setSourceMode(chosen == 1);
+            const QImage image = toolbar->grab().toImage();
+            const QColor background = image.pixelColor(
+                (library->geometry().right() + voice->geometry().left()) / 2, library->geometry().center().y());
+            EXPECT_GT(contrast(fillOf(image, chosen), background), contrast(fillOf(image, 1 - chosen), background) + 12)
+                << "chosen " << chosen;
+        }
+    }
+    qunsetenv(AppearanceMonitor::overrideVariable);
+    AppearanceMonitor::shared().refresh();
+}
 
 TEST_F(EditorWindowModesTest, FocusModeHidesTheChromeAndGivesBackThePanelsWanted)
 {
@@ -120,6 +175,31 @@ TEST_F(EditorWindowModesTest, FontStepsClampAndAreStored)
     EXPECT_DOUBLE_EQ(storedFontScale(), 1.0);
 }
 
+TEST_F(EditorWindowModesTest, FontStepsKeepTheCaretLineWhereItStoodInTheView)
+{
+    ASSERT_NO_FATAL_FAILURE(typeLongScript());
+    ScriptTextView* view = window->textView();
+    QTextCursor caret = view->textCursor();
+    caret.setPosition(int(view->toRawText().size() / 2));
+    view->setTextCursor(caret);
+    QScrollBar* scroller = view->verticalScrollBar();
+    scroller->setValue(scroller->value() + view->cursorRect().top() - 200);
+    ASSERT_EQ(view->cursorRect().top(), 200);
+
+    const auto larger = [this] { window->increaseFontSize(); };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {{"Larger", larger}, {"LargerStill", larger}, {"Smaller", [this] { window->decreaseFontSize(); }},
+        {"Reset", [this] { window->resetFontSize(); }}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testCase.step();
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(view->cursorRect().top(), 200, 1);
+    }
+}
+
 TEST_F(EditorWindowModesTest, ANewWindowTakesTheStoredScale)
 {
     window->increaseFontSize();
@@ -165,11 +245,7 @@ TEST_F(EditorWindowModesTest, DualPageMakesRoomForItsPagesBelow1380)
 
 TEST_F(EditorWindowModesTest, TheLeftPageFollowsTheRightOneInContinuousFlow)
 {
-    QString text;
-    for (int scene = 1; scene <= 200; ++scene)
-        text += u"!内 房间%1 日\n+他走进来，坐下，又站起来。\n\n"_s.arg(scene);
-    window->textView()->selectAll();
-    window->textView()->insertPlainText(text);
+    ASSERT_NO_FATAL_FAILURE(typeLongScript());
     window->toggleDualPage();
     QCoreApplication::processEvents();
     QScrollBar* right = window->textView()->verticalScrollBar();
@@ -188,6 +264,90 @@ TEST_F(EditorWindowModesTest, TheLeftPageFollowsTheRightOneInContinuousFlow)
     EXPECT_EQ(window->rightPageLabel()->text(), u"续写"_s);
     right->setValue(10);
     EXPECT_EQ(left->value(), page + 10);
+}
+
+TEST_F(EditorWindowModesTest, PageLabelsStandInTheBottomMarginOfTheirPage)
+{
+    ASSERT_NO_FATAL_FAILURE(typeLongScript());
+    window->toggleDualPage();
+    QCoreApplication::processEvents();
+    window->textView()->verticalScrollBar()->setValue(3000);
+
+    const auto globalRect = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); };
+    const struct {
+        const char* name;
+        QLabel* label;
+        ScriptTextView* page;
+    } cases[] = {{"Left", window->leftPageLabel(), window->companionView()},
+        {"Right", window->rightPageLabel(), window->textView()}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_TRUE(testCase.label->isVisible());
+        const QRect label = globalRect(testCase.label);
+        EXPECT_TRUE(globalRect(testCase.page).contains(label));
+        const QRect viewport = globalRect(testCase.page->viewport());
+        const int gutterWidth = int(testCase.page->textContainerInset().horizontal);
+        const QRect gutter(viewport.topLeft(), QSize(gutterWidth, viewport.height()));
+        EXPECT_FALSE(label.intersects(gutter));
+        const QPoint scroll(testCase.page->horizontalScrollBar()->value(), testCase.page->verticalScrollBar()->value());
+        for (QTextBlock block = testCase.page->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            for (int number = 0; number < layout->lineCount(); ++number) {
+                const QRect line = layout->lineAt(number)
+                                       .rect()
+                                       .translated(layout->position())
+                                       .toAlignedRect()
+                                       .translated(viewport.topLeft() - scroll)
+                                       .intersected(viewport);
+                ASSERT_FALSE(line.intersects(label)) << block.text().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(EditorWindowModesTest, UndoAndRedoOnTheSecondPagePutTheCaretThere)
+{
+    window->toggleDualPage();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ScriptTextView* first = window->textView();
+    ScriptTextView* second = window->companionView();
+    const QString text = first->toRawText();
+    const int typedAt = int(text.indexOf(u"。"_s));
+
+    const struct {
+        const char* name;
+        std::function<void()> undo;
+        std::function<void()> redo;
+    } cases[] = {
+        {"Keys", [&] { QTest::keyClick(second, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { QTest::keyClick(second, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"Menu", [] { runEdit(*QApplication::focusWidget(), EditOperation::undo); },
+            [] { runEdit(*QApplication::focusWidget(), EditOperation::redo); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        first->setTextCursor(QTextCursor(first->document()));
+        second->setFocus();
+        QTextCursor caret = second->textCursor();
+        caret.setPosition(typedAt);
+        second->setTextCursor(caret);
+        QTest::keyClicks(second, "abc");
+        ASSERT_EQ(first->toRawText(), QString(text).insert(typedAt, u"abc"_s));
+        first->setTextCursor(QTextCursor(first->document()));
+
+        testCase.undo();
+        EXPECT_EQ(first->toRawText(), text);
+        EXPECT_EQ(second->textCursor().position(), typedAt);
+        EXPECT_EQ(first->textCursor().position(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), second);
+
+        testCase.redo();
+        EXPECT_EQ(second->textCursor().position(), typedAt + 3);
+        EXPECT_EQ(first->textCursor().position(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), second);
+        testCase.undo();
+    }
 }
 
 TEST_F(EditorWindowModesTest, TheSyncCommandTurnsDualPageOnKeepingTheFlow)

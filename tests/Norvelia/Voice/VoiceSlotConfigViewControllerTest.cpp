@@ -3,7 +3,7 @@
 #include "View/AdaptivePalette.h"
 #include "View/AppearanceMonitor.h"
 #include "Voice/CircularAvatarView.h"
-#include "Voice/EngineSegmentButton.h"
+#include "View/SegmentButton.h"
 #include "Voice/VoiceConfigPopover.h"
 #include "Voice/VoiceEngineCard.h"
 #include "Voice/VoiceSlotConfigViewController.h"

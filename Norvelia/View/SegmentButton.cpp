@@ -1,7 +1,8 @@
-#include "Voice/EngineSegmentButton.h"
+#include "View/SegmentButton.h"
 
+#include "View/AdaptivePalette.h"
+#include "View/AppearanceMonitor.h"
 #include "View/ViewFonts.h"
-#include "Voice/VoiceColors.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,9 +14,14 @@ namespace {
 
 constexpr qreal radius = 6;
 
+QColor resolvedColor(const AdaptiveColor& color, qreal alpha = 1.0)
+{
+    return color.resolved(AppearanceMonitor::shared().appearance(), alpha);
 }
 
-EngineSegmentButton::EngineSegmentButton(const QString& title, Edge edge, QWidget* parent)
+}
+
+SegmentButton::SegmentButton(const QString& title, Edge edge, QWidget* parent)
     : QAbstractButton(parent)
     , edge(edge)
 {
@@ -24,14 +30,15 @@ EngineSegmentButton::EngineSegmentButton(const QString& title, Edge edge, QWidge
     setFocusPolicy(Qt::NoFocus);
     setFont(ViewFonts::systemFont(11.5));
     setCursor(Qt::PointingHandCursor);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
-QSize EngineSegmentButton::sizeHint() const
+QSize SegmentButton::sizeHint() const
 {
     return {fontMetrics().horizontalAdvance(text()) + 20, 24};
 }
 
-void EngineSegmentButton::paintEvent(QPaintEvent*)
+void SegmentButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -43,11 +50,13 @@ void EngineSegmentButton::paintEvent(QPaintEvent*)
     square.addRect(edge == Edge::leading ? frame.adjusted(frame.width() / 2, 0, 0, 0)
                                          : frame.adjusted(0, 0, -frame.width() / 2, 0));
     shape = shape.united(square);
-    painter.fillPath(shape, voiceColor(isChecked() ? AdaptivePalette::accentTintColor() : AdaptivePalette::paperColor()));
-    painter.strokePath(shape, QPen(voiceColor(isChecked() ? AdaptivePalette::accentColor()
-                                                          : AdaptivePalette::hairlineColor(), isChecked() ? 0.6 : 1.0),
-                                  0.8));
-    painter.setPen(voiceColor(isChecked() ? AdaptivePalette::inkColor() : AdaptivePalette::secondaryInkColor()));
+    painter.fillPath(shape,
+                     resolvedColor(isChecked() ? AdaptivePalette::accentTintColor() : AdaptivePalette::paperColor()));
+    painter.strokePath(shape, QPen(resolvedColor(isChecked() ? AdaptivePalette::accentColor()
+                                                             : AdaptivePalette::hairlineColor(),
+                                                 isChecked() ? 0.6 : 1.0),
+                                   0.8));
+    painter.setPen(resolvedColor(isChecked() ? AdaptivePalette::inkColor() : AdaptivePalette::secondaryInkColor()));
     painter.setFont(ViewFonts::systemFont(11.5, isChecked() ? QFont::DemiBold : QFont::Normal));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
