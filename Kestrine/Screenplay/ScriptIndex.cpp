@@ -240,8 +240,8 @@ private:
     {
         const QList<ScriptLine>& lines = previous.lines;
         // A CR just before the edit may pair with an LF at its start into one terminator.
-        const qsizetype editStart
-            = replaced.location > 0 && oldText[replaced.location - 1] == u'\r' ? replaced.location - 1 : replaced.location;
+        const bool followsCarriageReturn = replaced.location > 0 && oldText[replaced.location - 1] == u'\r';
+        const qsizetype editStart = followsCarriageReturn ? replaced.location - 1 : replaced.location;
         firstLine = lineContaining(lines, editStart);
         endLine = lineContaining(lines, replaced.end()) + 1;
 
