@@ -11,8 +11,11 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +128,31 @@ QHash<QString, QString> frontMatterMetadata(QStringView text, const std::optiona
     return metadata;
 }
 
+// Fresh memory costs a page fault for every 4 KiB page on its first touch, which dominates filling the lines
+// of a long manuscript; so the kernel is asked to back the list's storage with huge pages where it can.
+template <typename Item>
+void adviseHugePages(const QList<Item>& list)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(list.constData());
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (start + std::uintptr_t(list.capacity()) * sizeof(Item)) & ~(hugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(list);
+#endif
+}
+
+// Appends the first `count` items of `from`; QList::first would copy them into a list of their own on the way.
+template <typename Item>
+void appendLeading(QList<Item>& to, const QList<Item>& from, qsizetype count)
+{
+    for (qsizetype index = 0; index < count; ++index)
+        to.append(from[index]);
+}
+
 // The first of `items` whose range starts at or after `position`; `items` are in text order.
 template <typename Item, typename RangeOf>
 qsizetype firstStartingAtOrAfter(const QList<Item>& items, qsizetype position, RangeOf rangeOf)
@@ -174,6 +202,7 @@ ScriptIndex::ScriptIndex(const QString& text)
     };
 
     built->lines.reserve(view.count(u'\n') + 1);
+    adviseHugePages(built->lines);
     forEachLine(view, [&](const LineBounds& bounds) {
         ClassifiedLine classified = classifiedLine(view, bounds, built->frontMatter, isDialogueContext);
         const ScriptLine& line = built->lines.emplace_back(std::move(classified.line));
@@ -294,7 +323,8 @@ private:
     {
         const QList<ScriptLine>& lines = previous.lines;
         built->lines.reserve(firstLine + middle.size() + lines.size() - endLine);
-        built->lines.append(lines.first(firstLine));
+        adviseHugePages(built->lines);
+        appendLeading(built->lines, lines, firstLine);
         for (const ClassifiedLine& classified : middle)
             built->lines.append(classified.line);
         for (qsizetype line = endLine; line < lines.size(); ++line) {
@@ -306,7 +336,7 @@ private:
         const auto rangeOfLine = [](const ScriptLine& line) { return line.range; };
         firstScene = firstStartingAtOrAfter(previous.scenes, regionStart, rangeOfLine);
         const qsizetype endScene = firstStartingAtOrAfter(previous.scenes, oldRegionEnd, rangeOfLine);
-        built->scenes.append(previous.scenes.first(firstScene));
+        appendLeading(built->scenes, previous.scenes, firstScene);
         for (const ClassifiedLine& classified : middle) {
             if (classified.line.role == LineRole::scene)
                 built->scenes.append(classified.line);
@@ -322,7 +352,7 @@ private:
         const auto itself = [](TextRange range) { return range; };
         const QList<TextRange>& notes = previous.noteRanges;
         const qsizetype firstNote = firstStartingAtOrAfter(notes, regionStart, itself);
-        built->noteRanges.append(notes.first(firstNote));
+        appendLeading(built->noteRanges, notes, firstNote);
         for (const ClassifiedLine& classified : middle) {
             if (classified.isNote)
                 built->noteRanges.append(classified.line.range);
@@ -401,7 +431,7 @@ private:
             const Splice& splice = splices[index];
             QList<CharacterAppearance> appearances;
             appearances.reserve(splice.keptBefore + classified.size() + 1 + old.size() - splice.laterFrom);
-            appearances.append(old.first(splice.keptBefore));
+            appendLeading(appearances, old, splice.keptBefore);
             appearances.append(classified);
             if (splice.runningOn)
                 appearances.append(*splice.runningOn);
@@ -520,7 +550,8 @@ ScriptIndex ScriptIndex::afterEdit(const QString& text, TextRange replaced, qsiz
 {
     const qsizetype oldSize = data->source.size();
     if (replaced.location < 0 || replaced.length < 0 || insertedLength < 0 || replaced.end() > oldSize
-        || text.size() != oldSize - replaced.length + insertedLength)
+        || text.size() != oldSize - replaced.length + insertedLength
+        || (replaced.location == 0 && replaced.length == oldSize))
         return ScriptIndex(text);
     return ScriptIndex(Update(*data, text, replaced, insertedLength).result());
 }

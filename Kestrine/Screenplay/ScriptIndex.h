@@ -38,8 +38,8 @@ public:
     explicit ScriptIndex(const QString& text);
 
     // The index of `text`, which is this index's source with the units of `replaced` replaced by
-    // `insertedLength` others; equal to ScriptIndex(text). An edit that does not fit the source gives a full
-    // build.
+    // `insertedLength` others; equal to ScriptIndex(text). An edit that does not fit the source, or replaces
+    // all of it, gives a full build.
     ScriptIndex afterEdit(const QString& text, TextRange replaced, qsizetype insertedLength) const;
     // The same, with the edit taken as the span between the text's common start and end with the source.
     ScriptIndex afterEdit(const QString& text) const;
