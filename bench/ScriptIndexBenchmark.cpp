@@ -1,5 +1,7 @@
-// Builds the script index of a generated 1 MB manuscript (LF and CR LF) and, for scale, splits the same
-// text into lines; prints both throughputs and their ratio.
+// The script index of generated manuscripts of 1 and 10 MB: a full build (LF and, at 1 MB, CR LF), the index
+// worked out after a one-line edit from the index before it (the edit given, and the edit found by comparing
+// the texts, as the editor's worker does), and for scale a plain split of the text into lines. Prints the
+// times side by side.
 
 #include "ManuscriptGenerator.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -17,52 +20,113 @@ using namespace Kestrine;
 
 namespace {
 
-constexpr qsizetype manuscriptBytes = 1 << 20;
+constexpr qsizetype megabyte = 1 << 20;
 
-const QString& manuscript(bool isCrLf)
+const QString& manuscript(qsizetype megabytes, bool isCrLf)
 {
-    static const QString lf = ManuscriptGenerator::generate(manuscriptBytes, u"\n"_s);
-    static const QString crlf = ManuscriptGenerator::generate(manuscriptBytes, u"\r\n"_s);
-    return isCrLf ? crlf : lf;
+    static std::map<std::pair<qsizetype, bool>, QString> texts;
+    QString& text = texts[{megabytes, isCrLf}];
+    if (text.isEmpty())
+        text = ManuscriptGenerator::generate(megabytes * megabyte, isCrLf ? u"\r\n"_s : u"\n"_s);
+    return text;
+}
+
+// The manuscript with one character typed into a line of speech in its middle.
+struct EditedManuscript {
+    QString before;
+    ScriptIndex index;
+    QString after;
+    TextRange replaced;
+    qsizetype insertedLength = 1;
+};
+
+const EditedManuscript& editedManuscript(qsizetype megabytes)
+{
+    static std::map<qsizetype, EditedManuscript> edits;
+    auto found = edits.find(megabytes);
+    if (found == edits.end()) {
+        EditedManuscript edit;
+        edit.before = manuscript(megabytes, false);
+        edit.index = ScriptIndex(edit.before);
+        const qsizetype line = edit.before.indexOf(u"\n# "_s, edit.before.size() / 2) + 3;
+        edit.replaced = TextRange{line, 0};
+        edit.after = QString(edit.before).insert(line, u'嗯');
+        found = edits.emplace(megabytes, std::move(edit)).first;
+    }
+    return found->second;
+}
+
+// The index freed between runs and outside the timing: the editor lets go of it on its worker later.
+template <typename Build>
+void timeIndexBuilds(benchmark::State& state, Build build)
+{
+    std::optional<ScriptIndex> index;
+    for (auto _ : state) {
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
+        index = build();
+        benchmark::DoNotOptimize(*index);
+    }
 }
 
 void buildIndex(benchmark::State& state)
 {
-    const QString& text = manuscript(state.range(0));
-    for (auto _ : state) {
-        ScriptIndex index(text);
-        benchmark::DoNotOptimize(index);
-    }
-    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+    const QString& text = manuscript(state.range(0), state.range(1));
+    timeIndexBuilds(state, [&text] { return ScriptIndex(text); });
+}
+
+void updateIndex(benchmark::State& state)
+{
+    const EditedManuscript& edit = editedManuscript(state.range(0));
+    timeIndexBuilds(state, [&edit] { return edit.index.afterEdit(edit.after, edit.replaced, edit.insertedLength); });
+}
+
+void updateIndexFromTexts(benchmark::State& state)
+{
+    const EditedManuscript& edit = editedManuscript(state.range(0));
+    timeIndexBuilds(state, [&edit] { return edit.index.afterEdit(edit.after); });
 }
 
 void splitLines(benchmark::State& state)
 {
-    const QString& text = manuscript(state.range(0));
+    const QString& text = manuscript(state.range(0), state.range(1));
     for (auto _ : state) {
         QList<LineBounds> lines;
         Screenplay::forEachLine(text, [&lines](const LineBounds& bounds) { lines.append(bounds); });
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
 
-BENCHMARK(buildIndex)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(splitLines)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Warmed up, so that the times leave out the first touch of fresh memory, which a long-running editor pays once.
+BENCHMARK(buildIndex)
+    ->ArgNames({"MB", "crlf"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({10, 0})
+    ->MinWarmUpTime(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(updateIndex)->ArgName("MB")->Arg(1)->Arg(10)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(updateIndexFromTexts)->ArgName("MB")->Arg(1)->Arg(10)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(splitLines)
+    ->ArgNames({"MB", "crlf"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({10, 0})
+    ->Unit(benchmark::kMillisecond);
 
-// Keeps the throughput of every run so the summary can set them side by side.
-class ThroughputReporter : public benchmark::ConsoleReporter {
+// Keeps the time of every run by name and arguments, so the summary can set them side by side.
+class TimeKeepingReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> megabytesPerSecond;
+    // Wall-clock and CPU time of the main thread: on a loaded machine the second tells more.
+    std::map<std::string, std::pair<double, double>> milliseconds;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end())
-                megabytesPerSecond[run.benchmark_name()] = found->second.value / 1e6;
-        }
+        for (const Run& run : runs)
+            milliseconds[run.run_name.function_name + '/' + run.run_name.args]
+                = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
 };
 
@@ -71,17 +135,27 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    ThroughputReporter reporter;
+    TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nManuscript: %.2f MB of UTF-8 (%lld lines)\n", manuscript(false).toUtf8().size() / 1e6,
-                static_cast<long long>(ScriptIndex(manuscript(false)).lines().size()));
-    for (const char* variant : {"crlf:0", "crlf:1"}) {
-        const double index = reporter.megabytesPerSecond[std::string("buildIndex/") + variant];
-        const double split = reporter.megabytesPerSecond[std::string("splitLines/") + variant];
-        std::printf("%s  index %.1f MB/s   line split %.1f MB/s   index / split %.3f\n",
-                    std::string(variant) == "crlf:0" ? "LF   " : "CR LF", index, split,
-                    split > 0 ? index / split : 0.0);
+    std::printf("\nWall-clock / CPU milliseconds\n");
+    for (const int megabytes : {1, 10}) {
+        const std::string size = std::to_string(megabytes);
+        const auto time = [&reporter](const std::string& name) {
+            const auto found = reporter.milliseconds.find(name);
+            return found == reporter.milliseconds.end() ? std::pair(0.0, 0.0) : found->second;
+        };
+        const auto full = time("buildIndex/MB:" + size + "/crlf:0");
+        const auto update = time("updateIndex/MB:" + size);
+        const auto found = time("updateIndexFromTexts/MB:" + size);
+        const auto split = time("splitLines/MB:" + size + "/crlf:0");
+        std::printf("%2d MB (%lld lines)  full build %.1f / %.1f   after a one-line edit %.1f / %.1f (edit found by "
+                    "comparing the texts %.1f / %.1f)   line split %.1f / %.1f   CPU full / split %.1f, update / "
+                    "split %.2f\n",
+                    megabytes, static_cast<long long>(editedManuscript(megabytes).index.lines().size()), full.first,
+                    full.second, update.first, update.second, found.first, found.second, split.first, split.second,
+                    split.second > 0 ? full.second / split.second : 0.0,
+                    split.second > 0 ? update.second / split.second : 0.0);
     }
     benchmark::Shutdown();
     return 0;

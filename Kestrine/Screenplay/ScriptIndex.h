@@ -23,8 +23,9 @@ struct CharacterAppearance {
 
 // The parsed form of one manuscript text: every line classified, the front-matter entries, the scenes,
 // the characters with their first location and their appearances per scene, the note lines and the
-// character count. Built once from the text alone and never changed: a new text means a new index.
-// Copies share the built data and may be handed between threads.
+// character count. Built once from the text alone and never changed: a new text means a new index, either
+// built in full or worked out from the index of the text before an edit, which classifies only the lines
+// the edit reaches. Copies share the built data and may be handed between threads.
 class ScriptIndex {
 public:
     struct NextAppearance {
@@ -35,6 +36,13 @@ public:
 
     ScriptIndex();
     explicit ScriptIndex(const QString& text);
+
+    // The index of `text`, which is this index's source with the units of `replaced` replaced by
+    // `insertedLength` others; equal to ScriptIndex(text). An edit that does not fit the source, or replaces
+    // all of it, gives a full build.
+    ScriptIndex afterEdit(const QString& text, TextRange replaced, qsizetype insertedLength) const;
+    // The same, with the edit taken as the span between the text's common start and end with the source.
+    ScriptIndex afterEdit(const QString& text) const;
 
     const QList<ScriptLine>& lines() const { return data->lines; }
     const QHash<QString, QString>& metadata() const { return data->metadata; }
@@ -72,7 +80,13 @@ private:
         qsizetype characterCount = 0;
         QString source;
         QList<TextRange> noteRanges;
+        std::optional<TextRange> frontMatter;
+        // The names in the order of their first appearance: the tie order of `characters`.
+        QStringList namesInOrder;
     };
+
+    class Update;
+    explicit ScriptIndex(std::shared_ptr<const Data> built);
 
     std::shared_ptr<const Data> data;
 };

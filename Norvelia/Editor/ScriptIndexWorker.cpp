@@ -21,6 +21,7 @@ ScriptIndexWorker::ScriptIndexWorker(Receiver receiver, QObject* parent)
 ScriptIndexWorker::~ScriptIndexWorker()
 {
     delayTimer.stop();
+    pool.start([this] { lastBuilt = {}; });
     pool.waitForDone();
 }
 
@@ -46,14 +47,16 @@ void ScriptIndexWorker::startBuild()
     // The destructor waits for the pool, so the worker outlives the task; a result queued to it when it
     // goes is dropped with it.
     pool.start([this, text = std::exchange(pendingText, {}), generation = pendingGeneration] {
-        Kestrine::ScriptIndex index(text);
+        Kestrine::ScriptIndex index = lastBuilt.afterEdit(text);
         QMetaObject::invokeMethod(
             this,
-            [this, index = std::move(index), generation]() mutable {
+            [this, index, generation]() mutable {
                 receiver(index, generation);
                 retire(std::move(index));
             },
             Qt::QueuedConnection);
+        // Only now, so that letting go of the index before does not hold up the result.
+        lastBuilt = std::move(index);
     });
 }
 

@@ -17,7 +17,9 @@ namespace Norvelia {
 // starts. A build that already runs is not interrupted: its result comes back with its own generation, and
 // the receiver drops it when a newer request was made since (isCurrent()). Results arrive on the main
 // thread, never after the worker is gone. The index of a long text takes a while to free, so indexes the
-// receiver is done with go back to the worker thread to be let go there.
+// receiver is done with go back to the worker thread to be let go there. A background build works the new
+// index out from the one built before it, classifying again only the lines between the texts' common start
+// and end, so a pause after typing in a long manuscript costs little more than comparing the texts.
 class ScriptIndexWorker : public QObject {
     Q_OBJECT
 
@@ -51,6 +53,8 @@ private:
     quint64 pendingGeneration = 0;
     quint64 currentGeneration = 0;
     int builds = 0;
+    // The last index built on the worker thread; only tasks of the pool, which run one at a time, touch it.
+    Kestrine::ScriptIndex lastBuilt;
     // Last, so that it finishes its build before anything it reports to goes.
     QThreadPool pool;
 };

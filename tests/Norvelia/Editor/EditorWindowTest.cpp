@@ -122,6 +122,29 @@ TEST_F(EditorWindowTest, AStaleIndexIsDropped)
     EXPECT_EQ(window.index().source(), u"+甲\nx"_s);
 }
 
+TEST_F(EditorWindowTest, TheIndexAfterEachPauseEqualsAFullBuild)
+{
+    EditorWindow& window = openText("@张三\n你好\n\n! 内 客厅 日\n+ @李四，走来。\n");
+    ScriptTextView* view = window.textView();
+    const auto expectFullBuild = [&window, view] {
+        ASSERT_TRUE(waitForIndex(window));
+        const Kestrine::ScriptIndex full(view->toRawText());
+        EXPECT_EQ(window.index().lines(), full.lines());
+        EXPECT_EQ(window.index().scenes(), full.scenes());
+        EXPECT_EQ(window.index().characterAppearances(), full.characterAppearances());
+    };
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(3);
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key_Return);
+    expectFullBuild();
+    commitText(view, u"@王五"_s);
+    expectFullBuild();
+    view->moveCursor(QTextCursor::Start);
+    commitText(view, u"! 外 街 夜\n"_s);
+    expectFullBuild();
+}
+
 TEST_F(EditorWindowTest, ComposedTextReachesTheDocumentOnlyWhenCommitted)
 {
     EditorWindow& window = openText("+甲\n");
