@@ -1,6 +1,7 @@
 #include "Editor/EditorDialogs.h"
 
 #include "Foundation/Error.h"
+#include "View/FileDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -15,10 +16,9 @@ std::optional<QString> EditorDialogs::chooseExportPath(QWidget& window, const Sa
     QFileDialog dialog(&window, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setLabelText(QFileDialog::Accept, u"导出"_s);
+    FileDialogs::prepare(dialog, request.folder.isEmpty() ? QDir::homePath() : request.folder, u"导出"_s);
     dialog.setDefaultSuffix(request.extension);
     dialog.setNameFilter(request.title.chopped(1) + u" (*."_s + request.extension + u")"_s);
-    dialog.setDirectory(request.folder.isEmpty() ? QDir::homePath() : request.folder);
     dialog.selectFile(request.proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -41,6 +41,14 @@ quint64 ScriptIndexWorker::buildNow(const QString& text)
     return generation;
 }
 
+void ScriptIndexWorker::endPauseNow()
+{
+    if (!delayTimer.isActive())
+        return;
+    delayTimer.stop();
+    startBuild();
+}
+
 void ScriptIndexWorker::startBuild()
 {
     ++builds;

@@ -41,8 +41,11 @@ public:
     void retire(Kestrine::ScriptIndex index);
 
     quint64 generation() const { return currentGeneration; }
-    // How many builds ran on the worker thread; for tests of the debounce.
+    // For tests of the debounce, which drive the pause themselves instead of waiting on the clock: how many
+    // builds ran on the worker thread, whether a request waits for its pause, and ending that pause now.
     int backgroundBuilds() const { return builds; }
+    bool isBuildScheduled() const { return delayTimer.isActive(); }
+    void endPauseNow();
 
 private:
     void startBuild();

@@ -1,6 +1,9 @@
 #include "Voice/AvatarImagePicker.h"
 
+#include "View/FileDialogs.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QImageWriter>
@@ -31,7 +34,7 @@ void presentAvatarImagePicker(QWidget* window, std::function<void(const QByteArr
     dialog->setObjectName(u"avatarImagePicker"_s);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, u"设为头像"_s);
+    FileDialogs::prepare(*dialog, QDir::homePath(), u"设为头像"_s);
     dialog->setNameFilter(imageNameFilter());
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,

@@ -94,13 +94,17 @@ TEST_F(EditorWindowTest, TypingUpdatesTheDocumentAndMarksTheWindowModified)
 
 TEST_F(EditorWindowTest, TwoEditsInOnePauseGiveOneBackgroundParse)
 {
-    editorTimings().reparseDelay = 150ms;
+    // The test ends the pause itself, so a slow machine cannot end it between the keys.
+    editorTimings().reparseDelay = 1h;
     EditorWindow& window = openText("+甲\n");
     window.textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(window.textView(), u"a"_s);
-    runEventLoop(50ms);
+    QCoreApplication::processEvents();
     QTest::keyClicks(window.textView(), u"b"_s);
     const quint64 second = window.generation();
+    EXPECT_TRUE(window.indexWorker().isBuildScheduled());
+    EXPECT_EQ(window.indexWorker().backgroundBuilds(), 0);
+    window.indexWorker().endPauseNow();
     ASSERT_TRUE(waitForIndex(window));
     EXPECT_EQ(window.indexWorker().backgroundBuilds(), 1);
     EXPECT_EQ(window.parsedGeneration(), second);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -115,6 +116,7 @@ TEST(AvatarImagePicker, AChosenPictureArrivesOnceAsAThumbnailAndCancellingSendsN
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), u"设为头像"_s);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
     dialog->selectFile(picture);
     QMetaObject::invokeMethod(dialog, "accept");
     ASSERT_EQ(received.size(), 1);
