@@ -29,7 +29,7 @@ namespace {
 struct OfflineDictation {
     OfflineDictation()
     {
-        setup.installModel(WhisperModelTier::small, TinyWhisperModel::modelBytes(), u"ggml-small.bin"_s);
+        setup.installModel(WhisperModelTier::small, TinyWhisperModel::modelBytes(), u"ggml-small-q8_0.bin"_s);
         setup.choose(VoiceEngineKind::whisperOffline);
         manager = std::make_unique<WhisperOfflineManager>(setup.services());
         OfflineModelSetup::waitWhileLoading(*manager);

@@ -36,8 +36,8 @@ struct WhisperModelCatalog {
         return entries[std::size_t(tier)];
     }
 
-    // Small in half precision; Large-v3 Turbo quantised to 5 bits, close to the size the tier's title
-    // gives and as accurate in Chinese.
+    // Small quantised to 8 bits and Large-v3 Turbo quantised to 5 bits: each close to the size the tier's
+    // title gives and as accurate in Chinese as the model in half precision.
     static WhisperModelCatalog standard();
 
     // The public repository of whisper.cpp's ggml models; a file is fetched from here + its name.

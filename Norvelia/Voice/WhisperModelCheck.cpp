@@ -1,28 +1,100 @@
 #include "Voice/WhisperModelCheck.h"
 
+#include "Files/AtomicWrite.h"
+#include "Files/FileStamp.h"
+#include "Foundation/Error.h"
 #include "Voice/WhisperModelError.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+using namespace Kestrine;
 
 namespace Norvelia::WhisperModelCheck {
 
-void checkFile(const QString& path, const WhisperModelFile& expected)
+namespace {
+
+constexpr QByteArrayView recordHeader = "whisper-model-check 1";
+// Far more than a record takes; a larger file is no record.
+constexpr qint64 recordLimit = 512;
+
+QByteArray recordBytes(const QByteArray& sha256, const FileStamp& stamp)
+{
+    return recordHeader.toByteArray() + '\n' + sha256 + '\n' + QByteArray::number(stamp.device) + ' '
+        + QByteArray::number(stamp.inode) + ' ' + QByteArray::number(stamp.size) + ' '
+        + QByteArray::number(stamp.modifiedNanoseconds) + ' ' + QByteArray::number(stamp.changedNanoseconds)
+        + '\n';
+}
+
+// The stamp a record vouches for under the SHA-256; none for a missing, foreign or damaged record.
+std::optional<FileStamp> recordedStamp(const QString& path, const QByteArray& sha256)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(recordLimit + 1);
+    if (bytes.size() > recordLimit)
+        return std::nullopt;
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() != 4 || lines[0] != recordHeader || lines[1] != sha256 || !lines[3].isEmpty())
+        return std::nullopt;
+    const QList<QByteArray> fields = lines[2].split(' ');
+    if (fields.size() != 5)
+        return std::nullopt;
+    bool isValid[5] = {};
+    const FileStamp stamp {fields[0].toULongLong(&isValid[0]), fields[1].toULongLong(&isValid[1]),
+        fields[2].toLongLong(&isValid[2]), fields[3].toLongLong(&isValid[3]), fields[4].toLongLong(&isValid[4])};
+    if (!std::all_of(std::begin(isValid), std::end(isValid), [](bool valid) { return valid; }))
+        return std::nullopt;
+    return stamp;
+}
+
+}
+
+std::optional<QByteArray> sha256(QIODevice& device)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&device))
+        return std::nullopt;
+    return hash.result().toHex();
+}
+
+QString recordPath(const QString& modelPath)
+{
+    return modelPath + u".checked"_s;
+}
+
+void checkFile(const QString& path, const WhisperModelFile& expected, const Hasher& hash)
 {
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         throw WhisperModelError(WhisperModelError::Case::missingFile, expected.name);
-    if (info.size() != expected.size) {
+    const std::optional<FileStamp> before = FileStamp::ofDescriptor(file.handle());
+    if (!before)
+        throw WhisperModelError(WhisperModelError::Case::missingFile, expected.name);
+    if (before->size != expected.size) {
         throw WhisperModelError(WhisperModelError::Case::sizeMismatch,
-            QString::number(info.size()) + u" / "_s + QString::number(expected.size) + u" 字节"_s);
+            QString::number(before->size) + u" / "_s + QString::number(expected.size) + u" 字节"_s);
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || hash.result().toHex() != expected.sha256)
+    const QString record = recordPath(path);
+    if (recordedStamp(record, expected.sha256) == before)
+        return;
+    if (hash(file) != expected.sha256)
         throw WhisperModelError(WhisperModelError::Case::checksumMismatch, expected.name);
+    // A file that changed while it was hashed is not recorded: its next load hashes it again.
+    if (FileStamp::ofDescriptor(file.handle()) != before)
+        return;
+    try {
+        AtomicWrite::replaceFile(record, recordBytes(expected.sha256, *before),
+            {.temporaryPrefix = u".model-check-"_s, .permissions = 0600});
+    } catch (const Error&) {
+        // Without a record the next load hashes again; the model itself is sound.
+    }
 }
 
 }

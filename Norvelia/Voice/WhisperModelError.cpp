@@ -23,6 +23,8 @@ QString modelErrorDescription(WhisperModelError::Case errorCase, const QString& 
         return u"模型文件夹中缺少 "_s + detail + u"，请重新下载"_s;
     case WhisperModelError::Case::unreadable:
         return u"无法加载模型 "_s + detail + u"，请重新下载"_s;
+    case WhisperModelError::Case::unsupportedProcessor:
+        return u"这台电脑的处理器不支持离线语音识别（需要 "_s + detail + u"）"_s;
     }
     return {};
 }

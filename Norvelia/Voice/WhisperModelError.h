@@ -23,6 +23,8 @@ public:
         missingFile,
         // whisper.cpp cannot load the file.
         unreadable,
+        // The processor lacks an instruction set that whisper.cpp is built for; the detail names it.
+        unsupportedProcessor,
     };
 
     explicit WhisperModelError(Case errorCase, const QString& detail = {});

@@ -6,6 +6,7 @@
 #include "Voice/VoiceLexicon.h"
 #include "Voice/WhisperModelCheck.h"
 #include "Voice/WhisperModelDownload.h"
+#include "Voice/WhisperModelError.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -168,6 +169,8 @@ void WhisperOfflineManager::startDownload()
         return;
     }
     cancelTask();
+    if (reportsUnsupportedProcessor())
+        return;
     setStatus(WhisperModelStatus::downloading(0.01));
     const QString models = modelsDirectory();
 
@@ -217,8 +220,21 @@ void WhisperOfflineManager::cancelTask()
     }
 }
 
+bool WhisperOfflineManager::reportsUnsupportedProcessor()
+{
+    const QStringList missing = services.missingInstructionSets();
+    if (missing.isEmpty())
+        return false;
+    setStatus(WhisperModelStatus::error(
+        WhisperModelError(WhisperModelError::Case::unsupportedProcessor, missing.join(u"、"_s)).description()));
+    return true;
+}
+
 void WhisperOfflineManager::startLoad(WhisperModelTier tier, const QString& folder)
 {
+    // The folder stays remembered: its model is sound, only this processor cannot run it.
+    if (reportsUnsupportedProcessor())
+        return;
     const quint64 task = currentTask;
     const WhisperModelFile file = services.catalog.entry(tier).file;
     const auto load = services.loadRecognizer;

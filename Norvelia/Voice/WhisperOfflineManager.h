@@ -29,8 +29,8 @@ class WhisperModelDownload;
 QString standardWhisperModelsFolder();
 
 // What the offline model manager works with. The defaults are the program's own; tests give a settings
-// file, a models folder, a catalog of their own models, a repository on 127.0.0.1 or a recognizer of
-// their own.
+// file, a models folder, a catalog of their own models, a repository on 127.0.0.1, a recognizer of their
+// own or a processor of their own.
 struct WhisperOfflineServices {
     Settings settings;
     QString modelsFolder = standardWhisperModelsFolder();
@@ -38,6 +38,7 @@ struct WhisperOfflineServices {
     QUrl repository = WhisperModelCatalog::standardRepository();
     std::function<std::shared_ptr<OfflineSpeechRecognizer>(const QString& modelPath)> loadRecognizer =
         &WhisperRecognizer::load;
+    std::function<QStringList()> missingInstructionSets = &WhisperRecognizer::missingInstructionSets;
 };
 
 // One transcription pass; cancelling it stops whisper.cpp at its next step. Its result handler still runs
@@ -55,6 +56,8 @@ private:
 // model of that tier (downloaded on request into the models folder, checked, loaded once for every window),
 // its status for display, and transcription of 16 kHz audio. Loading and transcribing run one at a time on
 // a worker thread of their own; everything else, and every result, on the main thread.
+//
+// On a processor that cannot run whisper.cpp nothing is downloaded or loaded: the status says so instead.
 //
 // Only the newest download or load counts: starting another forgets the old one, whose late reports change
 // nothing. A model folder that fails to load is forgotten, so that the next download fetches it again.
@@ -114,6 +117,7 @@ signals:
 private:
     void setStatus(const WhisperModelStatus& status);
     void cancelTask();
+    bool reportsUnsupportedProcessor();
     void startLoad(Kestrine::WhisperModelTier tier, const QString& folder);
     void finishLoad(quint64 task, Kestrine::WhisperModelTier tier, const QString& folder,
         std::shared_ptr<OfflineSpeechRecognizer> recognizer, const QString& failure);

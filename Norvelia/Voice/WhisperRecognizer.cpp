@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 namespace Norvelia {
 
 namespace {
@@ -42,6 +44,21 @@ std::shared_ptr<OfflineSpeechRecognizer> WhisperRecognizer::load(const QString& 
     if (!context)
         throw WhisperModelError(WhisperModelError::Case::unreadable, QFileInfo(modelPath).fileName());
     return std::shared_ptr<OfflineSpeechRecognizer>(new WhisperRecognizer(context));
+}
+
+QStringList WhisperRecognizer::missingInstructionSets()
+{
+    QStringList missing;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        missing.append(u"AVX2"_s);
+    if (!__builtin_cpu_supports("fma"))
+        missing.append(u"FMA"_s);
+    if (!__builtin_cpu_supports("f16c"))
+        missing.append(u"F16C"_s);
+#endif
+    return missing;
 }
 
 WhisperRecognizer::WhisperRecognizer(whisper_context* context)

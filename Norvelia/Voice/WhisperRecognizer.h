@@ -3,6 +3,7 @@
 #include "Voice/OfflineSpeechRecognizer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -21,6 +22,11 @@ public:
     // Loads the model file; throws WhisperModelError when whisper.cpp cannot read it. The caller checks the
     // file's size and SHA-256 first: some damaged files stop the whole program inside whisper.cpp.
     static std::shared_ptr<OfflineSpeechRecognizer> load(const QString& modelPath);
+
+    // The instruction sets whisper.cpp is built for that this processor lacks ("AVX2", "FMA", "F16C"), in
+    // that order; empty when it can run the models. Without them the first inference stops the program with
+    // an illegal instruction, so nothing is loaded then.
+    static QStringList missingInstructionSets();
 
     ~WhisperRecognizer() override;
     WhisperRecognizer(const WhisperRecognizer&) = delete;

@@ -222,7 +222,7 @@ TEST_F(VoiceSlotConfigTest, TheEngineCardFollowsTheManager)
 {
     LocalModelServer server;
     const QByteArray model(400'000, 'm');
-    setup.pinModel(WhisperModelTier::small, model, u"ggml-small.bin"_s);
+    setup.pinModel(WhisperModelTier::small, model, u"ggml-small-q8_0.bin"_s);
     server.serve(setup.catalog.entry(WhisperModelTier::small).file.name, LocalModelServer::Response::heldHalfway(model));
     WhisperOfflineServices services = setup.services();
     services.repository = server.repository();

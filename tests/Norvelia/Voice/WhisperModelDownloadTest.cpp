@@ -88,20 +88,20 @@ TEST_F(WhisperModelDownloadTest, FilesLandInTheVariantFolderWithRisingProgress)
 {
     const QByteArray model = modelBytes(3'000'000);
     const QByteArray vocabulary = modelBytes(1000, 'k');
-    server.serve(u"ggml-small.bin"_s, LocalModelServer::Response::with(200, model));
+    server.serve(u"ggml-small-q8_0.bin"_s, LocalModelServer::Response::with(200, model));
     server.serve(u"vocabulary.bin"_s, LocalModelServer::Response::with(200, vocabulary));
 
-    download({pinned(u"ggml-small.bin"_s, model), pinned(u"vocabulary.bin"_s, vocabulary)});
+    download({pinned(u"ggml-small-q8_0.bin"_s, model), pinned(u"vocabulary.bin"_s, vocabulary)});
     ASSERT_TRUE(waitForEnd());
 
     ASSERT_FALSE(failure) << failure->toStdString();
     EXPECT_EQ(*finishedFolder, variantFolder());
-    QFile file(variantFolder() + u"/ggml-small.bin"_s);
+    QFile file(variantFolder() + u"/ggml-small-q8_0.bin"_s);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), model);
     EXPECT_THAT(filesLeft(), testing::UnorderedElementsAre(u"openai_whisper-small"_s,
-                                 u"openai_whisper-small/ggml-small.bin"_s, u"openai_whisper-small/vocabulary.bin"_s));
-    EXPECT_EQ(server.requestedPaths, (QStringList {u"/models/ggml-small.bin"_s, u"/models/vocabulary.bin"_s}));
+                                 u"openai_whisper-small/ggml-small-q8_0.bin"_s, u"openai_whisper-small/vocabulary.bin"_s));
+    EXPECT_EQ(server.requestedPaths, (QStringList {u"/models/ggml-small-q8_0.bin"_s, u"/models/vocabulary.bin"_s}));
 
     ASSERT_GT(progress.size(), 1u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -124,21 +124,21 @@ TEST_F(WhisperModelDownloadTest, BadAnswersFailAndLeaveNoModel)
         {"a body cut short", Response::cutShort(model.left(100'000), model.size()), u"模型文件不完整（收到 100000 / 200000 字节），请重新下载"_s},
         {"a body that is too long", Response::with(200, model + "more"), u"模型文件不完整（超过应有的 200000 字节），请重新下载"_s},
         {"a short body announced as short", Response::with(200, model.left(1000)), u"模型文件不完整（收到 1000 / 200000 字节），请重新下载"_s},
-        {"other bytes", Response::with(200, modelBytes(200'000, 'b')), u"模型文件校验失败（ggml-small.bin 的 SHA-256 不符），请重新下载"_s},
+        {"other bytes", Response::with(200, modelBytes(200'000, 'b')), u"模型文件校验失败（ggml-small-q8_0.bin 的 SHA-256 不符），请重新下载"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         progress.clear();
         finishedFolder.reset();
         failure.reset();
-        server.serve(u"ggml-small.bin"_s, testCase.response);
+        server.serve(u"ggml-small-q8_0.bin"_s, testCase.response);
         // A model from an earlier download is replaced, so a failure cannot leave it looking complete.
         QDir().mkpath(variantFolder());
-        QFile old(variantFolder() + u"/ggml-small.bin"_s);
+        QFile old(variantFolder() + u"/ggml-small-q8_0.bin"_s);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.close();
 
-        download({pinned(u"ggml-small.bin"_s, model)});
+        download({pinned(u"ggml-small-q8_0.bin"_s, model)});
         ASSERT_TRUE(waitForEnd());
 
         EXPECT_FALSE(finishedFolder);
@@ -156,7 +156,7 @@ TEST_F(WhisperModelDownloadTest, ARefusedConnectionFails)
 
     QDir().mkpath(modelsFolder());
     WhisperModelDownload refused(network, repository, modelsFolder(), u"openai_whisper-small"_s,
-        {pinned(u"ggml-small.bin"_s, "x")});
+        {pinned(u"ggml-small-q8_0.bin"_s, "x")});
     QObject::connect(&refused, &WhisperModelDownload::failed, [this](const QString& description) {
         failure = description;
     });
@@ -198,12 +198,12 @@ TEST_F(WhisperModelDownloadTest, NamesThatLeaveTheModelsFolderAreRefusedUnfetche
 TEST_F(WhisperModelDownloadTest, CancellingMidwayRemovesThePartAndReportsNothing)
 {
     const QByteArray model = modelBytes(400'000);
-    server.serve(u"ggml-small.bin"_s, LocalModelServer::Response::heldHalfway(model));
+    server.serve(u"ggml-small-q8_0.bin"_s, LocalModelServer::Response::heldHalfway(model));
 
-    download({pinned(u"ggml-small.bin"_s, model)});
+    download({pinned(u"ggml-small-q8_0.bin"_s, model)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.empty(); }, 20000));
     // Half the bytes are in a temporary file (which has no name at all where the file system allows it).
-    EXPECT_FALSE(QFile::exists(variantFolder() + u"/ggml-small.bin"_s));
+    EXPECT_FALSE(QFile::exists(variantFolder() + u"/ggml-small-q8_0.bin"_s));
 
     job->cancel();
     EXPECT_TRUE(filesLeft().isEmpty());

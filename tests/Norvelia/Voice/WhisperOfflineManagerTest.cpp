@@ -46,6 +46,7 @@ protected:
             return recognizer;
         });
         services.repository = server.repository();
+        services.missingInstructionSets = [this] { return missingInstructionSets; };
         manager = std::make_unique<WhisperOfflineManager>(services);
         statuses.clear();
         notifications = 0;
@@ -64,7 +65,7 @@ protected:
     // The model the repository serves for the tier, pinned in the catalog.
     void serveModel(WhisperModelTier tier, const QByteArray& bytes, bool isHeldHalfway = false)
     {
-        setup.pinModel(tier, bytes, u"ggml-"_s + whisperModelTierRawValue(tier) + u".bin"_s);
+        setup.pinModel(tier, bytes, WhisperModelCatalog::standard().entry(tier).file.name);
         server.serve(setup.catalog.entry(tier).file.name,
             isHeldHalfway ? LocalModelServer::Response::heldHalfway(bytes) : LocalModelServer::Response::with(200, bytes));
     }
@@ -84,6 +85,8 @@ protected:
     std::shared_ptr<ScriptedRecognizer> recognizer = std::make_shared<ScriptedRecognizer>();
     QStringList loadedPaths;
     bool loadFailure = false;
+    // What the processor lacks; by default it runs whisper.cpp whatever the machine of the test.
+    QStringList missingInstructionSets;
     std::unique_ptr<WhisperOfflineManager> manager;
     std::vector<WhisperModelStatus> statuses;
     int notifications = 0;
@@ -203,7 +206,7 @@ TEST_F(WhisperOfflineManagerTest, DownloadShowsRisingProgressThenLoads)
 TEST_F(WhisperOfflineManagerTest, DownloadWithTheModelAtHandFetchesNothing)
 {
     serveModel(WhisperModelTier::small, smallModel);
-    setup.installModel(WhisperModelTier::small, smallModel, u"ggml-small.bin"_s);
+    setup.installModel(WhisperModelTier::small, smallModel, u"ggml-small-q8_0.bin"_s);
     makeManager();
     ASSERT_TRUE(waitForStatus(Kind::ready));
 
@@ -224,7 +227,7 @@ TEST_F(WhisperOfflineManagerTest, DownloadWithTheModelAtHandFetchesNothing)
 
 TEST_F(WhisperOfflineManagerTest, AFailedDownloadShowsItsReason)
 {
-    setup.pinModel(WhisperModelTier::small, smallModel, u"ggml-small.bin"_s);
+    setup.pinModel(WhisperModelTier::small, smallModel, u"ggml-small-q8_0.bin"_s);
     makeManager();
 
     manager->startDownload();
@@ -244,15 +247,15 @@ TEST_F(WhisperOfflineManagerTest, ABrokenModelFolderIsForgottenSoRetryingDownloa
         QString message;
     };
     const std::vector<Case> cases = {
-        {"damaged bytes", "SMALL MODEL BYTES", false, u"模型文件校验失败（ggml-small.bin 的 SHA-256 不符），请重新下载"_s},
+        {"damaged bytes", "SMALL MODEL BYTES", false, u"模型文件校验失败（ggml-small-q8_0.bin 的 SHA-256 不符），请重新下载"_s},
         {"cut short", "small", false, u"模型文件不完整（5 / 17 字节），请重新下载"_s},
-        {"unreadable for whisper.cpp", smallModel, true, u"无法加载模型 ggml-small.bin，请重新下载"_s},
+        {"unreadable for whisper.cpp", smallModel, true, u"无法加载模型 ggml-small-q8_0.bin，请重新下载"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.requestedPaths.clear();
         loadFailure = testCase.isLoadFailing;
-        setup.installModel(WhisperModelTier::small, testCase.onDisk, u"ggml-small.bin"_s);
+        setup.installModel(WhisperModelTier::small, testCase.onDisk, u"ggml-small-q8_0.bin"_s);
         serveModel(WhisperModelTier::small, smallModel);
         makeManager();
         ASSERT_TRUE(waitForStatus(Kind::error));
@@ -262,7 +265,46 @@ TEST_F(WhisperOfflineManagerTest, ABrokenModelFolderIsForgottenSoRetryingDownloa
         loadFailure = false;
         manager->startDownload();
         ASSERT_TRUE(waitForStatus(Kind::ready));
-        EXPECT_EQ(server.requestedPaths, QStringList {u"/models/ggml-small.bin"_s});
+        EXPECT_EQ(server.requestedPaths, QStringList {u"/models/ggml-small-q8_0.bin"_s});
+    }
+}
+
+TEST_F(WhisperOfflineManagerTest, AProcessorWithoutAVX2NeverLoadsOrDownloadsAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        QStringList missing;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"no AVX2", {u"AVX2"_s}, u"这台电脑的处理器不支持离线语音识别（需要 AVX2）"_s},
+        {"none of the three", {u"AVX2"_s, u"FMA"_s, u"F16C"_s},
+            u"这台电脑的处理器不支持离线语音识别（需要 AVX2、FMA、F16C）"_s},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        missingInstructionSets = testCase.missing;
+        setup.installModel(WhisperModelTier::small, smallModel);
+        serveModel(WhisperModelTier::largeV3Turbo, turboModel);
+
+        // A remembered model is not loaded, and stays remembered for a processor that can run it.
+        makeManager();
+        EXPECT_EQ(manager->status(), WhisperModelStatus::error(testCase.message));
+        EXPECT_EQ(manager->statusText(), u"模型异常："_s + testCase.message);
+        manager->setEngine(VoiceEngineKind::whisperOffline);
+        manager->startDownload();
+        EXPECT_EQ(manager->status(), WhisperModelStatus::error(testCase.message));
+        EXPECT_EQ(manager->storedModelFolder(WhisperModelTier::small), setup.variantFolder(WhisperModelTier::small));
+
+        // Nor is a model downloaded that could not run.
+        manager->setTier(WhisperModelTier::largeV3Turbo);
+        manager->startDownload();
+        EXPECT_EQ(manager->status(), WhisperModelStatus::error(testCase.message));
+        deliverPostedEvents();
+        EXPECT_TRUE(server.requestedPaths.isEmpty());
+        EXPECT_TRUE(loadedPaths.isEmpty());
+        EXPECT_FALSE(manager->isModelReady());
+        manager->setTier(WhisperModelTier::small);
     }
 }
 

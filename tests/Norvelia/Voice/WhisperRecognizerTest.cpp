@@ -42,7 +42,7 @@ class WhisperRecognizerTest : public testing::Test {
 protected:
     void install(const QByteArray& model)
     {
-        setup.installModel(WhisperModelTier::small, model, u"ggml-small.bin"_s);
+        setup.installModel(WhisperModelTier::small, model, u"ggml-small-q8_0.bin"_s);
         manager = std::make_unique<WhisperOfflineManager>(setup.services([this](const QString& path) {
             recognizer = std::make_shared<ThreadNotingRecognizer>(WhisperRecognizer::load(path));
             return recognizer;
@@ -113,7 +113,7 @@ TEST_F(WhisperRecognizerTest, AFileThatIsNoModelIsRefusedWithoutStoppingTheProgr
 {
     install("this is not a ggml model at all");
 
-    EXPECT_EQ(manager->status(), WhisperModelStatus::error(u"无法加载模型 ggml-small.bin，请重新下载"_s));
+    EXPECT_EQ(manager->status(), WhisperModelStatus::error(u"无法加载模型 ggml-small-q8_0.bin，请重新下载"_s));
     EXPECT_FALSE(manager->isModelReady());
 }
 
