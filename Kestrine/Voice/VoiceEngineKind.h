@@ -20,6 +20,10 @@ inline constexpr std::array<VoiceEngineKind, 2> allVoiceEngineKinds = {
     VoiceEngineKind::whisperOffline,
 };
 
+// The engine of an author who chose none: the offline model, the one that works without a system
+// dictation service (which Linux lacks).
+inline constexpr VoiceEngineKind defaultVoiceEngineKind = VoiceEngineKind::whisperOffline;
+
 QString voiceEngineKindRawValue(VoiceEngineKind kind);
 
 // The menu text of the kind.

@@ -1,5 +1,7 @@
 #include "Platform/SpeechRecognizer.h"
 
+using namespace Qt::StringLiterals;
+
 namespace Norvelia {
 
 namespace {
@@ -24,6 +26,11 @@ public:
 std::shared_ptr<SpeechRecognizer> systemSpeechRecognizer(const QLocale&)
 {
     return std::make_shared<UnavailableSpeechRecognizer>();
+}
+
+QString systemRecognizerUnavailableText()
+{
+    return u"系统语音识别暂不可用：Linux 没有系统听写服务"_s;
 }
 
 }

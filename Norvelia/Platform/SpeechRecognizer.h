@@ -71,4 +71,7 @@ public:
 // The system recognizer for the locale (or the default one): on Linux one that is never available.
 std::shared_ptr<SpeechRecognizer> systemSpeechRecognizer(const QLocale& locale);
 
+// What the author is told of an unavailable system recognizer: that Linux has none.
+QString systemRecognizerUnavailableText();
+
 }

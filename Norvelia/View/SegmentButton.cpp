@@ -56,7 +56,10 @@ void SegmentButton::paintEvent(QPaintEvent*)
                                                              : AdaptivePalette::hairlineColor(),
                                                  isChecked() ? 0.6 : 1.0),
                                    0.8));
-    painter.setPen(resolvedColor(isChecked() ? AdaptivePalette::inkColor() : AdaptivePalette::secondaryInkColor()));
+    // A segment that cannot be chosen fades its title.
+    painter.setPen(resolvedColor(!isEnabled()  ? AdaptivePalette::tertiaryInkColor()
+                                 : isChecked() ? AdaptivePalette::inkColor()
+                                               : AdaptivePalette::secondaryInkColor()));
     painter.setFont(ViewFonts::systemFont(11.5, isChecked() ? QFont::DemiBold : QFont::Normal));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -6,7 +6,7 @@ namespace Norvelia {
 
 // One segment of a two-way switch (the writing / code switch, the choice of speech engine): a checkable
 // segment whose chosen state is filled with the pale accent and outlined in the accent, while the other
-// keeps the paper, so the choice reads at a glance in every appearance.
+// keeps the paper, so the choice reads at a glance in every appearance. A disabled segment's title fades.
 class SegmentButton : public QAbstractButton {
 public:
     // Which of its rounded corners the segment has.

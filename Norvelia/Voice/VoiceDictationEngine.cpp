@@ -201,8 +201,8 @@ void VoiceDictationEngine::finishPermission(quint64 request, bool isGranted, con
 void VoiceDictationEngine::beginListening()
 {
     if (!isUsingWhisper && (!services.recognizer || !services.recognizer->isAvailable())) {
-        setState(State::error(
-            u"系统语音识别暂不可用：Linux 没有系统听写服务，请在语音槽设置中将识别引擎切换为「Whisper 离线高精度」并下载模型"_s));
+        setState(State::error(systemRecognizerUnavailableText()
+            + u"，请在语音槽设置中将识别引擎切换为「Whisper 离线高精度」并下载模型"_s));
         return;
     }
     if (!services.capture->inputFormat().hasInput()) {

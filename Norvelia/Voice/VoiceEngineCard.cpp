@@ -1,5 +1,6 @@
 #include "Voice/VoiceEngineCard.h"
 
+#include "Platform/SpeechRecognizer.h"
 #include "View/SegmentButton.h"
 #include "View/ViewFonts.h"
 #include "Voice/VoiceColors.h"
@@ -36,15 +37,18 @@ SegmentButton* makeSegment(VoiceEngineKind kind, SegmentButton::Edge edge, QWidg
 
 }
 
-VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager, QWidget* parent)
+VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager,
+    std::shared_ptr<const SpeechRecognizer> systemRecognizer, QWidget* parent)
     : SoftCardContainer(parent)
     , manager(manager)
+    , systemRecognizer(std::move(systemRecognizer))
     , engineControl(new QButtonGroup(this))
     , systemButton(makeSegment(VoiceEngineKind::appleSystem, SegmentButton::Edge::leading, this))
     , whisperButton(makeSegment(VoiceEngineKind::whisperOffline, SegmentButton::Edge::trailing, this))
     , tierBox(new QComboBox(this))
     , actionButton(new QPushButton(u"下载并启用"_s, this))
     , statusLabel(new QLabel(this))
+    , systemNote(new QLabel(this))
     , progress(new QProgressBar(this))
     , whisperPart(new QWidget(this))
 {
@@ -90,6 +94,12 @@ VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager, QWidget* parent
     statusLabel->setMinimumWidth(1);
     followVoiceColor(statusLabel, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
 
+    systemNote->setObjectName(u"voice.systemNote"_s);
+    systemNote->setTextFormat(Qt::PlainText);
+    systemNote->setFont(ViewFonts::systemFont(10.5));
+    systemNote->setWordWrap(true);
+    followVoiceColor(systemNote, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
+
     auto* secondLine = new QHBoxLayout;
     secondLine->setSpacing(8);
     secondLine->addWidget(tierBox, 0, Qt::AlignVCenter);
@@ -106,6 +116,7 @@ VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager, QWidget* parent
     content->setContentsMargins(12, 10, 12, 10);
     content->setSpacing(8);
     content->addLayout(firstLine);
+    content->addWidget(systemNote);
     content->addWidget(whisperPart);
 
     connect(&manager, &WhisperOfflineManager::stateChanged, this, [this] { refreshWhisperUI(); });
@@ -119,6 +130,12 @@ void VoiceEngineCard::refreshWhisperUI()
     tierBox->setCurrentIndex(int(std::find(allWhisperModelTiers.begin(), allWhisperModelTiers.end(),
                                            manager.selectedTier()) - allWhisperModelTiers.begin()));
     whisperPart->setVisible(isWhisper);
+    const bool isSystemAvailable = systemRecognizer && systemRecognizer->isAvailable();
+    const QString systemUnavailableText = isSystemAvailable ? QString() : systemRecognizerUnavailableText();
+    systemButton->setEnabled(isSystemAvailable);
+    systemButton->setToolTip(systemUnavailableText);
+    systemNote->setText(systemUnavailableText);
+    systemNote->setVisible(!isWhisper && !isSystemAvailable);
     const QString text = manager.statusText();
     statusLabel->setText(statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusWidth));
     statusLabel->setToolTip(text);

@@ -2,6 +2,8 @@
 
 #include "Voice/SoftCardContainer.h"
 
+#include <memory>
+
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -11,15 +13,18 @@ class QPushButton;
 namespace Norvelia {
 
 class SegmentButton;
+class SpeechRecognizer;
 class WhisperOfflineManager;
 
 // The engine section of the slot configuration: system dictation or the offline Whisper model and, for
 // Whisper, the model size, the download button and the model's status and progress. Every choice acts on
 // the offline model manager at once (it is not part of the slots the author confirms), and the card
-// follows the manager's state.
+// follows the manager's state. While the system recognizer is unavailable its segment cannot be chosen and
+// says why in its tool tip and, while it is the stored choice, in a line below the segments.
 class VoiceEngineCard : public SoftCardContainer {
 public:
-    explicit VoiceEngineCard(WhisperOfflineManager& manager, QWidget* parent = nullptr);
+    VoiceEngineCard(WhisperOfflineManager& manager, std::shared_ptr<const SpeechRecognizer> systemRecognizer,
+        QWidget* parent = nullptr);
 
     // Shows the manager's choices, status text, button state and progress.
     void refreshWhisperUI();
@@ -29,6 +34,7 @@ public:
     QComboBox* tierPopup() const { return tierBox; }
     QPushButton* modelActionButton() const { return actionButton; }
     QLabel* modelStatusLabel() const { return statusLabel; }
+    QLabel* systemNoteLabel() const { return systemNote; }
     QProgressBar* progressBar() const { return progress; }
     QWidget* whisperRow() const { return whisperPart; }
 
@@ -38,12 +44,14 @@ private:
     void downloadWhisperModel();
 
     WhisperOfflineManager& manager;
+    const std::shared_ptr<const SpeechRecognizer> systemRecognizer;
     QButtonGroup* engineControl;
     SegmentButton* systemButton;
     SegmentButton* whisperButton;
     QComboBox* tierBox;
     QPushButton* actionButton;
     QLabel* statusLabel;
+    QLabel* systemNote;
     QProgressBar* progress;
     QWidget* whisperPart;
 };

@@ -1,5 +1,6 @@
 #include "Voice/VoiceSlotConfigViewController.h"
 
+#include "Platform/SpeechRecognizer.h"
 #include "View/AppearanceMonitor.h"
 #include "View/HoverHint.h"
 #include "View/ViewFonts.h"
@@ -102,7 +103,8 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
     hint->setWordWrap(true);
     main->addWidget(hint);
 
-    engine = new VoiceEngineCard(manager ? *manager : WhisperOfflineManager::shared(), this);
+    engine = new VoiceEngineCard(manager ? *manager : WhisperOfflineManager::shared(),
+        systemSpeechRecognizer(QLocale()), this);
     main->addWidget(engine);
 
     main->addWidget(makeLabel(u"底部快捷槽位"_s, 11.5, QFont::DemiBold, AdaptivePalette::secondaryInkColor(), this));

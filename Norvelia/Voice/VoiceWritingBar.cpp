@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -41,6 +42,22 @@ QWidget* makeDivider(QWidget* parent)
 void installFixedHint(QWidget* target, const HoverHint::Spec& spec)
 {
     installHoverHint(target, [spec] { return std::optional(spec); });
+}
+
+// The text broken into at most two lines of `width`, the second elided when the text needs more: a long
+// message still says what happened and how to mend it, and its hover card and tool tip hold the rest.
+QString twoLineText(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine firstLine = layout.createLine();
+    firstLine.setLineWidth(width);
+    layout.endLayout();
+    const int firstLength = firstLine.textLength();
+    if (firstLength >= text.size())
+        return text;
+    return text.left(firstLength) + u'\n'
+        + QFontMetrics(font).elidedText(text.mid(firstLength), Qt::ElideRight, width);
 }
 
 }
@@ -232,7 +249,7 @@ void VoiceWritingBar::refreshAppearance()
     card->setVoiceActive(voiceMode);
 
     const VoiceBarStatus status = voiceBarStatus(listening, requestingPermission, error);
-    statusLabel->setText(statusLabel->fontMetrics().elidedText(status.text, Qt::ElideRight, statusLabelWidth));
+    statusLabel->setText(twoLineText(status.text, statusLabel->font(), statusLabelWidth));
     setVoiceColor(statusLabel, QPalette::WindowText, status.color());
     statusLabel->setToolTip(status.labelTip);
     if (status.meterTip)

@@ -25,9 +25,10 @@ class VoiceWaveformView;
 
 // The 68-pixel strip at the foot of the editor window from which the author starts and steers voice
 // writing: on a floating card, the microphone button (or, in voice writing, a status dot, the level meter
-// and a short state text), one tile per voice slot, the configuration button and, in voice writing, the
-// exit button. The bar keeps no preset and starts nothing: the window pushes slots, the engine's state,
-// the voice-mode flag and the audio levels into it and hears the author's clicks through the callbacks.
+// and a state text of at most two lines), one tile per voice slot, the configuration button and, in voice
+// writing, the exit button. The bar keeps no preset and starts nothing: the window pushes slots, the
+// engine's state, the voice-mode flag and the audio levels into it and hears the author's clicks through
+// the callbacks.
 // Avatar changes made from a tile are only reported; the window stores them and pushes the slots again.
 class VoiceWritingBar : public QWidget {
     Q_OBJECT

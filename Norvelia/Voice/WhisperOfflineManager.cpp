@@ -64,8 +64,7 @@ WhisperOfflineManager::~WhisperOfflineManager()
 VoiceEngineKind WhisperOfflineManager::selectedEngineKind() const
 {
     const std::optional<QString> stored = services.settings.text(Settings::voiceEngineKindKey);
-    return stored ? voiceEngineKindFromRawValue(*stored).value_or(VoiceEngineKind::appleSystem)
-                  : VoiceEngineKind::appleSystem;
+    return stored ? voiceEngineKindFromRawValue(*stored).value_or(defaultVoiceEngineKind) : defaultVoiceEngineKind;
 }
 
 WhisperModelTier WhisperOfflineManager::selectedTier() const

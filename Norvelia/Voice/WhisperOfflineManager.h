@@ -77,7 +77,7 @@ public:
     explicit WhisperOfflineManager(WhisperOfflineServices services = {}, QObject* parent = nullptr);
     ~WhisperOfflineManager() override;
 
-    // The stored choices; a missing or unknown stored value reads as appleSystem and small.
+    // The stored choices; a missing or unknown stored value reads as defaultVoiceEngineKind and small.
     Kestrine::VoiceEngineKind selectedEngineKind() const;
     Kestrine::WhisperModelTier selectedTier() const;
     // A model is loaded and it is of the selected tier.

@@ -1,3 +1,4 @@
+#include "DictationTestDoubles.h"
 #include "LocalModelServer.h"
 #include "OfflineModelSetup.h"
 #include "View/AdaptivePalette.h"
@@ -228,20 +229,25 @@ TEST_F(VoiceSlotConfigTest, TheEngineCardFollowsTheManager)
     services.repository = server.repository();
     manager = std::make_unique<WhisperOfflineManager>(services);
 
-    auto panel = makePanel({makeSlot(u"A"_s, VoiceSlotKind::character)});
-    VoiceEngineCard* card = panel->engineCard();
-    EXPECT_TRUE(card->systemSegment()->isChecked());
-    EXPECT_FALSE(card->whisperRow()->isVisible());
+    // A system recognizer that works, so that both engines can be chosen.
+    VoiceEngineCard engineCard(*manager, std::make_shared<DictationTestDoubles::FakeSpeechRecognizer>());
+    engineCard.show();
+    VoiceEngineCard* card = &engineCard;
+    EXPECT_TRUE(card->whisperSegment()->isChecked());
+    EXPECT_TRUE(card->whisperRow()->isVisible());
     EXPECT_EQ(card->tierPopup()->count(), 2);
     EXPECT_EQ(card->modelActionButton()->text(), u"下载并启用"_s);
+    EXPECT_EQ(card->modelStatusLabel()->text(), manager->statusText());
+    EXPECT_TRUE(card->systemSegment()->isEnabled());
+    EXPECT_FALSE(card->systemNoteLabel()->isVisible());
 
+    QTest::mouseClick(card->systemSegment(), Qt::LeftButton);
+    EXPECT_EQ(manager->selectedEngineKind(), VoiceEngineKind::appleSystem);
+    EXPECT_FALSE(card->whisperRow()->isVisible());
+    EXPECT_FALSE(card->systemNoteLabel()->isVisible());
     QTest::mouseClick(card->whisperSegment(), Qt::LeftButton);
     EXPECT_EQ(manager->selectedEngineKind(), VoiceEngineKind::whisperOffline);
     EXPECT_TRUE(card->whisperRow()->isVisible());
-    EXPECT_EQ(card->modelStatusLabel()->text(), manager->statusText());
-    QTest::mouseClick(card->systemSegment(), Qt::LeftButton);
-    EXPECT_FALSE(card->whisperRow()->isVisible());
-    QTest::mouseClick(card->whisperSegment(), Qt::LeftButton);
 
     QTest::mouseClick(card->modelActionButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.isHalfwaySent && manager->status().progress > 0.01; }, 20000));
@@ -256,6 +262,44 @@ TEST_F(VoiceSlotConfigTest, TheEngineCardFollowsTheManager)
     EXPECT_EQ(card->modelActionButton()->text(), u"下载并启用"_s);
     EXPECT_FALSE(card->progressBar()->isVisible());
     server.resume();
+}
+
+TEST_F(VoiceSlotConfigTest, SystemDictationIsShownUnavailableAndKeepsAStoredChoice)
+{
+    const QString reason = u"系统语音识别暂不可用：Linux 没有系统听写服务"_s;
+    struct Case {
+        const char* name;
+        std::optional<VoiceEngineKind> stored;
+        bool isSystemChecked;
+        bool isNoteShown;
+    };
+    const Case cases[] = {
+        {"nothing stored", std::nullopt, false, false},
+        {"the system stored", VoiceEngineKind::appleSystem, true, true},
+        {"Whisper stored", VoiceEngineKind::whisperOffline, false, false},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        setup.settings.remove(Settings::voiceEngineKindKey);
+        if (testCase.stored)
+            setup.choose(*testCase.stored);
+        manager = std::make_unique<WhisperOfflineManager>(setup.services());
+        auto panel = makePanel({makeSlot(u"A"_s, VoiceSlotKind::character)});
+        VoiceEngineCard* card = panel->engineCard();
+        card->grab().save(u"/tmp/voice-engine-card-%1.png"_s.arg(QString::fromUtf8(testCase.name).replace(u' ', u'-')));
+
+        EXPECT_EQ(card->systemSegment()->isChecked(), testCase.isSystemChecked);
+        EXPECT_EQ(card->whisperSegment()->isChecked(), !testCase.isSystemChecked);
+        EXPECT_FALSE(card->systemSegment()->isEnabled());
+        EXPECT_EQ(card->systemSegment()->toolTip(), reason);
+        EXPECT_EQ(card->systemNoteLabel()->isVisible(), testCase.isNoteShown);
+        EXPECT_EQ(card->systemNoteLabel()->text(), reason);
+
+        QTest::mouseClick(card->systemSegment(), Qt::LeftButton);
+        EXPECT_EQ(manager->selectedEngineKind(), testCase.stored.value_or(VoiceEngineKind::whisperOffline));
+        EXPECT_EQ(setup.settings.text(Settings::voiceEngineKindKey),
+            testCase.stored ? std::optional(voiceEngineKindRawValue(*testCase.stored)) : std::nullopt);
+    }
 }
 
 TEST(VoiceConfigPopover, SurvivesTheImageDialogAndClosesOnAClickElsewhere)

@@ -1,14 +1,20 @@
+#include "Editor/EditorWindow.h"
 #include "Voice/AvatarSlotView.h"
 #include "Voice/StatusDotView.h"
 #include "Voice/CircularAvatarView.h"
 #include "Voice/KeycapBadgeView.h"
+#include "Voice/VoiceBarStatus.h"
 #include "Voice/VoiceColors.h"
+#include "Voice/VoicePreset.h"
 #include "Voice/VoiceWaveformView.h"
 #include "Voice/VoiceWritingBar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QMenu>
@@ -112,6 +118,42 @@ TEST_F(VoiceWritingBarTest, StatesShowTheirTextsColoursAndTips)
         EXPECT_TRUE(exitButton()->isVisible());
         EXPECT_FALSE(micButton()->isVisible());
     }
+}
+
+TEST_F(VoiceWritingBarTest, TheLongestMessageStaysReadableInTheNarrowestBar)
+{
+    // The engine's longest message, shown when system dictation is chosen on Linux.
+    const QString message =
+        u"系统语音识别暂不可用：Linux 没有系统听写服务，请在语音槽设置中将识别引擎切换为「Whisper 离线高精度」并下载模型"_s;
+    // The smallest editor window shows the bar beside the wider of its side columns and that column's rule.
+    constexpr int editorWindowMinimumWidth = 630;
+    bar.setSlots(VoicePreset::defaultPreset().voiceSlots, std::nullopt);
+    bar.setVoiceMode(true);
+    bar.updateState(State::error(message));
+    const int narrowestWidth =
+        std::max(editorWindowMinimumWidth - EditorWindow::outlineWidth - 1, bar.minimumSizeHint().width());
+    bar.resize(narrowestWidth, VoiceWritingBar::barHeight);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    bar.grab().save(u"/tmp/voice-bar-longest-message.png"_s);
+
+    QLabel* label = statusLabel();
+    const QRect labelFrame(label->mapTo(&bar, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(bar.rect().contains(labelFrame)) << labelFrame.x() << "," << labelFrame.y() << " "
+                                                 << labelFrame.width() << "x" << labelFrame.height();
+    const QStringList lines = label->text().split(u'\n');
+    ASSERT_LE(lines.size(), 2);
+    EXPECT_LE(lines.size() * label->fontMetrics().height(), label->contentsRect().height());
+    // A space that ends a line takes no room.
+    for (const QString& line : lines)
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(line.trimmed()), label->contentsRect().width())
+            << line.toStdString();
+    const QString shown = lines.join(QString());
+    ASSERT_TRUE(shown.endsWith(u'…'));
+    EXPECT_TRUE(message.startsWith(shown.chopped(1)));
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(label->toolTip(), message);
+    EXPECT_EQ(statusHoverSpec(false, bar.errorText()).detail, message);
 }
 
 TEST_F(VoiceWritingBarTest, FlagsFollowTheEngineState)

@@ -132,11 +132,13 @@ TEST_F(WhisperOfflineManagerTest, StoredChoicesReadWithTheirDefaults)
         WhisperModelTier expectedTier;
     };
     const std::vector<Case> cases = {
-        {"nothing stored", {}, {}, VoiceEngineKind::appleSystem, WhisperModelTier::small},
+        {"nothing stored", {}, {}, VoiceEngineKind::whisperOffline, WhisperModelTier::small},
         {"the offline engine and Turbo", u"whisperOffline"_s, u"largeV3Turbo"_s, VoiceEngineKind::whisperOffline,
             WhisperModelTier::largeV3Turbo},
-        {"other spellings", u"WhisperOffline"_s, u"large"_s, VoiceEngineKind::appleSystem, WhisperModelTier::small},
-        {"not text", 1, 1, VoiceEngineKind::appleSystem, WhisperModelTier::small},
+        {"a stored system choice stays", u"appleSystem"_s, u"small"_s, VoiceEngineKind::appleSystem,
+            WhisperModelTier::small},
+        {"other spellings", u"WhisperOffline"_s, u"large"_s, VoiceEngineKind::whisperOffline, WhisperModelTier::small},
+        {"not text", 1, 1, VoiceEngineKind::whisperOffline, WhisperModelTier::small},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
