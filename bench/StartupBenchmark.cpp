@@ -1,11 +1,13 @@
-// How long the author waits for the editor: from the start of main's work to the first paint of the editor
-// window, offscreen and in-process, with a 150 KB manuscript named on the command line and with no file (an
-// empty untitled manuscript). The cold figures come from a fresh process each (this program runs itself
-// with "--cold=manuscript" or "--cold=untitled"), so fonts, plugins and the library start from nothing, and
-// the median of five is printed; the benchmarks then repeat the launch inside one process, where only the
-// application and its window are new. Everything is written into a temporary home folder.
+// How long the author waits for the editor, with a 150 KB manuscript named on the command line and with no
+// file (an empty untitled manuscript). First the whole process, from its start to its first mapped window on
+// a private X server, against the floor: a minimal Qt Widgets program with an empty window, or with a
+// QTextEdit holding the same manuscript. The two take turns, and the ratio says how far the editor is above
+// what any Qt Widgets program pays. Then the launch repeated inside one process (offscreen, to the first
+// paint), where only the application and its window are new. Everything is written into a temporary home
+// folder.
 
 #include "ManuscriptGenerator.h"
+#include "PrivateDisplay.h"
 
 #include "App/ApplicationDialogs.h"
 #include "App/NorveliaProgram.h"
@@ -20,10 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,6 +37,7 @@ using namespace Norvelia;
 namespace {
 
 constexpr qsizetype manuscriptBytes = 150 * 1024;
+constexpr std::size_t rounds = 7;
 
 // Ends the wait at the first paint of any part of an editor window.
 class FirstPaint : public QObject {
@@ -115,6 +116,10 @@ void useHome(const QString& home)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home + u"/data"_s));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/config"_s));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home + u"/cache"_s));
+    const QString runtime = home + u"/runtime"_s;
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 }
 
 void writeManuscript(const QString& path)
@@ -124,65 +129,67 @@ void writeManuscript(const QString& path)
         file.write(ManuscriptGenerator::generate(manuscriptBytes, u"\n"_s).toUtf8());
 }
 
-// One cold launch in this process: everything from the application object on.
-int runCold(int argc, char** argv, const QElapsedTimer& clock, const QString& kind)
-{
-    QApplication application(argc, argv);
-    NorveliaProgram::prepare(application);
-    const std::unique_ptr<VelvaneApplication> launched = launchUntilPainted(filesFor(kind == "manuscript"_L1));
-    std::printf("%.1f\n", clock.nsecsElapsed() / 1e6);
-    return 0;
-}
+// The program against its floor, one launch each in turn so that both meet the same load, the median of
+// each.
+struct Comparison {
+    std::optional<double> program;
+    std::optional<double> floor;
+};
 
-std::optional<double> coldStartOnce(const QString& program, const QString& kind)
+std::optional<double> median(std::vector<double> runs)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {u"--cold="_s + kind, manuscriptPath()});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+    if (runs.size() < rounds)
         return std::nullopt;
-    bool isNumber = false;
-    const double milliseconds = child.readAllStandardOutput().trimmed().toDouble(&isNumber);
-    return isNumber ? std::optional(milliseconds) : std::nullopt;
-}
-
-// The median of a few cold starts, each in a new process.
-std::optional<double> coldStartMilliseconds(const QString& program, const QString& kind)
-{
-    std::vector<double> runs;
-    for (int run = 0; run < 5; ++run) {
-        const std::optional<double> milliseconds = coldStartOnce(program, kind);
-        if (!milliseconds)
-            return std::nullopt;
-        runs.push_back(*milliseconds);
-    }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
+}
+
+Comparison compareStarts(PrivateDisplay& display, const QStringList& arguments)
+{
+    const QString program = QString::fromUtf8(NORVELIA_PROGRAM);
+    const QString floor = QString::fromUtf8(FLOOR_PROGRAM);
+    // The first launch of each fills the file and font caches and is not counted.
+    display.millisecondsToFirstMap(program, arguments);
+    display.millisecondsToFirstMap(floor, arguments);
+    std::vector<double> programRuns;
+    std::vector<double> floorRuns;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        if (const std::optional<double> milliseconds = display.millisecondsToFirstMap(program, arguments))
+            programRuns.push_back(*milliseconds);
+        if (const std::optional<double> milliseconds = display.millisecondsToFirstMap(floor, arguments))
+            floorRuns.push_back(*milliseconds);
+    }
+    return {median(programRuns), median(floorRuns)};
+}
+
+void printComparison(const char* what, const Comparison& comparison)
+{
+    if (!comparison.program || !comparison.floor) {
+        std::printf("  %-20s failed\n", what);
+        return;
+    }
+    std::printf("  %-20s %8.1f ms %8.1f ms %7.2fx\n", what, *comparison.program, *comparison.floor,
+        *comparison.program / *comparison.floor);
 }
 
 }
 
 int main(int argc, char** argv)
 {
-    QElapsedTimer clock;
-    clock.start();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    if (argc == 3 && QByteArray(argv[1]).startsWith("--cold=")) {
-        manuscriptPath() = QFile::decodeName(argv[2]);
-        int childArgc = 1;
-        return runCold(childArgc, argv, clock, QString::fromLatin1(argv[1] + 7));
-    }
-
     QTemporaryDir home;
     useHome(home.path());
     manuscriptPath() = home.filePath(u"剧本.md"_s);
     writeManuscript(manuscriptPath());
 
-    const QString program = QFile::decodeName(argv[0]);
-    const std::optional<double> coldManuscript = coldStartMilliseconds(program, u"manuscript"_s);
-    const std::optional<double> coldUntitled = coldStartMilliseconds(program, u"untitled"_s);
+    Comparison empty;
+    Comparison withManuscript;
+    {
+        PrivateDisplay display;
+        empty = compareStarts(display, {});
+        withManuscript = compareStarts(display, {manuscriptPath()});
+    }
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
     NorveliaProgram::prepare(application);
@@ -190,14 +197,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto print = [](const char* what, const std::optional<double>& milliseconds) {
-        if (milliseconds)
-            std::printf("%s %.1f ms\n", what, *milliseconds);
-        else
-            std::printf("%s failed\n", what);
-    };
-    std::printf("\nCold start to the first painted editor window (new process, offscreen, median of 5):\n");
-    print("  150 KB manuscript:          ", coldManuscript);
-    print("  empty untitled manuscript:  ", coldUntitled);
+    std::printf("\nWhole process to its first mapped window (Xvfb, median of %zu, turn about):\n", rounds);
+    std::printf("  %-20s %11s %11s %8s\n", "", "program", "floor", "ratio");
+    printComparison("empty", empty);
+    printComparison("150 KB manuscript", withManuscript);
     return 0;
 }
