@@ -1,5 +1,6 @@
 #include "App/NorveliaProgram.h"
 
+#include "App/AfterFirstPaint.h"
 #include "App/ApplicationIcon.h"
 #include "App/ApplicationPrompter.h"
 #include "App/SingleInstance.h"
@@ -54,7 +55,6 @@ void prepare(QApplication& application)
     QCoreApplication::setApplicationName(u"Norvelia"_s);
     QGuiApplication::setApplicationDisplayName(u"诺维澜笺"_s);
     QGuiApplication::setDesktopFileName(u"norvelia"_s);
-    QApplication::setWindowIcon(applicationIcon());
     QtTranslations::installChinese(application);
 }
 
@@ -73,6 +73,9 @@ int run(QApplication& application, VelvaneApplication::Parts parts,
         break;
     }
     VelvaneApplication velvane(std::move(parts));
+    // Drawing the icon loads the serif's bold face, and every window hands all its sizes to the desktop when
+    // it is made: the first window comes up without it and takes it a moment later.
+    runAfterFirstPaint(velvane, [] { QApplication::setWindowIcon(applicationIcon()); });
     QObject::connect(&instance, &SingleInstance::requestReceived, &velvane, &VelvaneApplication::handleRequest);
     if (whenStarted)
         whenStarted(velvane, instance);

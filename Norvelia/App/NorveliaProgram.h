@@ -17,12 +17,13 @@ namespace NorveliaProgram {
 // ending the program with SIGXFSZ. The first thing main does.
 void ignoreFileSizeSignal();
 
-// Names the program, gives it its icon and Qt's own dialog texts in Chinese, and sends Qt's messages to
-// the run log instead of the terminal.
+// Names the program, gives it Qt's own dialog texts in Chinese, and sends Qt's messages to the run log
+// instead of the terminal.
 void prepare(QApplication& application);
 
 // Hands the command line to the running instance and ends, or becomes the running instance: launches with
-// the parts and runs until the author quits. `whenStarted` sees the application before its launch.
+// the parts and runs until the author quits; the program's icon follows the first paint. `whenStarted` sees
+// the application before its launch.
 int run(QApplication& application, VelvaneApplication::Parts parts,
     const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted = {});
 

@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -43,10 +45,7 @@ QString folderWithReachableSocket(QString folder)
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
     , folder(folderWithReachableSocket(std::move(folder)))
-    , lock(this->folder + u"/instance.lock"_s)
 {
-    // Only the age of a dead owner's lock would make it stale; a live owner keeps it.
-    lock.setStaleLockTime(0);
     server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
@@ -73,7 +72,7 @@ SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
     }
     const QDeadlineTimer deadline(reachTimeout);
     do {
-        if (lock.tryLock(0)) {
+        if (tryLock()) {
             // Should listening fail, this launch still runs; later ones then find no one to hand over to.
             listen();
             return Role::primary;
@@ -83,6 +82,20 @@ SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
         QThread::msleep(50);
     } while (!deadline.hasExpired());
     return Role::unreachable;
+}
+
+// An advisory lock on the file, not the file itself: the kernel drops it when the holder's process ends, and
+// taking it writes nothing, so a launch does not wait for the disk as a lock file's written owner would make
+// it.
+bool SingleInstance::tryLock()
+{
+    if (!lock.isOpen()) {
+        lock = Kestrine::FileDescriptor(::open(QFile::encodeName(folder + u"/instance.lock"_s).constData(),
+            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!lock.isOpen())
+            return false;
+    }
+    return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 void SingleInstance::listen()

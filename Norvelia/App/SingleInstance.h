@@ -1,9 +1,9 @@
 #pragma once
 
 #include "App/LaunchRequest.h"
+#include "Files/FileDescriptor.h"
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 
 #include <memory>
@@ -13,8 +13,8 @@ namespace Norvelia {
 // Keeps one running instance per user. The first launch takes a lock file and listens on a local socket,
 // both in the user's own owner-only folder (the runtime folder when the session has one, or a short one in
 // the temporary folder when that is too deep for a socket's path); the socket is the user's alone. A later
-// launch finds the lock taken, hands its request to the running instance through the socket and ends. A
-// lock left by an instance that died is taken over.
+// launch finds the lock taken, hands its request to the running instance through the socket and ends. The
+// lock ends with the process that holds it, however that ends, so an instance that died leaves none.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -41,12 +41,14 @@ signals:
     void requestReceived(const LaunchRequest& request);
 
 private:
+    // Takes the lock unless a running instance holds it.
+    bool tryLock();
     void listen();
     bool forward(const LaunchRequest& request) const;
     void accept();
 
     const QString folder;
-    QLockFile lock;
+    Kestrine::FileDescriptor lock;
     QLocalServer server;
 };
 

@@ -1,5 +1,6 @@
 #include "App/VelvaneApplication.h"
 
+#include "App/AfterFirstPaint.h"
 #include "App/ApplicationActions.h"
 #include "App/ApplicationDialogs.h"
 #include "App/LegalNoticeWindow.h"
@@ -70,12 +71,15 @@ void VelvaneApplication::launch(const LaunchRequest& request)
     handleUrls(request.urls);
     if (controller->documents().isEmpty())
         openUntitledFile();
-    capture->installStatusItem();
+    // The tray item draws its glyph and may ask the desktop over D-Bus: the first window does not wait for it.
+    runAfterFirstPaint(*this, [this] { capture->installStatusItem(); });
     QTimer::singleShot(parts.deferredLaunchDelay, this, &VelvaneApplication::finishLaunchAfterDelay);
 }
 
 void VelvaneApplication::finishLaunchAfterDelay()
 {
+    // Where nothing has been painted yet, the tray item does not wait for it any longer.
+    capture->installStatusItem();
     if (parts.showsOnboarding && !parts.settings.flag(Settings::onboardingSeenKey))
         showOnboarding();
     if (parts.checksForUpdates)

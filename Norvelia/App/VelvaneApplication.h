@@ -33,8 +33,8 @@ class UpdateChecker;
 struct DocumentServices;
 
 // The application as a whole: it owns the document controller and the one set of application actions,
-// runs the launch (run log, autosave delay, the first documents, the quick capture's tray item, then the
-// welcome window and a silent update check a moment later), opens what a second launch hands over, starts
+// runs the launch (run log, autosave delay, the first documents, the quick capture's tray item once the
+// first window is painted, then the welcome window and a silent update check a moment later), opens what a second launch hands over, starts
 // the quick voice capture for "norvelia:" links, and runs the application commands of the menus. Commands
 // that create or open a manuscript, and the diagnostics export, write a failure to the run log and then
 // show it. Closing the last manuscript ends the program unless a tray item keeps it running. Main thread
@@ -68,7 +68,8 @@ public:
     ~VelvaneApplication() override;
 
     // The launch: starts the run log's session, opens the request's files and links (or one untitled
-    // manuscript when that leaves none open), and schedules the welcome window and the silent update check.
+    // manuscript when that leaves none open), puts up the tray item after the first paint, and schedules the
+    // welcome window and the silent update check.
     void launch(const LaunchRequest& request);
     // A later launch's request: its files and links, or the re-open rule when it has neither.
     void handleRequest(const LaunchRequest& request);
@@ -130,8 +131,8 @@ public:
     void saveDocumentAs(EditorWindow& window);
 
 signals:
-    // The step a moment after the launch has run: the welcome window is up and the update check started
-    // where they are due.
+    // The step a moment after the launch has run: the tray item, the welcome window and the update check
+    // are up or started where they are due.
     void launchFinished();
 
 private:

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include <QImage>
+#include <QSignalSpy>
 
 using namespace AppTestSupport;
 
@@ -156,7 +157,9 @@ TEST_F(QuickVoiceCaptureTest, OtherLinksStartNothing)
 
 TEST_F(QuickVoiceCaptureTest, WithoutATrayNoItemIsPutUpAndClosingTheLastWindowStillQuits)
 {
+    QSignalSpy finished(application.get(), &VelvaneApplication::launchFinished);
     application->launch({});
+    ASSERT_TRUE(finished.wait());
     EXPECT_EQ(application->voiceCapture().statusItem(), nullptr);
     EXPECT_FALSE(application->keepsRunningWithoutWindows);
 }
@@ -166,10 +169,13 @@ TEST_F(QuickVoiceCaptureTest, TheTrayItemStartsTheCaptureAndKeepsTheProgramRunni
     application.reset();
     VelvaneApplication::Parts parts = testParts();
     parts.voiceCapture.isSystemTrayAvailable = [] { return true; };
+    // Only the first paint can put the item up then.
+    parts.deferredLaunchDelay = std::chrono::hours(1);
     application = std::make_unique<VelvaneApplication>(parts);
     application->launch({});
+    EXPECT_EQ(application->voiceCapture().statusItem(), nullptr) << "the first window does not wait for it";
+    ASSERT_TRUE(waitUntil([this] { return application->voiceCapture().statusItem() != nullptr; }));
     QSystemTrayIcon* item = application->voiceCapture().statusItem();
-    ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->toolTip(), u"诺维澜笺 · 语音记灵感 (Ctrl+Shift+R)"_s);
     EXPECT_TRUE(application->keepsRunningWithoutWindows);
     application->voiceCapture().installStatusItem();
