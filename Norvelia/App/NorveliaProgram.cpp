@@ -1,10 +1,10 @@
 #include "App/NorveliaProgram.h"
 
-#include "App/AfterFirstPaint.h"
 #include "App/ApplicationIcon.h"
 #include "App/ApplicationPrompter.h"
 #include "App/SingleInstance.h"
 #include "Diagnostics/RunDiagnostics.h"
+#include "View/AfterFirstPaint.h"
 #include "View/QtTranslations.h"
 
 #include <QApplication>

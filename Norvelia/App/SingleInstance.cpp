@@ -86,11 +86,12 @@ SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
 
 // An advisory lock on the file, not the file itself: the kernel drops it when the holder's process ends, and
 // taking it writes nothing, so a launch does not wait for the disk as a lock file's written owner would make
-// it.
+// it. The file is not "instance.lock", where earlier versions write their owner and would take this empty
+// file for a lock that is never released.
 bool SingleInstance::tryLock()
 {
     if (!lock.isOpen()) {
-        lock = Kestrine::FileDescriptor(::open(QFile::encodeName(folder + u"/instance.lock"_s).constData(),
+        lock = Kestrine::FileDescriptor(::open(QFile::encodeName(folder + u"/running.lock"_s).constData(),
             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!lock.isOpen())
             return false;

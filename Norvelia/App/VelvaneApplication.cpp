@@ -1,6 +1,5 @@
 #include "App/VelvaneApplication.h"
 
-#include "App/AfterFirstPaint.h"
 #include "App/ApplicationActions.h"
 #include "App/ApplicationDialogs.h"
 #include "App/LegalNoticeWindow.h"
@@ -13,6 +12,7 @@
 #include "Editor/EditorDialogs.h"
 #include "Editor/EditorWindow.h"
 #include "Library/LocalFolderLibrary.h"
+#include "View/AfterFirstPaint.h"
 
 #include <QApplication>
 #include <QTimer>

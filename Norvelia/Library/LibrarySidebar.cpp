@@ -8,6 +8,7 @@
 #include "Library/SidebarOutlineView.h"
 #include "Library/SidebarSymbols.h"
 #include "Platform/ContrastPreference.h"
+#include "View/AfterFirstPaint.h"
 #include "View/AppearanceMonitor.h"
 #include "View/HoverHint.h"
 #include "View/ShortcutText.h"
@@ -113,7 +114,9 @@ void LibrarySidebar::buildInterface()
     search->setPlaceholderText(u"搜索文稿"_s);
     search->setFont(ViewFonts::systemFont(12));
     search->setFrame(false);
-    search->setClearButtonEnabled(true);
+    // The clear button's icon is looked up in the icon theme, which the first window need not wait for: the
+    // button only shows over text.
+    runAfterFirstPaint(*search, [this] { search->setClearButtonEnabled(true); });
     search->setAttribute(Qt::WA_MacShowFocusRect, false);
     search->setAccessibleName(u"按文件名搜索文稿"_s);
     search->installEventFilter(this);

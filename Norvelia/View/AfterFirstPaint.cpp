@@ -1,4 +1,4 @@
-#include "App/AfterFirstPaint.h"
+#include "View/AfterFirstPaint.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "App/AfterFirstPaint.h"
+#include "View/AfterFirstPaint.h"
 #include "../Document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
