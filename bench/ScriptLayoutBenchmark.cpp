@@ -1,12 +1,12 @@
 // The script view's own layout against Qt's. Three contestants on the same generated manuscripts: a bare
 // QTextEdit (setPlainText, Qt's layout: the floor), the script view with Qt's QTextDocumentLayout (as it was)
 // and the script view with ScriptDocumentLayout. Measured:
-// - open: load, put the caret at the top (the window selects there) and paint, for 1 MB;
+// - open: load, put the caret at the top (the window selects there) and paint, for 1 MB; then the longest
+//   single turn of the event loop while the rest is laid out (counter stallMs);
 // - keystroke: one typed character up to its paint (posted events sent, no timers run), at 1 MB and 10 MB;
 //   between keys, untimed and the same for everyone, the view restyles from a fresh index and every
 //   contestant's pending idle work runs;
-// - huge: a 5 MB manuscript that is one line, and a 50 MB one: open to first paint, then the longest single
-//   turn of the event loop while the rest is laid out (counter stallMs);
+// - huge: the same for a 5 MB manuscript that is one line, and for a 50 MB one;
 // - memory: the growth of the resident set from before the view is made to the text open, laid out and
 //   painted (counter rssMB); run it alone per contestant for figures free of the other runs' heap.
 
@@ -128,20 +128,6 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * 4096 / 1e6 : 0;
 }
 
-void openManuscript(benchmark::State& state)
-{
-    const QString& text = manuscript(state.range(1) * megabyte);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Page page = makePage(Contestant(state.range(0)));
-        state.ResumeTiming();
-        open(*page.edit, text);
-        state.PauseTiming();
-        page = Page();
-        state.ResumeTiming();
-    }
-}
-
 void keystroke(benchmark::State& state)
 {
     const QString& text = manuscript(state.range(1) * megabyte);
@@ -161,7 +147,7 @@ void keystroke(benchmark::State& state)
     }
 }
 
-void openHuge(benchmark::State& state, const QString& text)
+void measureOpen(benchmark::State& state, const QString& text)
 {
     double stall = 0;
     for (auto _ : state) {
@@ -177,14 +163,19 @@ void openHuge(benchmark::State& state, const QString& text)
     state.counters["stallMs"] = stall;
 }
 
+void openManuscript(benchmark::State& state)
+{
+    measureOpen(state, manuscript(megabyte));
+}
+
 void openOneLine(benchmark::State& state)
 {
-    openHuge(state, oneLine(5 * megabyte));
+    measureOpen(state, oneLine(5 * megabyte));
 }
 
 void openFiftyMegabytes(benchmark::State& state)
 {
-    openHuge(state, manuscript(50 * megabyte));
+    measureOpen(state, manuscript(50 * megabyte));
 }
 
 void memory(benchmark::State& state)

@@ -118,20 +118,19 @@ void ScriptDocumentLayout::ensureLaidOut(const QTextBlock& block) const
         noteLazyChange(top);
 }
 
-int ScriptDocumentLayout::estimatedUnits(const QTextBlock& block) const
-{
-    const QFontMetricsF metrics(document()->defaultFont());
-    const qreal advance = std::max<qreal>(metrics.height(), 1);
-    const qreal perLine = std::max<qreal>(std::floor(textWidth() / advance), 1);
-    const qreal lines = std::max<qreal>(std::ceil(qreal(block.length() - 1) / perLine), 1);
-    return std::max(1, int(std::lround(lines * std::ceil(metrics.height() * 1.5) * unitsPerPixel)));
-}
-
 void ScriptDocumentLayout::markWaiting(QTextBlock first, const QTextBlock& last)
 {
+    // A new block is estimated as lines of the default font, one and a half lines apart, each as wide as
+    // the text and filled with characters an em wide.
+    const QFontMetricsF metrics(document()->defaultFont());
+    const qreal em = std::max<qreal>(metrics.height(), 1);
+    const qreal perLine = std::max<qreal>(std::floor(textWidth() / em), 1);
+    const qreal lineUnits = std::ceil(em * 1.5) * unitsPerPixel;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (block.userState() == newBlockState)
-            block.setLineCount(estimatedUnits(block));
+        if (block.userState() == newBlockState) {
+            const qreal lines = std::max<qreal>(std::ceil(qreal(block.length() - 1) / perLine), 1);
+            block.setLineCount(int(std::lround(lines * lineUnits)));
+        }
         block.setUserState(waitingState);
         // A waiting block holds no lines, so whatever asks for them asks the layout first.
         block.clearLayout();
@@ -174,7 +173,10 @@ void ScriptDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     if (!last.isValid())
         last = text->lastBlock();
     const qreal top = blockTop(first);
-    if (last.blockNumber() - first.blockNumber() >= immediateBlocks) {
+    // A restyle of a text of common length is laid out at once, as Qt's layout would: a view that places
+    // the caret's line right after it finds every line where it stays.
+    const bool isRestyle = charsRemoved == charsAdded && charsAdded <= immediateRestyleCharacters;
+    if (!isRestyle && last.blockNumber() - first.blockNumber() >= immediateBlocks) {
         markWaiting(first, last);
         emit update(QRectF(0, top, unbounded, unbounded));
         reportSize();
@@ -214,7 +216,6 @@ bool ScriptDocumentLayout::layOutPendingSlice()
     QTextBlock block = document()->findBlock(pendingFrom);
     const qreal sliceTop = block.isValid() ? blockTop(block) : 0;
     qreal sliceBottom = sliceTop;
-    // The new bottom and the change of height of every block that changed height.
     QList<std::pair<qreal, qreal>> changes;
     for (int budget = sliceCharacters; block.isValid() && budget > 0; block = block.next()) {
         --budget;
@@ -230,12 +231,18 @@ bool ScriptDocumentLayout::layOutPendingSlice()
     }
     pendingFrom = block.isValid() ? block.position() : -1;
     emit update(QRectF(0, sliceTop, unbounded, changes.isEmpty() ? sliceBottom - sliceTop : unbounded));
-    if (!changes.isEmpty())
-        reportSize();
+    reportHeightChanges(changes);
+    return pendingFrom >= 0;
+}
+
+void ScriptDocumentLayout::reportHeightChanges(const QList<std::pair<qreal, qreal>>& changes)
+{
+    if (changes.isEmpty())
+        return;
+    reportSize();
     // After the new size, so that a view can scroll as far as the text grew.
     for (const auto& [bottom, delta] : changes)
         emit heightChangedAbove(bottom, delta);
-    return pendingFrom >= 0;
 }
 
 void ScriptDocumentLayout::layOutEverything()

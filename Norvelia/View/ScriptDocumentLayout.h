@@ -13,7 +13,7 @@ namespace Norvelia {
 // Every block's height (its margins and its lines with their spacing) is kept in the document's own tree of
 // blocks as the block's line count, in quarters of a pixel, so a block's top is a running sum the tree gives
 // in logarithmic time, and so is the block under a point. An edit lays out only the blocks it touched. A
-// load, a new width, or a restyle of more than a few lines lays out nothing at once: a block is laid out
+// load, a new width, or a restyle of more than a long manuscript lays out nothing at once: a block is laid out
 // when it is painted or asked for, and every other one keeps an estimate (its height before, or one from
 // its length) until the idle steps lay it out, a slice at a time from the top. Blocks laid out by the idle
 // steps keep their height only, not their lines, so a long text holds lines just for what was shown.
@@ -33,6 +33,8 @@ public:
     static constexpr int sliceCharacters = 24000;
     // An edit of at most this many blocks is laid out at once.
     static constexpr int immediateBlocks = 12;
+    // A change of formats over at most this many characters is laid out at once.
+    static constexpr int immediateRestyleCharacters = 400000;
 
     explicit ScriptDocumentLayout(QTextDocument* document);
 
@@ -62,8 +64,8 @@ public:
     qreal blockHeight(const QTextBlock& block) const;
 
 signals:
-    // The blocks ending at `bottom` (their new bottom) changed height by `delta` while being laid out in
-    // the idle steps: a view scrolled below them keeps its text in place by scrolling as much.
+    // The block ending at `bottom` (its new bottom) changed height by `delta` when laid out in an idle step:
+    // a view scrolled below it keeps its text in place by scrolling as much.
     void heightChangedAbove(qreal bottom, qreal delta);
 
 protected:
@@ -88,11 +90,12 @@ private:
     void ensureLaidOut(const QTextBlock& block) const;
     // Marks the blocks from `first` to `last` as waiting; a block new to the layout gets an estimate.
     void markWaiting(QTextBlock first, const QTextBlock& last);
-    int estimatedUnits(const QTextBlock& block) const;
     QTextBlock blockAtY(qreal y) const;
     void scheduleIdleStep();
-    // Reports a height changed by a layout asked for while the view paints or queries: once control is
-    // back in the event loop.
+    // Reports the new size, then each (new bottom, change of height) in the order the blocks were laid out.
+    void reportHeightChanges(const QList<std::pair<qreal, qreal>>& changes);
+    // Reports heights changed from `top` down by a layout asked for while a view paints or queries: once
+    // control is back in the event loop.
     void noteLazyChange(qreal top) const;
     void reportChanges();
     void reportSize();

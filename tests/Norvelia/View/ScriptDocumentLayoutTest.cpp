@@ -96,6 +96,15 @@ QTextBlock blockNumber(const ScriptTextView& view, int number)
     return view.document()->findBlockByNumber(number);
 }
 
+// Shows the view at `size` with `count` exchanges loaded, its layout's idle steps driven by `idle`.
+void showLoaded(ScriptTextView& view, DrivenIdle& idle, QSize size, int count)
+{
+    view.resize(size);
+    view.show();
+    idle.install(layoutOf(view));
+    view.setRawText(manuscript(count));
+}
+
 struct EditCase {
     const char* name;
     std::function<void(ScriptTextView&)> edit;
@@ -105,10 +114,7 @@ class ScriptDocumentLayoutEdits : public testing::TestWithParam<EditCase> {
 protected:
     void SetUp() override
     {
-        view.resize(900, 700);
-        view.show();
-        idle.install(layoutOf(view));
-        view.setRawText(manuscript(60));
+        showLoaded(view, idle, QSize(900, 700), 60);
         styleAll(view);
         idle.runAll();
     }
@@ -169,10 +175,7 @@ class ScriptDocumentLayoutView : public testing::Test {
 protected:
     void SetUp() override
     {
-        view.resize(900, 600);
-        view.show();
-        idle.install(layoutOf(view));
-        view.setRawText(manuscript(400));
+        showLoaded(view, idle, QSize(900, 600), 400);
     }
 
     // Clicks the viewport just right of where the caret stands at `position` and answers where the
