@@ -63,7 +63,8 @@ LaidOutText laidOutText(const ScriptDocumentLayout& layout)
 {
     LaidOutText text;
     for (QTextBlock block = layout.document()->firstBlock(); block.isValid(); block = block.next()) {
-        text.blocks << layout.blockBoundingRect(block) << QRectF(0, layout.blockTop(block), 1, layout.blockHeight(block));
+        text.blocks << layout.blockBoundingRect(block)
+                    << QRectF(0, layout.blockTop(block), 1, layout.blockHeight(block));
     }
     for (qreal y = -20; y < layout.documentSize().height() + 20; y += 5) {
         for (qreal x : {0.0, 150.0, 333.0, 520.0, 880.0})
