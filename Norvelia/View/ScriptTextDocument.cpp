@@ -1,5 +1,7 @@
 #include "View/ScriptTextDocument.h"
 
+#include "View/ScriptDocumentLayout.h"
+
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -32,6 +34,7 @@ ScriptTextDocument::ScriptTextDocument(QObject* parent)
     : QTextDocument(parent)
 {
     setUndoRedoEnabled(false);
+    setDocumentLayout(new ScriptDocumentLayout(this));
     // Lines run left to right: Qt would otherwise scan every line for its direction each time it lays out
     // the lines after an edit.
     QTextOption option = defaultTextOption();

@@ -1,6 +1,7 @@
 #include "View/ScriptTextView.h"
 
 #include "View/AppearanceMonitor.h"
+#include "View/ScriptDocumentLayout.h"
 #include "View/RestyleSpan.h"
 #include "View/ViewOverlays.h"
 
@@ -59,6 +60,8 @@ void ScriptTextView::setUp()
                                .toAlignedRect()
                                .adjusted(-1, -1, 1, 1));
     });
+    if (auto* layout = qobject_cast<ScriptDocumentLayout*>(textDocument->documentLayout()))
+        connect(layout, &ScriptDocumentLayout::heightChangedAbove, this, &ScriptTextView::keepTextInPlace);
     updateTextContainerInset();
 }
 

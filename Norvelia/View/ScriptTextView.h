@@ -272,6 +272,9 @@ private:
     // Repaints where the caret was and where it is now.
     void refreshInsertionPoint();
     void paintInsertionPoint(QPainter& painter, const QRegion& dirty);
+    // Blocks ending at `bottom` were laid out `delta` higher than their estimate: when they lay above the
+    // visible text, scrolls as much so that the text shown stays where it is.
+    void keepTextInPlace(qreal bottom, qreal delta);
 
     ScriptTextDocument* textDocument = nullptr;
     QList<ScriptEntity> entities;
@@ -292,6 +295,8 @@ private:
     qreal scale = 1.0;
     mutable std::optional<ScriptStyleSheet> looks;
     LineFlash flash;
+    // The part of a pixel keepTextInPlace could not scroll yet.
+    qreal unscrolledShift = 0;
     CaretBlink caretBlink;
     // Where the caret was last asked to be painted.
     QRect shownInsertionPoint;

@@ -89,4 +89,15 @@ void ScriptTextView::flashLine(qsizetype position)
     flash.start(QRectF(x, lines.top() - 2, std::max<qreal>(viewport()->width() - 2 * x, 120), lines.height() + 4));
 }
 
+void ScriptTextView::keepTextInPlace(qreal bottom, qreal delta)
+{
+    QScrollBar* scroller = verticalScrollBar();
+    if (bottom - delta > scroller->value())
+        return;
+    unscrolledShift += delta;
+    const int step = int(std::round(unscrolledShift));
+    unscrolledShift -= step;
+    scroller->setValue(scroller->value() + step);
+}
+
 }

@@ -1,5 +1,7 @@
 #include "View/ScriptViewPainter.h"
 
+#include "View/ScriptDocumentLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QTextBlock>
@@ -37,6 +39,15 @@ std::optional<QRectF> lineRect(QTextDocument& document, qsizetype position)
     return QRectF(layout->position() + line.rect().topLeft(), line.rect().size());
 }
 
+// Whether the block that holds `position` ends above `y` (text coordinates), read from the running sums
+// without laying it out: a heading above the painted band need not be laid out to be skipped.
+bool endsAbove(const QTextDocument& document, qsizetype position, qreal y)
+{
+    const auto* layout = qobject_cast<const ScriptDocumentLayout*>(document.documentLayout());
+    const QTextBlock block = document.findBlock(int(position));
+    return layout && block.isValid() && layout->blockTop(block) + layout->blockHeight(block) < y;
+}
+
 }
 
 void drawSceneNumbers(QPainter& painter, QTextDocument& document, const QList<ScriptLine>& scenes,
@@ -60,6 +71,8 @@ void drawSceneNumbers(QPainter& painter, QTextDocument& document, const QList<Sc
         const ScriptLine& scene = scenes[number];
         if (scene.bodyRange.location >= textLength)
             break;
+        if (endsAbove(document, scene.bodyRange.location, dirty.top() + geometry.scroll.y() - bandBelow))
+            continue;
         const std::optional<QRectF> line = lineRect(document, scene.bodyRange.location);
         if (!line)
             continue;

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+
+#include <functional>
+
+namespace Norvelia {
+
+// The layout of the script view's text: one flow of paragraphs in the root frame, each set with its block
+// format (top and bottom margin, left and right margin, first-line indent, alignment, line height).
+//
+// Every block's height (its margins and its lines with their spacing) is kept in the document's own tree of
+// blocks as the block's line count, in quarters of a pixel, so a block's top is a running sum the tree gives
+// in logarithmic time, and so is the block under a point. An edit lays out only the blocks it touched. A
+// load, a new width, or a restyle of more than a long manuscript lays out nothing at once: a block is laid out
+// when it is painted or asked for, and every other one keeps an estimate (its height before, or one from
+// its length) until the idle steps lay it out, a slice at a time from the top. Blocks laid out by the idle
+// steps keep their height only, not their lines, so a long text holds lines just for what was shown.
+//
+// The margins of neighbouring blocks add up rather than collapse: the script puts all the space between
+// two paragraphs into the top margin of the second.
+class ScriptDocumentLayout : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+
+public:
+    // Runs `step` once the main thread has nothing else to do.
+    using IdleScheduler = std::function<void(std::function<void()> step)>;
+
+    // Heights are kept in these units: a block's line count is its height times this.
+    static constexpr int unitsPerPixel = 4;
+    // About this many characters are laid out in one idle step.
+    static constexpr int sliceCharacters = 24000;
+    // An edit of at most this many blocks is laid out at once.
+    static constexpr int immediateBlocks = 12;
+    // A change of formats over at most this many characters is laid out at once.
+    static constexpr int immediateRestyleCharacters = 400000;
+
+    explicit ScriptDocumentLayout(QTextDocument* document);
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    // The rectangle of the block's lines, its top-left corner at the block's layout position: lays the block
+    // out first when it waits.
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    // Replaces the default scheduler, a zero timer.
+    void setIdleScheduler(IdleScheduler scheduler);
+    // Some blocks wait for the idle steps.
+    bool hasPendingLayout() const { return pendingFrom >= 0; }
+    // Lays out about sliceCharacters characters of the blocks that wait, from the top; true while some
+    // still wait.
+    bool layOutPendingSlice();
+    // Lays out every block that waits.
+    void layOutEverything();
+
+    // The block is laid out at the current width and formats (not an estimate).
+    bool isLaidOut(const QTextBlock& block) const;
+    // The top of the room the block takes (its top margin included) and its height.
+    qreal blockTop(const QTextBlock& block) const;
+    qreal blockHeight(const QTextBlock& block) const;
+
+signals:
+    // The block ending at `bottom` (its new bottom) changed height by `delta` when laid out in an idle step:
+    // a view scrolled below it keeps its text in place by scrolling as much.
+    void heightChangedAbove(qreal bottom, qreal delta);
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    // The page's width and the root frame's margins: a change of any lays every block out again.
+    struct Geometry {
+        qreal pageWidth = -1;
+        qreal left = 0;
+        qreal right = 0;
+        qreal top = 0;
+        qreal bottom = 0;
+        friend bool operator==(const Geometry&, const Geometry&) = default;
+    };
+    Geometry currentGeometry() const;
+    qreal textWidth() const { return std::max<qreal>(geometry.pageWidth - geometry.left - geometry.right, 0); }
+
+    // Lays the block out and stores its height; the change of height.
+    int layOutBlock(const QTextBlock& block) const;
+    // Lays the block out when it waits or has lost its lines; puts its layout where the running sums say.
+    void ensureLaidOut(const QTextBlock& block) const;
+    // Marks the blocks from `first` to `last` as waiting; a block new to the layout gets an estimate.
+    void markWaiting(QTextBlock first, const QTextBlock& last);
+    QTextBlock blockAtY(qreal y) const;
+    void scheduleIdleStep();
+    // Reports the new size, then each (new bottom, change of height) in the order the blocks were laid out.
+    void reportHeightChanges(const QList<std::pair<qreal, qreal>>& changes);
+    // Reports heights changed from `top` down by a layout asked for while a view paints or queries: once
+    // control is back in the event loop.
+    void noteLazyChange(qreal top) const;
+    void reportChanges();
+    void reportSize();
+    void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block) const;
+
+    Geometry geometry;
+    // Counts layouts of every block: a block laid out under another count waits.
+    int generation = 1;
+    // The first position from which blocks may wait; -1 when none does.
+    int pendingFrom = -1;
+    int lastRevision = -1;
+    bool isIdleStepScheduled = false;
+    // Counts the schedulers given: a step handed to an earlier one does nothing.
+    int schedulerToken = 0;
+    IdleScheduler idleScheduler;
+    QSizeF reportedSize;
+    // The top from which lazily laid-out blocks changed; -1 when none did.
+    mutable qreal lazyChangeTop = -1;
+    mutable bool isReportScheduled = false;
+};
+
+}
