@@ -76,7 +76,8 @@ void EditorWindow::wireVoiceWriting(std::optional<VoiceDictationServices> voiceS
         updateVoiceButtons();
         layoutBottomBars();
     });
-    connect(voiceWritingState.get(), &EditorVoiceWriting::dictationShownChanged, this, &EditorWindow::updateVoiceButtons);
+    connect(voiceWritingState.get(), &EditorVoiceWriting::dictationShownChanged, this,
+        &EditorWindow::updateVoiceButtons);
     connect(voiceWritingState.get(), &EditorVoiceWriting::castBarWantedChanged, this, &EditorWindow::layoutBottomBars);
     updateVoiceButtons();
 }

@@ -132,7 +132,7 @@ void VoiceDictationEngine::start()
         || currentState.kind == State::Kind::waitingForModel)
         return;
     consecutiveErrors = 0;
-    // Linux has no system recognizer to fall back to: the author hears where the chosen model stands.
+    // Linux has no system recognizer to fall back to: the author is told where the chosen model stands.
     if (const std::optional<State> modelState = offlineModelState()) {
         setState(*modelState);
         return;

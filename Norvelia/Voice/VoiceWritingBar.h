@@ -75,7 +75,10 @@ public:
     void setVoiceMode(bool isVoiceMode);
 
     bool isListening() const { return state.kind == VoiceDictationEngine::State::Kind::listening; }
-    bool isRequestingPermission() const { return state.kind == VoiceDictationEngine::State::Kind::requestingPermission; }
+    bool isRequestingPermission() const
+    {
+        return state.kind == VoiceDictationEngine::State::Kind::requestingPermission;
+    }
     std::optional<QString> errorText() const;
 
     // Feeds the meter: the level while listening, else 0; each call adds one sample.

@@ -114,6 +114,7 @@ TEST_F(EditorWindowVoiceTest, TheButtonsShowVoiceWritingOnOnlyWhileTheEngineList
     EXPECT_EQ(bar()->engineState(), missing);
     EXPECT_TRUE(bar()->findChild<QWidget*>(u"voice.downloadModel"_s)->isVisible());
     expectShownOn(false);
+    window->grab().save(u"/tmp/editor-voice-model-missing.png"_s);
     EXPECT_EQ(fakes.speech->requestCount, 0);
     // The footer does what it shows: it starts again, which says the same.
     footerButton()->click();
@@ -126,6 +127,7 @@ TEST_F(EditorWindowVoiceTest, TheButtonsShowVoiceWritingOnOnlyWhileTheEngineList
     fakes.manager->setTier(Kestrine::WhisperModelTier::small);
     EXPECT_EQ(window->dictationEngine().state().kind, State::Kind::waitingForModel);
     expectShownOn(true);
+    window->grab().save(u"/tmp/editor-voice-model-loading.png"_s);
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->dictationEngine().state() == State::listening(); }, 20000));
     expectShownOn(true);
 

@@ -268,8 +268,9 @@ TEST_F(DictationEngineTest, OfflineChosenWithoutAModelSaysWhichIsMissingAndFalls
 TEST_F(DictationEngineTest, ADownloadAskedForShowsItsProgressAndItsLoadThenListensOffline)
 {
     const QByteArray model(400'000, 'm');
-    setup.pinModel(WhisperModelTier::small, model, WhisperModelCatalog::standard().entry(WhisperModelTier::small).file.name);
-    server.serve(setup.catalog.entry(WhisperModelTier::small).file.name, LocalModelServer::Response::heldHalfway(model));
+    const QString fileName = WhisperModelCatalog::standard().entry(WhisperModelTier::small).file.name;
+    setup.pinModel(WhisperModelTier::small, model, fileName);
+    server.serve(fileName, LocalModelServer::Response::heldHalfway(model));
     setup.choose(VoiceEngineKind::whisperOffline);
     makeHeldManager();
     engine->start();
