@@ -59,8 +59,11 @@ EditorVoiceWriting::EditorVoiceWriting(ScriptTextView& textView, VoiceDictationE
 {
     const QPointer<EditorVoiceWriting> voice(this);
     engine.onStateChange = [voice](const VoiceDictationEngine::State& state) {
-        if (voice && voice->bar)
+        if (!voice)
+            return;
+        if (voice->bar)
             voice->bar->updateState(state);
+        emit voice->dictationShownChanged();
     };
     engine.onAudioLevel = [voice](float level) {
         if (voice && voice->bar)
@@ -130,6 +133,10 @@ void EditorVoiceWriting::setVoiceBar(VoiceWritingBar* voiceBar)
     bar->onExitVoice = [voice] {
         if (voice)
             voice->exitVoiceWriting();
+    };
+    bar->onDownloadModel = [voice] {
+        if (voice)
+            voice->engine.downloadModel();
     };
     bar->setVoiceMode(isActive);
     bar->updateState(engine.state());
@@ -208,10 +215,17 @@ void EditorVoiceWriting::exitVoiceWriting()
     view.setFocus();
 }
 
+bool EditorVoiceWriting::isDictationShownOn() const
+{
+    return isActive && engine.state().isListeningOrAboutTo();
+}
+
 void EditorVoiceWriting::toggleVoiceWriting()
 {
-    if (isActive)
+    if (isDictationShownOn())
         exitVoiceWriting();
+    else if (isActive)
+        engine.start();
     else
         enterVoiceWriting(std::nullopt, true);
 }

@@ -88,6 +88,10 @@ public:
     void setCompanionTextView(ScriptTextView* companion);
 
     bool isVoiceWritingActive() const { return isActive; }
+    // Voice writing is on and the engine listens or is about to (asking for permissions, waiting for its
+    // model): what the window's voice buttons show as on. A paused engine, an error or a missing model
+    // show them off.
+    bool isDictationShownOn() const;
     // The slot whose role the next phrase takes; it survives leaving voice writing.
     const std::optional<Kestrine::VoiceSlot>& activeVoiceSlot() const { return activeSlot; }
     // The live dictated text; none when nothing is live.
@@ -107,7 +111,8 @@ public:
     void enterVoiceWriting(const std::optional<Kestrine::VoiceSlot>& slot, bool startEngine);
     // Commits the live text, stops the engine and gives the keys back to typing and the input method.
     void exitVoiceWriting();
-    // The toolbar button, the footer button and Ctrl+R.
+    // The toolbar button, the footer button and Ctrl+R: as those buttons show it, leaves voice writing that
+    // is on, else enters voice writing or starts its engine again.
     void toggleVoiceWriting();
     void toggleVoicePause();
     // Makes the slot active and opens a live text with its opening markup at the caret.
@@ -139,6 +144,8 @@ public:
 signals:
     // Voice writing began or ended: the window updates its buttons and its bars.
     void activeChanged(bool isActive);
+    // isDictationShownOn may have changed: the window updates its buttons.
+    void dictationShownChanged();
     // wantsCastBar changed: the window lays out its bars again.
     void castBarWantedChanged(bool wantsBar);
 

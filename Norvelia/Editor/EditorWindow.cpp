@@ -281,7 +281,7 @@ void EditorWindow::buildFooter(QWidget* footerView)
     installHoverHint(voiceHintButton, [window = QPointer(this)]() -> std::optional<HoverHint::Spec> {
         if (!window)
             return std::nullopt;
-        return voiceFooterHoverCard(window->isVoiceWritingActive());
+        return voiceFooterHoverCard(window->isDictationShownOn());
     });
 
     const QString version = Kestrine::ApplicationInfo::version();

@@ -122,7 +122,10 @@ public:
     // Voice writing: the author speaks and each phrase becomes lines of the active voice slot's role. The
     // toolbar's and the footer's voice buttons toggle it; the menu's voice items and quick capture call these.
     bool isVoiceWritingActive() const;
-    // Leaves voice writing when it is on, else enters it with the engine listening (Ctrl+R).
+    // Voice writing is on and its engine listens or is about to: the voice buttons show it on.
+    bool isDictationShownOn() const;
+    // As the voice buttons show it: leaves voice writing that is on, else enters it or starts its engine
+    // again (Ctrl+R).
     void toggleVoiceWriting();
     // Enters voice writing in the active slot, from the code view the writing view first; starting the
     // engine listens at once. Nothing when voice writing is on already.

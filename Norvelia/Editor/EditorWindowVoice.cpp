@@ -76,6 +76,8 @@ void EditorWindow::wireVoiceWriting(std::optional<VoiceDictationServices> voiceS
         updateVoiceButtons();
         layoutBottomBars();
     });
+    connect(voiceWritingState.get(), &EditorVoiceWriting::dictationShownChanged, this,
+        &EditorWindow::updateVoiceButtons);
     connect(voiceWritingState.get(), &EditorVoiceWriting::castBarWantedChanged, this, &EditorWindow::layoutBottomBars);
     updateVoiceButtons();
 }
@@ -83,6 +85,11 @@ void EditorWindow::wireVoiceWriting(std::optional<VoiceDictationServices> voiceS
 bool EditorWindow::isVoiceWritingActive() const
 {
     return voiceWritingState->isVoiceWritingActive();
+}
+
+bool EditorWindow::isDictationShownOn() const
+{
+    return voiceWritingState->isDictationShownOn();
 }
 
 void EditorWindow::toggleVoiceWriting()
@@ -133,7 +140,7 @@ void EditorWindow::layoutBottomBars()
 
 void EditorWindow::updateVoiceButtons()
 {
-    const bool isActive = isVoiceWritingActive();
+    const bool isActive = isDictationShownOn();
     const Appearance appearance = AppearanceMonitor::shared().appearance();
     voiceToolbarButton->setChecked(isActive);
     voiceToolbarButton->setIcon(voiceToolbarIcon(isActive, appearance));

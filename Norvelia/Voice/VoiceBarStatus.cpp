@@ -6,38 +6,71 @@ namespace Norvelia {
 
 namespace {
 
+using Kind = VoiceDictationEngine::State::Kind;
+
 const QString spaceKey = u"空格"_s;
+
+// What the author reads instead of the listening state: an error or where the offline model stands.
+std::optional<QString> noteText(const VoiceDictationEngine::State& state)
+{
+    if (state.kind == Kind::error || state.kind == Kind::modelMissing || state.kind == Kind::waitingForModel)
+        return state.message;
+    return std::nullopt;
+}
 
 }
 
-VoiceBarStatus voiceBarStatus(bool isListening, bool isRequestingPermission, const std::optional<QString>& errorText)
+VoiceBarStatus voiceBarStatus(const VoiceDictationEngine::State& state)
 {
-    if (errorText)
-        return {*errorText, &AdaptivePalette::accentColor, *errorText, *errorText};
-    if (isRequestingPermission)
+    switch (state.kind) {
+    case Kind::error:
+    case Kind::modelMissing:
+        return {state.message, &AdaptivePalette::accentColor, state.message, state.message};
+    case Kind::waitingForModel:
+        return {state.message, &AdaptivePalette::secondaryInkColor, state.message + u"（就绪后自动开始听写）"_s,
+            std::nullopt};
+    case Kind::requestingPermission:
         return {u"请求权限…"_s, &AdaptivePalette::secondaryInkColor, u"正在请求麦克风与语音识别权限"_s, std::nullopt};
-    if (isListening) {
+    case Kind::listening: {
         const QString tip = u"实时听写中（空格暂停 · Esc退出）"_s;
         return {u"听写中"_s, &AdaptivePalette::recordingColor, tip, tip};
+    }
+    case Kind::idle:
+    case Kind::paused:
+        break;
     }
     const QString tip = u"已暂停（点击或按空格继续）"_s;
     return {u"已暂停"_s, &AdaptivePalette::secondaryInkColor, tip, tip};
 }
 
-HoverHint::Spec meterHoverSpec(bool isListening, const std::optional<QString>& errorText)
+HoverHint::Spec meterHoverSpec(const VoiceDictationEngine::State& state)
 {
+    const bool isListening = state.kind == Kind::listening;
     QString detail;
-    if (errorText)
-        detail = *errorText;
+    if (const std::optional<QString> note = noteText(state))
+        detail = *note;
     else
         detail = isListening ? u"点击或按空格暂停听写"_s : u"点击或按空格继续听写"_s;
     return {isListening ? u"听写中"_s : u"已暂停"_s, detail, spaceKey, true};
 }
 
-HoverHint::Spec statusHoverSpec(bool isListening, const std::optional<QString>& errorText)
+HoverHint::Spec statusHoverSpec(const VoiceDictationEngine::State& state)
 {
-    if (errorText)
-        return {u"语音识别提示"_s, *errorText, {}, true};
+    switch (state.kind) {
+    case Kind::error:
+        return {u"语音识别提示"_s, state.message, {}, true};
+    case Kind::modelMissing:
+        return {u"离线模型未就绪"_s, state.message + u"。点「下载」即可下载至本机，也可在语音槽设置的识别引擎中下载"_s,
+            {}, true};
+    case Kind::waitingForModel:
+        return {u"离线模型准备中"_s, state.message + u" 就绪后自动开始听写"_s, {}, true};
+    case Kind::idle:
+    case Kind::requestingPermission:
+    case Kind::listening:
+    case Kind::paused:
+        break;
+    }
+    const bool isListening = state.kind == Kind::listening;
     return {isListening ? u"实时听写中"_s : u"语音已暂停"_s, u"按空格暂停/继续 · 按 Esc 退出"_s, spaceKey, true};
 }
 

@@ -2,6 +2,7 @@
 
 #include "View/AdaptivePalette.h"
 #include "View/HoverHint.h"
+#include "Voice/VoiceDictationEngine.h"
 
 #include <QString>
 
@@ -18,12 +19,12 @@ struct VoiceBarStatus {
     std::optional<QString> meterTip;
 };
 
-// The status of the first state that holds: an error, waiting for permissions, listening, else paused
-// (idle looks the same as paused).
-VoiceBarStatus voiceBarStatus(bool isListening, bool isRequestingPermission, const std::optional<QString>& errorText);
+// The status of the engine's state: an error or a missing offline model in the accent colour, a model on
+// its way, waiting for permissions, listening, else paused (idle looks the same as paused).
+VoiceBarStatus voiceBarStatus(const VoiceDictationEngine::State& state);
 
 // The hover cards of the level meter and of the status text, made when they are about to show.
-HoverHint::Spec meterHoverSpec(bool isListening, const std::optional<QString>& errorText);
-HoverHint::Spec statusHoverSpec(bool isListening, const std::optional<QString>& errorText);
+HoverHint::Spec meterHoverSpec(const VoiceDictationEngine::State& state);
+HoverHint::Spec statusHoverSpec(const VoiceDictationEngine::State& state);
 
 }

@@ -87,6 +87,10 @@ VoiceDictationEngine::VoiceDictationEngine(VoiceDictationServices services, QObj
     , requestBox(std::make_shared<RequestBox>())
     , pcmAccumulator(std::make_shared<PCM16kAccumulator>())
 {
+    if (this->services.offline) {
+        connect(this->services.offline, &WhisperOfflineManager::stateChanged, this,
+            &VoiceDictationEngine::offlineModelChanged);
+    }
 }
 
 VoiceDictationEngine::~VoiceDictationEngine()
@@ -124,9 +128,51 @@ void VoiceDictationEngine::onMainThread(std::function<void()> step)
 
 void VoiceDictationEngine::start()
 {
-    if (currentState.kind == State::Kind::requestingPermission || isListening())
+    if (currentState.kind == State::Kind::requestingPermission || isListening()
+        || currentState.kind == State::Kind::waitingForModel)
         return;
     consecutiveErrors = 0;
+    // Linux has no system recognizer to fall back to: the author is told where the chosen model stands.
+    if (const std::optional<State> modelState = offlineModelState()) {
+        setState(*modelState);
+        return;
+    }
+    requestPermissions();
+}
+
+void VoiceDictationEngine::downloadModel()
+{
+    services.offline->startDownload();
+}
+
+std::optional<VoiceDictationEngine::State> VoiceDictationEngine::offlineModelState() const
+{
+    const WhisperOfflineManager& offline = *services.offline;
+    if (offline.selectedEngineKind() != VoiceEngineKind::whisperOffline || offline.isModelReady())
+        return std::nullopt;
+    if (const std::optional<QString> problem = offline.processorProblem())
+        return State::error(*problem);
+    const WhisperModelStatus& status = offline.status();
+    if (status.isPreparing())
+        return State::waitingForModel(status.text());
+    if (status.kind == WhisperModelStatus::Kind::error)
+        return State::modelMissing(status.text());
+    return State::modelMissing(u"离线模型未下载："_s + whisperModelTierTitle(offline.selectedTier()));
+}
+
+void VoiceDictationEngine::offlineModelChanged()
+{
+    // Only a start that waits for its model follows it; a running dictation keeps its path until it ends.
+    if (currentState.kind != State::Kind::waitingForModel && currentState.kind != State::Kind::modelMissing)
+        return;
+    if (const std::optional<State> modelState = offlineModelState())
+        setState(*modelState);
+    else
+        requestPermissions();
+}
+
+void VoiceDictationEngine::requestPermissions()
+{
     isUsingWhisper = services.offline->selectedEngineKind() == VoiceEngineKind::whisperOffline
         && services.offline->isModelReady();
     setState(State::requestingPermission());

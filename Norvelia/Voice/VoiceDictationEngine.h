@@ -37,9 +37,10 @@ struct VoiceDictationServices {
 };
 
 // Live dictation for one editor window: captures the microphone and turns speech into text with the system
-// recognizer or, offline, with the Whisper model of WhisperOfflineManager. It reports its state, the audio
-// level for the meter (at most 20 times a second), partial results while a phrase is spoken and one final,
-// punctuated result per phrase (a segment). A phrase ends after a pause: on the system path 1.35 s without
+// recognizer or, offline, with the Whisper model of WhisperOfflineManager. It reports its state (with where
+// the chosen offline model stands while it is not ready), the audio level for the meter (at most 20 times a
+// second), partial results while a phrase is spoken and one final, punctuated result per phrase (a
+// segment). A phrase ends after a pause: on the system path 1.35 s without
 // a new transcript while the level stays low, on the offline path 1.15 s after the last loud level. The
 // owner turns results into markup and decides when to pause, resume or stop.
 //
@@ -57,10 +58,16 @@ public:
             listening,
             paused,
             error,
+            // The chosen offline model is downloading, being checked or loading; listening begins when it
+            // is ready.
+            waitingForModel,
+            // The chosen offline model is not downloaded, or its download or load failed: it has to be
+            // downloaded before anything is heard.
+            modelMissing,
         };
 
         Kind kind = Kind::idle;
-        // Only for error: the reason, in the author's words.
+        // For error and the model states: what the author reads, in the author's words.
         QString message;
 
         static State idle() { return {}; }
@@ -68,6 +75,14 @@ public:
         static State listening() { return {Kind::listening, {}}; }
         static State paused() { return {Kind::paused, {}}; }
         static State error(const QString& message) { return {Kind::error, message}; }
+        static State waitingForModel(const QString& message) { return {Kind::waitingForModel, message}; }
+        static State modelMissing(const QString& message) { return {Kind::modelMissing, message}; }
+
+        // The engine listens or will by itself: asking for permissions or waiting for its model.
+        bool isListeningOrAboutTo() const
+        {
+            return kind == Kind::listening || kind == Kind::requestingPermission || kind == Kind::waitingForModel;
+        }
 
         friend bool operator==(const State&, const State&) = default;
     };
@@ -94,8 +109,14 @@ public:
     // Calls onStateChange when the state differs from the current one.
     void setState(const State& state);
 
-    // Begins dictation: the permissions, then listening. Ignored while requesting permission or listening.
+    // Begins dictation: the permissions, then listening. With the offline engine chosen and its model not
+    // ready, it never falls back to the system recognizer: it waits for a model that is on its way and
+    // says so, or says that the model is missing. Ignored while requesting permission, listening or waiting
+    // for the model.
     void start();
+    // Downloads the chosen offline model (or loads it when it is at hand); a start waiting for it goes on
+    // when it is ready.
+    void downloadModel();
     // While listening: drops the current segment without a final result and begins a new one.
     void restartSegment();
     // Ends the current segment; with `emitFinal`, a pending transcript becomes a final result.
@@ -112,6 +133,11 @@ private:
 
     double now() const { return services.clock(); }
     bool isListening() const { return currentState.kind == State::Kind::listening; }
+    // The state that stands for the chosen offline model while it is not ready; none when it is ready or
+    // the system recognizer is chosen.
+    std::optional<State> offlineModelState() const;
+    void offlineModelChanged();
+    void requestPermissions();
     void continueWithSpeechAuthorization(quint64 request);
     void finishPermission(quint64 request, bool isGranted, const QString& message);
     void beginListening();

@@ -150,8 +150,9 @@ void VoiceEngineCard::refreshWhisperUI()
         progress->setValue(int(std::lround(std::clamp(status.progress, 0.0, 1.0) * progressSteps)));
         progress->show();
         break;
+    case Kind::verifying:
     case Kind::loading:
-        actionButton->setText(u"加载中…"_s);
+        actionButton->setText(status.kind == Kind::loading ? u"加载中…"_s : u"校验中…"_s);
         actionButton->setEnabled(false);
         // An empty range makes the bar run without a value.
         progress->setRange(0, 0);

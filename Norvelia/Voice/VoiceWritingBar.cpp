@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTextLayout>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -104,7 +105,7 @@ void VoiceWritingBar::buildControls()
     installHoverHint(meter, [bar = QPointer(this)]() -> std::optional<HoverHint::Spec> {
         if (!bar)
             return std::nullopt;
-        return meterHoverSpec(bar->isListening(), bar->errorText());
+        return meterHoverSpec(bar->engineState());
     });
 
     statusLabel = new QLabel(card);
@@ -115,8 +116,19 @@ void VoiceWritingBar::buildControls()
     installHoverHint(statusLabel, [bar = QPointer(this)]() -> std::optional<HoverHint::Spec> {
         if (!bar)
             return std::nullopt;
-        return statusHoverSpec(bar->isListening(), bar->errorText());
+        return statusHoverSpec(bar->engineState());
     });
+
+    downloadButton = new QToolButton(card);
+    downloadButton->setObjectName(u"voice.downloadModel"_s);
+    downloadButton->setText(u"下载"_s);
+    downloadButton->setAutoRaise(true);
+    downloadButton->setFocusPolicy(Qt::NoFocus);
+    downloadButton->setFont(ViewFonts::systemFont(11, QFont::DemiBold));
+    downloadButton->setCursor(Qt::PointingHandCursor);
+    installFixedHint(downloadButton,
+        {u"下载离线模型"_s, u"下载至本机并校验，完成后自动开始听写"_s, {}, true});
+    connect(downloadButton, &QAbstractButton::clicked, this, &VoiceWritingBar::downloadClicked);
 
     leftDivider = makeDivider(card);
     rightDivider = makeDivider(card);
@@ -144,7 +156,8 @@ void VoiceWritingBar::buildControls()
     auto* leftGroup = new QHBoxLayout;
     leftGroup->setSpacing(6);
     for (QWidget* control : {static_cast<QWidget*>(micButton), static_cast<QWidget*>(statusDot),
-                             static_cast<QWidget*>(meter), static_cast<QWidget*>(statusLabel)})
+                             static_cast<QWidget*>(meter), static_cast<QWidget*>(statusLabel),
+                             static_cast<QWidget*>(downloadButton)})
         leftGroup->addWidget(control, 0, Qt::AlignVCenter);
     auto* rightGroup = new QHBoxLayout;
     rightGroup->setSpacing(4);
@@ -161,13 +174,17 @@ void VoiceWritingBar::buildControls()
     row->addLayout(rightGroup);
 }
 
-void VoiceWritingBar::updateState(const VoiceDictationEngine::State& state)
+void VoiceWritingBar::updateState(const VoiceDictationEngine::State& engineState)
 {
-    using Kind = VoiceDictationEngine::State::Kind;
-    listening = state.kind == Kind::listening;
-    requestingPermission = state.kind == Kind::requestingPermission;
-    error = state.kind == Kind::error ? std::optional(state.message) : std::nullopt;
+    state = engineState;
     refreshAppearance();
+}
+
+std::optional<QString> VoiceWritingBar::errorText() const
+{
+    if (state.kind == VoiceDictationEngine::State::Kind::error)
+        return state.message;
+    return std::nullopt;
 }
 
 void VoiceWritingBar::setSlots(const QList<VoiceSlot>& voiceSlots, const std::optional<QUuid>& activeSlotID)
@@ -227,28 +244,34 @@ void VoiceWritingBar::setVoiceMode(bool isVoiceMode)
 
 void VoiceWritingBar::updateLevel(float level)
 {
-    meter->setLevel(listening ? level : 0.0f);
+    meter->setLevel(isListening() ? level : 0.0f);
 }
 
 void VoiceWritingBar::refreshAppearance()
 {
+    using Kind = VoiceDictationEngine::State::Kind;
+    // The meter stands for capture, which has nothing to show while a message stands in its place.
+    const bool isMessageShown =
+        state.kind == Kind::error || state.kind == Kind::modelMissing || state.kind == Kind::waitingForModel;
     statusDot->setVisible(voiceMode);
     statusLabel->setVisible(voiceMode);
     exitButton->setVisible(voiceMode);
-    meter->setVisible(voiceMode && !error);
+    meter->setVisible(voiceMode && !isMessageShown);
+    downloadButton->setVisible(voiceMode && state.kind == Kind::modelMissing);
     micButton->setVisible(!voiceMode);
 
-    if (listening)
+    if (isListening())
         statusDot->setColor(voiceColor(AdaptivePalette::recordingColor()));
-    else if (error)
+    else if (state.kind == Kind::error || state.kind == Kind::modelMissing)
         statusDot->setColor(voiceColor(AdaptivePalette::accentColor()));
     else
         statusDot->setColor(voiceColor(AdaptivePalette::secondaryInkColor()));
+    setVoiceColor(downloadButton, QPalette::ButtonText, AdaptivePalette::accentColor());
     setVoiceColor(leftDivider, QPalette::Window, AdaptivePalette::subtleFillColor());
     setVoiceColor(rightDivider, QPalette::Window, AdaptivePalette::subtleFillColor());
     card->setVoiceActive(voiceMode);
 
-    const VoiceBarStatus status = voiceBarStatus(listening, requestingPermission, error);
+    const VoiceBarStatus status = voiceBarStatus(state);
     statusLabel->setText(twoLineText(status.text, statusLabel->font(), statusLabelWidth));
     setVoiceColor(statusLabel, QPalette::WindowText, status.color());
     statusLabel->setToolTip(status.labelTip);
@@ -309,6 +332,12 @@ void VoiceWritingBar::exitClicked()
 {
     if (onExitVoice)
         onExitVoice();
+}
+
+void VoiceWritingBar::downloadClicked()
+{
+    if (onDownloadModel)
+        onDownloadModel();
 }
 
 }

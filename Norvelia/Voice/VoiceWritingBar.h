@@ -14,6 +14,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QToolButton;
 
 namespace Norvelia {
 
@@ -26,7 +27,8 @@ class VoiceWaveformView;
 // The 68-pixel strip at the foot of the editor window from which the author starts and steers voice
 // writing: on a floating card, the microphone button (or, in voice writing, a status dot, the level meter
 // and a state text of at most two lines), one tile per voice slot, the configuration button and, in voice
-// writing, the exit button. The bar keeps no preset and starts nothing: the window pushes slots, the
+// writing, the exit button; while the chosen offline model is missing, a download button follows the state
+// text. The bar keeps no preset and starts nothing: the window pushes slots, the
 // engine's state, the voice-mode flag and the audio levels into it and hears the author's clicks through
 // the callbacks.
 // Avatar changes made from a tile are only reported; the window stores them and pushes the slots again.
@@ -54,9 +56,13 @@ public:
     std::function<void(const QUuid& slotId)> onClearAvatar;
     // The exit button was clicked.
     std::function<void()> onExitVoice;
+    // The download button of a missing offline model was clicked.
+    std::function<void()> onDownloadModel;
 
-    // Shows the engine's state: idle and paused look the same, an error shows its message.
+    // Shows the engine's state: idle and paused look the same, an error or the offline model's state shows
+    // its message.
     void updateState(const VoiceDictationEngine::State& state);
+    const VoiceDictationEngine::State& engineState() const { return state; }
     // Rebuilds every tile from the slots (as resolved for the script) and marks the active one.
     void setSlots(const QList<Kestrine::VoiceSlot>& voiceSlots, const std::optional<QUuid>& activeSlotID);
     // Marks the tile of the slot active (none: no tile); redraws only the tiles whose mark changed.
@@ -68,9 +74,12 @@ public:
     // real change.
     void setVoiceMode(bool isVoiceMode);
 
-    bool isListening() const { return listening; }
-    bool isRequestingPermission() const { return requestingPermission; }
-    const std::optional<QString>& errorText() const { return error; }
+    bool isListening() const { return state.kind == VoiceDictationEngine::State::Kind::listening; }
+    bool isRequestingPermission() const
+    {
+        return state.kind == VoiceDictationEngine::State::Kind::requestingPermission;
+    }
+    std::optional<QString> errorText() const;
 
     // Feeds the meter: the level while listening, else 0; each call adds one sample.
     void updateLevel(float level);
@@ -92,6 +101,7 @@ private:
     void pauseClicked();
     void openConfigClicked();
     void exitClicked();
+    void downloadClicked();
 
     FloatingVoiceCard* card = nullptr;
     VoiceSymbolButton* micButton = nullptr;
@@ -104,6 +114,7 @@ private:
     QWidget* rightDivider = nullptr;
     VoiceSymbolButton* configButton = nullptr;
     VoiceSymbolButton* exitButton = nullptr;
+    QToolButton* downloadButton = nullptr;
 
     struct SlotItem {
         Kestrine::VoiceSlot slot;
@@ -112,9 +123,7 @@ private:
     QList<SlotItem> slotItems;
     std::optional<QUuid> activeId;
     bool voiceMode = false;
-    bool listening = false;
-    bool requestingPermission = false;
-    std::optional<QString> error;
+    VoiceDictationEngine::State state;
 };
 
 }

@@ -30,6 +30,16 @@ QByteArray recordBytes(const QByteArray& sha256, const FileStamp& stamp)
         + '\n';
 }
 
+void writeRecord(const QString& path, const QByteArray& sha256, const FileStamp& stamp)
+{
+    try {
+        AtomicWrite::replaceFile(path, recordBytes(sha256, stamp),
+            {.temporaryPrefix = u".model-check-"_s, .permissions = 0600});
+    } catch (const Error&) {
+        // Without a record the next load hashes again; the model itself is sound.
+    }
+}
+
 // The stamp a record vouches for under the SHA-256; none for a missing, foreign or damaged record.
 std::optional<FileStamp> recordedStamp(const QString& path, const QByteArray& sha256)
 {
@@ -89,12 +99,13 @@ void checkFile(const QString& path, const WhisperModelFile& expected, const Hash
     // A file that changed while it was hashed is not recorded: its next load hashes it again.
     if (FileStamp::ofDescriptor(file.handle()) != before)
         return;
-    try {
-        AtomicWrite::replaceFile(record, recordBytes(expected.sha256, *before),
-            {.temporaryPrefix = u".model-check-"_s, .permissions = 0600});
-    } catch (const Error&) {
-        // Without a record the next load hashes again; the model itself is sound.
-    }
+    writeRecord(record, expected.sha256, *before);
+}
+
+void recordCheck(const QString& modelPath, int descriptor, const QByteArray& sha256)
+{
+    if (const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(descriptor))
+        writeRecord(recordPath(modelPath), sha256, *stamp);
 }
 
 }

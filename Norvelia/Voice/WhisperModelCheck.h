@@ -29,6 +29,11 @@ std::optional<QByteArray> sha256(QIODevice& device);
 // Where the passed check of the model at `modelPath` is recorded.
 QString recordPath(const QString& modelPath);
 
+// Records that the open model file of `descriptor` has the SHA-256 `sha256`, as a check that hashed it would.
+// Called only with a hash counted from the file's own bytes; a record that cannot be written is left out
+// (the next check then hashes again).
+void recordCheck(const QString& modelPath, int descriptor, const QByteArray& sha256);
+
 // Throws WhisperModelError when the file is missing, has another size or another SHA-256. Hashes with
 // `hash` unless the record vouches for the file; records every check that passes by hashing.
 void checkFile(const QString& path, const WhisperModelFile& expected, const Hasher& hash = sha256);

@@ -1,6 +1,7 @@
 #include "Voice/WhisperModelDownload.h"
 
 #include "Files/FileOperations.h"
+#include "Voice/WhisperModelCheck.h"
 #include "Voice/WhisperModelError.h"
 
 #include <QDir>
@@ -184,12 +185,14 @@ void WhisperModelDownload::finishFile()
         fail(Error::posix(errno, u"保存模型文件"_s).description());
         return;
     }
-    temporary->close();
     if (::rename(temporaryName.constData(), QFile::encodeName(targetPath(file)).constData()) != 0) {
         fail(Error::posix(errno, u"保存模型文件"_s).description());
         return;
     }
     temporary->setAutoRemove(false);
+    // Its bytes were hashed on their way in, so its first load need not hash them again. The stamp is
+    // taken after the rename, which changes it, from the file still open.
+    WhisperModelCheck::recordCheck(targetPath(file), temporary->handle(), file.sha256);
     temporary.reset();
     try {
         FileOperations::syncFolder(folder);
@@ -229,8 +232,10 @@ void WhisperModelDownload::removeModelFiles()
 {
     if (!isFolderReady)
         return;
-    for (const WhisperModelFile& file : files)
+    for (const WhisperModelFile& file : files) {
         QFile::remove(targetPath(file));
+        QFile::remove(WhisperModelCheck::recordPath(targetPath(file)));
+    }
 }
 
 void WhisperModelDownload::removeWrittenFiles()

@@ -18,7 +18,8 @@ namespace Norvelia {
 
 // One download of a model's files from the model repository into "<models folder>/<variant>", over HTTP
 // and one file after another. Each file streams into a hidden temporary file beside its final name while
-// its size and SHA-256 are counted; only a file of exactly the known size and hash is renamed into place.
+// its size and SHA-256 are counted; only a file of exactly the known size and hash is renamed into place,
+// with the record of a passed check beside it (WhisperModelCheck), so that loading it hashes nothing again.
 // A failed or cancelled download removes what it wrote, so the folder never looks complete after one.
 // Reports through signals, on the main thread; starts when made.
 class WhisperModelDownload : public QObject {
@@ -50,6 +51,7 @@ private:
     void finishFile();
     void fail(const QString& description);
     void stopTransfer();
+    // The model's files and their check records.
     void removeModelFiles();
     // The model's files and, when nothing else is in it, its folder.
     void removeWrittenFiles();

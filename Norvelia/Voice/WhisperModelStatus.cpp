@@ -18,6 +18,8 @@ QString WhisperModelStatus::text() const
         return u"未下载（首次需联网下载至本机）"_s;
     case Kind::loading:
         return u"正在加载神经网络引擎…"_s;
+    case Kind::verifying:
+        return u"正在校验离线模型…"_s;
     }
     return {};
 }
@@ -35,6 +37,7 @@ bool operator==(const WhisperModelStatus& left, const WhisperModelStatus& right)
         return left.message == right.message;
     case WhisperModelStatus::Kind::notDownloaded:
     case WhisperModelStatus::Kind::loading:
+    case WhisperModelStatus::Kind::verifying:
         return true;
     }
     return false;

@@ -219,14 +219,20 @@ void WhisperOfflineManager::cancelTask()
     }
 }
 
-bool WhisperOfflineManager::reportsUnsupportedProcessor()
+std::optional<QString> WhisperOfflineManager::processorProblem() const
 {
     const QStringList missing = services.missingInstructionSets();
     if (missing.isEmpty())
-        return false;
-    setStatus(WhisperModelStatus::error(
-        WhisperModelError(WhisperModelError::Case::unsupportedProcessor, missing.join(u"、"_s)).description()));
-    return true;
+        return std::nullopt;
+    return WhisperModelError(WhisperModelError::Case::unsupportedProcessor, missing.join(u"、"_s)).description();
+}
+
+bool WhisperOfflineManager::reportsUnsupportedProcessor()
+{
+    const std::optional<QString> problem = processorProblem();
+    if (problem)
+        setStatus(WhisperModelStatus::error(*problem));
+    return problem.has_value();
 }
 
 void WhisperOfflineManager::startLoad(WhisperModelTier tier, const QString& folder)
@@ -237,12 +243,25 @@ void WhisperOfflineManager::startLoad(WhisperModelTier tier, const QString& fold
     const quint64 task = currentTask;
     const WhisperModelFile file = services.catalog.entry(tier).file;
     const auto load = services.loadRecognizer;
-    worker.start([this, task, tier, folder, file, load] {
+    const auto hash = services.hashModel;
+    worker.start([this, task, tier, folder, file, load, hash] {
+        const auto showStatus = [this, task](const WhisperModelStatus& status) {
+            QMetaObject::invokeMethod(
+                this, [this, task, status] { if (task == currentTask) setStatus(status); }, Qt::QueuedConnection);
+        };
         std::shared_ptr<OfflineSpeechRecognizer> recognizer;
         QString failure;
         try {
             const QString path = folder + u'/' + file.name;
-            WhisperModelCheck::checkFile(path, file);
+            // Hashing a model takes seconds, so the author sees it; a recorded model loads at once.
+            bool isHashed = false;
+            WhisperModelCheck::checkFile(path, file, [&](QIODevice& device) {
+                isHashed = true;
+                showStatus(WhisperModelStatus::verifying());
+                return hash(device);
+            });
+            if (isHashed)
+                showStatus(WhisperModelStatus::loading());
             recognizer = load(path);
         } catch (const Error& error) {
             failure = error.description();

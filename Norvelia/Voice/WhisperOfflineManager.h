@@ -4,6 +4,7 @@
 #include "Voice/OfflineSpeechRecognizer.h"
 #include "Voice/VoiceEngineKind.h"
 #include "Voice/WhisperModelCatalog.h"
+#include "Voice/WhisperModelCheck.h"
 #include "Voice/WhisperModelStatus.h"
 #include "Voice/WhisperRecognizer.h"
 
@@ -29,8 +30,8 @@ class WhisperModelDownload;
 QString standardWhisperModelsFolder();
 
 // What the offline model manager works with. The defaults are the program's own; tests give a settings
-// file, a models folder, a catalog of their own models, a repository on 127.0.0.1, a recognizer of their
-// own or a processor of their own.
+// file, a models folder, a catalog of their own models, a repository on 127.0.0.1, a recognizer, a hasher
+// or a processor of their own.
 struct WhisperOfflineServices {
     Settings settings;
     QString modelsFolder = standardWhisperModelsFolder();
@@ -39,6 +40,8 @@ struct WhisperOfflineServices {
     std::function<std::shared_ptr<OfflineSpeechRecognizer>(const QString& modelPath)> loadRecognizer =
         &WhisperRecognizer::load;
     std::function<QStringList()> missingInstructionSets = &WhisperRecognizer::missingInstructionSets;
+    // Hashes a model file that has no record of a passed check (on the worker thread).
+    WhisperModelCheck::Hasher hashModel = &WhisperModelCheck::sha256;
 };
 
 // One transcription pass; cancelling it stops whisper.cpp at its next step. Its result handler still runs
@@ -82,6 +85,9 @@ public:
     Kestrine::WhisperModelTier selectedTier() const;
     // A model is loaded and it is of the selected tier.
     bool isModelReady() const;
+
+    // Why this processor cannot run the offline models; none when it can.
+    std::optional<QString> processorProblem() const;
 
     const WhisperModelStatus& status() const { return currentStatus; }
     QString statusText() const { return currentStatus.text(); }

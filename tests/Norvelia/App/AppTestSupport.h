@@ -161,7 +161,7 @@ protected:
     std::shared_ptr<RecordingPrompter> prompter = std::make_shared<RecordingPrompter>();
     std::shared_ptr<ScriptedPrompter> documentPrompter = std::make_shared<ScriptedPrompter>();
     std::shared_ptr<DocumentServices> services = testServices(writer);
-    VoiceTestSupport::OfflineModelSetup voiceModels;
+    VoiceTestSupport::OfflineModelSetup voiceModels {Kestrine::VoiceEngineKind::appleSystem};
     std::unique_ptr<WhisperOfflineManager> offlineVoice =
         voiceModels.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
     std::unique_ptr<VelvaneApplication> application;

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     parts.checksForUpdates = false;
     parts.showsOnboarding = false;
     parts.quitHandler = [] { QCoreApplication::quit(); };
-    const VoiceTestSupport::OfflineModelSetup voiceModels;
+    const VoiceTestSupport::OfflineModelSetup voiceModels {Kestrine::VoiceEngineKind::appleSystem};
     const auto offlineVoice = voiceModels.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
     parts.voiceServices = [&offlineVoice] { return fakeVoiceServices(offlineVoice.get()); };
     return NorveliaProgram::run(application, std::move(parts), [](VelvaneApplication& velvane, SingleInstance& instance) {

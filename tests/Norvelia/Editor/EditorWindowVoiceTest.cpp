@@ -97,6 +97,54 @@ TEST_F(EditorWindowVoiceTest, TheToolbarAndFooterButtonsToggleVoiceWritingAndSho
     }
 }
 
+TEST_F(EditorWindowVoiceTest, TheButtonsShowVoiceWritingOnOnlyWhileTheEngineListensOrIsAboutTo)
+{
+    const auto expectShownOn = [this](bool isOn) {
+        EXPECT_EQ(toolbarButton()->isChecked(), isOn);
+        EXPECT_EQ(footerButton()->text(), isOn ? u"语音中 · Esc"_s : u"Ctrl+R 语音"_s);
+    };
+    const State missing = State::modelMissing(u"离线模型未下载：Small 轻快中文版（约 250 MB）"_s);
+    fakes.modelSetup.choose(Kestrine::VoiceEngineKind::whisperOffline);
+
+    // No model: voice writing is on with the bar saying so and offering the download, the buttons are off.
+    toolbarButton()->click();
+    deliverPostedEvents();
+    EXPECT_TRUE(window->isVoiceWritingActive());
+    EXPECT_EQ(window->dictationEngine().state(), missing);
+    EXPECT_EQ(bar()->engineState(), missing);
+    EXPECT_TRUE(bar()->findChild<QWidget*>(u"voice.downloadModel"_s)->isVisible());
+    expectShownOn(false);
+    window->grab().save(u"/tmp/editor-voice-model-missing.png"_s);
+    EXPECT_EQ(fakes.speech->requestCount, 0);
+    // The footer does what it shows: it starts again, which says the same.
+    footerButton()->click();
+    deliverPostedEvents();
+    EXPECT_TRUE(window->isVoiceWritingActive());
+    EXPECT_EQ(window->dictationEngine().state(), missing);
+
+    // The model arrives and loads: about to listen, then listening.
+    fakes.modelSetup.installModel(Kestrine::WhisperModelTier::small, fakes.offlineModel);
+    fakes.manager->setTier(Kestrine::WhisperModelTier::small);
+    EXPECT_EQ(window->dictationEngine().state().kind, State::Kind::waitingForModel);
+    expectShownOn(true);
+    window->grab().save(u"/tmp/editor-voice-model-loading.png"_s);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->dictationEngine().state() == State::listening(); }, 20000));
+    expectShownOn(true);
+
+    // Paused: off, and the footer resumes.
+    window->toggleVoicePause();
+    EXPECT_EQ(window->dictationEngine().state(), State::paused());
+    expectShownOn(false);
+    footerButton()->click();
+    deliverPostedEvents();
+    EXPECT_EQ(window->dictationEngine().state(), State::listening());
+    expectShownOn(true);
+
+    footerButton()->click();
+    EXPECT_FALSE(window->isVoiceWritingActive());
+    expectShownOn(false);
+}
+
 TEST_F(EditorWindowVoiceTest, ANoteHidesTheVoiceControlsAndEndsVoiceWriting)
 {
     enterListening();

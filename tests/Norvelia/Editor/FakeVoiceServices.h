@@ -18,9 +18,15 @@ struct FakeVoiceServices {
         return {capture, microphone, speech, recognizer, manager.get(), clock.clock(), ticker};
     }
 
-    VoiceTestSupport::OfflineModelSetup modelSetup;
-    std::unique_ptr<Norvelia::WhisperOfflineManager> manager
-        = modelSetup.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
+    // The system recognizer is chosen, since the fakes stand for it; a test may choose the offline engine.
+    VoiceTestSupport::OfflineModelSetup modelSetup {Kestrine::VoiceEngineKind::appleSystem};
+    // The small tier's model: pinned before the manager reads the catalog, so that a test may install it
+    // later (modelSetup.installModel) and the manager loads it.
+    static inline const QByteArray offlineModel = "offline model bytes";
+    std::unique_ptr<Norvelia::WhisperOfflineManager> manager = [this] {
+        modelSetup.pinModel(Kestrine::WhisperModelTier::small, offlineModel);
+        return modelSetup.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
+    }();
     std::shared_ptr<DictationTestDoubles::FakeAudioCapture> capture
         = std::make_shared<DictationTestDoubles::FakeAudioCapture>();
     std::shared_ptr<DictationTestDoubles::FakeMicrophoneAuthorizer> microphone

@@ -227,6 +227,24 @@ private:
     std::function<void()> tick;
 };
 
+// A step of another thread that waits at pass() until the test releases it, so that the test sees what
+// the main thread shows meanwhile. Releasing before the step comes lets it pass at once.
+class HeldStep {
+public:
+    void pass()
+    {
+        entered.release();
+        released.acquire();
+    }
+
+    void release(int count = 1) { released.release(count); }
+    bool wasEntered() const { return entered.available() > 0; }
+
+private:
+    QSemaphore entered;
+    QSemaphore released;
+};
+
 // An offline recognizer that answers from a script, one text per call (an empty script answers an empty
 // list), and remembers what it was given. With `isHeld`, each call waits until the test releases it.
 class ScriptedRecognizer final : public Norvelia::OfflineSpeechRecognizer {

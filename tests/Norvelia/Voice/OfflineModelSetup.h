@@ -20,6 +20,13 @@ using namespace Qt::StringLiterals;
 // temporary folder, with model files that the test writes itself.
 class OfflineModelSetup {
 public:
+    OfflineModelSetup() = default;
+    // With the engine kind stored, as tests whose fakes stand for that engine need it.
+    explicit OfflineModelSetup(Kestrine::VoiceEngineKind chosen)
+    {
+        settings.setText(Norvelia::Settings::voiceEngineKindKey, Kestrine::voiceEngineKindRawValue(chosen));
+    }
+
     QTemporaryDir folder;
     Norvelia::Settings settings = Norvelia::Settings::inFile(folder.filePath(u"settings.ini"_s));
     Norvelia::WhisperModelCatalog catalog = Norvelia::WhisperModelCatalog::standard();
@@ -84,10 +91,10 @@ public:
         return manager;
     }
 
+    // Waits while the manager checks or loads a model.
     static bool waitWhileLoading(const Norvelia::WhisperOfflineManager& manager)
     {
-        return QTest::qWaitFor(
-            [&] { return manager.status().kind != Norvelia::WhisperModelStatus::Kind::loading; }, 20000);
+        return QTest::qWaitFor([&] { return !manager.status().isPreparing(); }, 20000);
     }
 };
 

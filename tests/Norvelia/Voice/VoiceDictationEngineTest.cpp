@@ -1,9 +1,12 @@
 #include "KestrinePrinters.h"
 #include "DictationTestDoubles.h"
+#include "LocalModelServer.h"
 #include "OfflineModelSetup.h"
 #include "Voice/VoiceDictationEngine.h"
 #include "Voice/VoiceLexicon.h"
+#include "Voice/WhisperModelCheck.h"
 
+#include <QNetworkProxy>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -31,11 +34,17 @@ AudioBuffer quietBuffer()
     return toneBuffer(16000, VoiceDictationEngine::framesPerBuffer, 0);
 }
 
-// An engine on fakes, with everything it reports recorded. The offline manager has no model unless the
-// test installs one through offlineReady().
+// An engine on fakes, with everything it reports recorded. The system recognizer is chosen and the offline
+// manager has no model unless the test installs one through offlineReady() or makes a manager of its own.
 class DictationEngineTest : public testing::Test {
 protected:
     void SetUp() override { makeEngine(); }
+    // A step a test left held would keep the manager's worker waiting for ever.
+    void TearDown() override
+    {
+        hashStep.release(100);
+        loadStep.release(100);
+    }
 
     void makeEngine(std::shared_ptr<SpeechRecognizer> systemRecognizer = nullptr, bool hasNoRecognizer = false)
     {
@@ -62,6 +71,32 @@ protected:
         manager = setup.managerWith(offlineRecognizer);
         ASSERT_TRUE(manager->isModelReady());
         makeEngine();
+    }
+
+    // A manager that downloads from the local repository, on a processor that lacks `missing`, and whose
+    // hashing and loading of a model each wait for the test's release.
+    void makeHeldManager(const QStringList& missing = {})
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        engine.reset();
+        manager.reset();
+        WhisperOfflineServices services = setup.services([this](const QString&) {
+            loadStep.pass();
+            return std::shared_ptr<OfflineSpeechRecognizer>(offlineRecognizer);
+        });
+        services.repository = server.repository();
+        services.missingInstructionSets = [missing] { return missing; };
+        services.hashModel = [this](QIODevice& device) {
+            hashStep.pass();
+            return WhisperModelCheck::sha256(device);
+        };
+        manager = std::make_unique<WhisperOfflineManager>(services);
+        makeEngine();
+    }
+
+    bool waitForState(const State& state)
+    {
+        return QTest::qWaitFor([&] { return engine->state() == state; }, 20000);
     }
 
     // Starts and answers every permission at once; the engine then listens.
@@ -97,8 +132,11 @@ protected:
         return QTest::qWaitFor([&] { return partials.size() >= partialCount && finals.size() >= finalCount; }, 20000);
     }
 
-    OfflineModelSetup setup;
+    OfflineModelSetup setup {VoiceEngineKind::appleSystem};
     std::shared_ptr<ScriptedRecognizer> offlineRecognizer = std::make_shared<ScriptedRecognizer>();
+    LocalModelServer server;
+    HeldStep hashStep;
+    HeldStep loadStep;
     std::unique_ptr<WhisperOfflineManager> manager;
     std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
     std::shared_ptr<FakeMicrophoneAuthorizer> microphone = std::make_shared<FakeMicrophoneAuthorizer>();
@@ -193,15 +231,140 @@ TEST_F(DictationEngineTest, TheOfflinePathAsksNoSpeechPermission)
     EXPECT_TRUE(recognizer->requests.empty());
 }
 
-TEST_F(DictationEngineTest, OfflineChosenWithoutAModelUsesTheSystemPath)
+// The offline model while it is not ready
+
+TEST_F(DictationEngineTest, OfflineChosenWithoutAModelSaysWhichIsMissingAndFallsBackToNothing)
 {
+    struct Case {
+        const char* name;
+        WhisperModelTier tier;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Small", WhisperModelTier::small, u"离线模型未下载：Small 轻快中文版（约 250 MB）"_s},
+        {"Turbo", WhisperModelTier::largeV3Turbo, u"离线模型未下载：Large-v3 Turbo 旗舰版（约 630 MB）"_s},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        setup.choose(VoiceEngineKind::whisperOffline, testCase.tier);
+        ASSERT_FALSE(manager->isModelReady());
+
+        engine->start();
+        deliverPostedEvents();
+        EXPECT_EQ(engine->state(), State::modelMissing(testCase.message));
+        // Starting again says the same.
+        engine->start();
+        deliverPostedEvents();
+        EXPECT_EQ(engine->state(), State::modelMissing(testCase.message));
+        EXPECT_FALSE(engine->state().isListeningOrAboutTo());
+
+        EXPECT_EQ(speech->requestCount, 0);
+        EXPECT_TRUE(recognizer->requests.empty());
+        EXPECT_EQ(capture->startCount, 0);
+        engine->setState(State::idle());
+    }
+}
+
+TEST_F(DictationEngineTest, ADownloadAskedForShowsItsProgressAndItsLoadThenListensOffline)
+{
+    const QByteArray model(400'000, 'm');
+    const QString fileName = WhisperModelCatalog::standard().entry(WhisperModelTier::small).file.name;
+    setup.pinModel(WhisperModelTier::small, model, fileName);
+    server.serve(fileName, LocalModelServer::Response::heldHalfway(model));
     setup.choose(VoiceEngineKind::whisperOffline);
-    ASSERT_FALSE(manager->isModelReady());
+    makeHeldManager();
+    engine->start();
+    ASSERT_EQ(engine->state().kind, State::Kind::modelMissing);
 
+    engine->downloadModel();
+    ASSERT_TRUE(waitForState(State::waitingForModel(u"正在下载离线模型 50%…"_s)));
+    EXPECT_TRUE(engine->state().isListeningOrAboutTo());
+    server.resume();
+    ASSERT_TRUE(waitForState(State::waitingForModel(u"正在加载神经网络引擎…"_s)));
+    loadStep.release();
+    ASSERT_TRUE(waitForState(State::listening()));
+
+    // The download checked the file on its way in: loading it hashed nothing again.
+    EXPECT_FALSE(hashStep.wasEntered());
+    const std::vector<State> ending(states.end() - 3, states.end());
+    EXPECT_EQ(ending, (std::vector<State> {State::waitingForModel(u"正在加载神经网络引擎…"_s),
+                          State::requestingPermission(), State::listening()}));
+    EXPECT_EQ(speech->requestCount, 0);
+    EXPECT_TRUE(recognizer->requests.empty());
+    EXPECT_EQ(capture->startCount, 1);
+}
+
+TEST_F(DictationEngineTest, AModelAtHandShowsItsCheckAndItsLoadThenListens)
+{
+    setup.installModel(WhisperModelTier::small, "model bytes");
+    setup.choose(VoiceEngineKind::whisperOffline);
+    makeHeldManager();
+    engine->start();
+
+    ASSERT_TRUE(waitForState(State::waitingForModel(u"正在校验离线模型…"_s)));
+    EXPECT_TRUE(engine->state().isListeningOrAboutTo());
+    // Asked again while waiting: nothing changes.
+    engine->start();
+    EXPECT_EQ(engine->state(), State::waitingForModel(u"正在校验离线模型…"_s));
+    hashStep.release();
+    ASSERT_TRUE(waitForState(State::waitingForModel(u"正在加载神经网络引擎…"_s)));
+    loadStep.release();
+    ASSERT_TRUE(waitForState(State::listening()));
+    EXPECT_EQ(speech->requestCount, 0);
+    EXPECT_EQ(capture->startCount, 1);
+}
+
+TEST_F(DictationEngineTest, AFailedDownloadLeavesTheModelMissingWithItsReason)
+{
+    setup.pinModel(WhisperModelTier::small, "model bytes", u"ggml-small-q8_0.bin"_s);
+    setup.choose(VoiceEngineKind::whisperOffline);
+    makeHeldManager();
+    engine->start();
+
+    engine->downloadModel();
+    ASSERT_TRUE(waitForState(State::modelMissing(u"模型异常：模型下载失败：服务器返回 HTTP 404"_s)));
+    EXPECT_EQ(speech->requestCount, 0);
+    EXPECT_EQ(capture->startCount, 0);
+}
+
+TEST_F(DictationEngineTest, AProcessorThatCannotRunTheModelSaysSoAndDownloadsNothing)
+{
+    setup.pinModel(WhisperModelTier::small, "model bytes", u"ggml-small-q8_0.bin"_s);
+    setup.choose(VoiceEngineKind::whisperOffline);
+    makeHeldManager({u"AVX2"_s, u"FMA"_s});
+    const State expected = State::error(u"这台电脑的处理器不支持离线语音识别（需要 AVX2、FMA）"_s);
+
+    engine->start();
+    EXPECT_EQ(engine->state(), expected);
+    engine->downloadModel();
+    deliverPostedEvents();
+    EXPECT_EQ(engine->state(), expected);
+    EXPECT_TRUE(server.requestedPaths.isEmpty());
+    EXPECT_EQ(speech->requestCount, 0);
+    EXPECT_EQ(capture->startCount, 0);
+}
+
+TEST_F(DictationEngineTest, LeavingWhileTheModelLoadsStartsNothingWhenItIsReady)
+{
+    setup.installModel(WhisperModelTier::small, "model bytes");
+    setup.choose(VoiceEngineKind::whisperOffline);
+    hashStep.release();
+    makeHeldManager();
+    engine->start();
+    ASSERT_TRUE(waitForState(State::waitingForModel(u"正在加载神经网络引擎…"_s)));
+
+    engine->finishSegment(false);
+    engine->stopAudio();
+    engine->setState(State::idle());
+    loadStep.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isModelReady(); }, 20000));
+    deliverPostedEvents();
+
+    EXPECT_EQ(engine->state(), State::idle());
+    EXPECT_EQ(capture->startCount, 0);
+    // The next start finds the model ready and listens offline at once.
     startListening();
-
-    EXPECT_EQ(speech->requestCount, 1);
-    EXPECT_EQ(recognizer->requests.size(), 1u);
+    EXPECT_EQ(speech->requestCount, 0);
 }
 
 TEST_F(DictationEngineTest, CaptureProblemsEndInTheirMessages)

@@ -68,6 +68,47 @@ protected:
     QWidget* micButton() const { return control<QWidget>(u"voice.micToggle"_s); }
     QWidget* exitButton() const { return control<QWidget>(u"voice.exit"_s); }
     StatusDotView* statusDot() const { return control<StatusDotView>(u"voice.statusDot"_s); }
+    QAbstractButton* downloadButton() const { return control<QAbstractButton>(u"voice.downloadModel"_s); }
+
+    // The bar with the default slots in voice writing, showing the state at the narrowest width the editor
+    // gives it, grabbed into the picture.
+    void showInTheNarrowestBar(const State& state, const QString& picture)
+    {
+        // The smallest editor window shows the bar beside the wider of its side columns and that column's rule.
+        constexpr int editorWindowMinimumWidth = 630;
+        bar.setSlots(VoicePreset::defaultPreset().voiceSlots, std::nullopt);
+        bar.setVoiceMode(true);
+        bar.updateState(state);
+        const int narrowestWidth =
+            std::max(editorWindowMinimumWidth - EditorWindow::outlineWidth - 1, bar.minimumSizeHint().width());
+        bar.resize(narrowestWidth, VoiceWritingBar::barHeight);
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        bar.grab().save(picture);
+    }
+
+    // The control lies wholly inside the bar.
+    void expectInsideTheBar(const QWidget* widget) const
+    {
+        const QRect frame(widget->mapTo(&bar, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(bar.rect().contains(frame)) << widget->objectName().toStdString() << " " << frame.x() << ","
+                                                << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
+
+    // The status text in at most two lines, each within the label; returns the lines.
+    QStringList expectStatusLinesFit() const
+    {
+        QLabel* label = statusLabel();
+        expectInsideTheBar(label);
+        const QStringList lines = label->text().split(u'\n');
+        EXPECT_LE(lines.size(), 2);
+        EXPECT_LE(lines.size() * label->fontMetrics().height(), label->contentsRect().height());
+        // A space that ends a line takes no room.
+        for (const QString& line : lines)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line.trimmed()), label->contentsRect().width())
+                << line.toStdString();
+        return lines;
+    }
 
     VoiceWritingBar bar;
 };
@@ -100,6 +141,11 @@ TEST_F(VoiceWritingBarTest, StatesShowTheirTextsColoursAndTips)
          true, listeningTip},
         {"RequestingPermission", State::requestingPermission(), u"请求权限…"_s, &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor,
          u"正在请求麦克风与语音识别权限"_s, true, {}},
+        {"ModelMissing", State::modelMissing(u"离线模型未下载"_s), u"离线模型未下载"_s, &AdaptivePalette::accentColor,
+         &AdaptivePalette::accentColor, u"离线模型未下载"_s, false, u"离线模型未下载"_s},
+        {"WaitingForModel", State::waitingForModel(u"正在校验离线模型…"_s), u"正在校验离线模型…"_s,
+         &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor,
+         u"正在校验离线模型…（就绪后自动开始听写）"_s, false, {}},
     };
     bar.setVoiceMode(true);
     QString meterTip;
@@ -125,35 +171,66 @@ TEST_F(VoiceWritingBarTest, TheLongestMessageStaysReadableInTheNarrowestBar)
     // The engine's longest message, shown when system dictation is chosen on Linux.
     const QString message =
         u"系统语音识别暂不可用：Linux 没有系统听写服务，请在语音槽设置中将识别引擎切换为「Whisper 离线高精度」并下载模型"_s;
-    // The smallest editor window shows the bar beside the wider of its side columns and that column's rule.
-    constexpr int editorWindowMinimumWidth = 630;
-    bar.setSlots(VoicePreset::defaultPreset().voiceSlots, std::nullopt);
-    bar.setVoiceMode(true);
-    bar.updateState(State::error(message));
-    const int narrowestWidth =
-        std::max(editorWindowMinimumWidth - EditorWindow::outlineWidth - 1, bar.minimumSizeHint().width());
-    bar.resize(narrowestWidth, VoiceWritingBar::barHeight);
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-    bar.grab().save(u"/tmp/voice-bar-longest-message.png"_s);
+    showInTheNarrowestBar(State::error(message), u"/tmp/voice-bar-longest-message.png"_s);
 
-    QLabel* label = statusLabel();
-    const QRect labelFrame(label->mapTo(&bar, QPoint(0, 0)), label->size());
-    EXPECT_TRUE(bar.rect().contains(labelFrame)) << labelFrame.x() << "," << labelFrame.y() << " "
-                                                 << labelFrame.width() << "x" << labelFrame.height();
-    const QStringList lines = label->text().split(u'\n');
-    ASSERT_LE(lines.size(), 2);
-    EXPECT_LE(lines.size() * label->fontMetrics().height(), label->contentsRect().height());
-    // A space that ends a line takes no room.
-    for (const QString& line : lines)
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(line.trimmed()), label->contentsRect().width())
-            << line.toStdString();
+    const QStringList lines = expectStatusLinesFit();
     const QString shown = lines.join(QString());
     ASSERT_TRUE(shown.endsWith(u'…'));
     EXPECT_TRUE(message.startsWith(shown.chopped(1)));
     EXPECT_EQ(lines.size(), 2);
-    EXPECT_EQ(label->toolTip(), message);
-    EXPECT_EQ(statusHoverSpec(false, bar.errorText()).detail, message);
+    EXPECT_EQ(statusLabel()->toolTip(), message);
+    EXPECT_EQ(statusHoverSpec(bar.engineState()).detail, message);
+}
+
+TEST_F(VoiceWritingBarTest, TheOfflineModelsMessagesStayReadableInTheNarrowestBar)
+{
+    struct Case {
+        const char* name;
+        State state;
+    };
+    const Case cases[] = {
+        {"small-missing", State::modelMissing(u"离线模型未下载：Small 轻快中文版（约 250 MB）"_s)},
+        {"turbo-missing", State::modelMissing(u"离线模型未下载：Large-v3 Turbo 旗舰版（约 630 MB）"_s)},
+        {"download-failed", State::modelMissing(u"模型异常：模型下载失败：服务器返回 HTTP 404"_s)},
+        {"downloading", State::waitingForModel(u"正在下载离线模型 37%…"_s)},
+        {"verifying", State::waitingForModel(u"正在校验离线模型…"_s)},
+        {"loading", State::waitingForModel(u"正在加载神经网络引擎…"_s)},
+        {"processor", State::error(u"这台电脑的处理器不支持离线语音识别（需要 AVX2、FMA）"_s)},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        showInTheNarrowestBar(row.state, u"/tmp/voice-bar-model-%1.png"_s.arg(QString::fromUtf8(row.name)));
+
+        const QStringList lines = expectStatusLinesFit();
+        // Short enough to be read whole.
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString(row.state.message).remove(u' '));
+        EXPECT_EQ(downloadButton()->isVisible(), row.state.kind == State::Kind::modelMissing);
+        if (downloadButton()->isVisible())
+            expectInsideTheBar(downloadButton());
+        expectInsideTheBar(exitButton());
+    }
+}
+
+TEST_F(VoiceWritingBarTest, AMissingModelOffersItsDownloadOnlyInVoiceWriting)
+{
+    int downloads = 0;
+    bar.onDownloadModel = [&] { ++downloads; };
+    const State missing = State::modelMissing(u"离线模型未下载：Small 轻快中文版（约 250 MB）"_s);
+    bar.updateState(missing);
+    EXPECT_FALSE(downloadButton()->isVisible());
+
+    bar.setVoiceMode(true);
+    ASSERT_TRUE(downloadButton()->isVisible());
+    QTest::mouseClick(downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(statusHoverSpec(missing).title, u"离线模型未就绪"_s);
+    EXPECT_TRUE(statusHoverSpec(missing).detail.startsWith(missing.message));
+
+    bar.updateState(State::waitingForModel(u"正在下载离线模型 1%…"_s));
+    EXPECT_FALSE(downloadButton()->isVisible());
+    EXPECT_EQ(statusHoverSpec(bar.engineState()).detail, u"正在下载离线模型 1%… 就绪后自动开始听写"_s);
+    bar.updateState(State::listening());
+    EXPECT_FALSE(downloadButton()->isVisible());
 }
 
 TEST_F(VoiceWritingBarTest, FlagsFollowTheEngineState)

@@ -99,8 +99,11 @@ TEST_F(WhisperModelDownloadTest, FilesLandInTheVariantFolderWithRisingProgress)
     QFile file(variantFolder() + u"/ggml-small-q8_0.bin"_s);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), model);
+    // Each file with the record of its check, so that loading it hashes nothing again.
     EXPECT_THAT(filesLeft(), testing::UnorderedElementsAre(u"openai_whisper-small"_s,
-                                 u"openai_whisper-small/ggml-small-q8_0.bin"_s, u"openai_whisper-small/vocabulary.bin"_s));
+                                 u"openai_whisper-small/ggml-small-q8_0.bin"_s, u"openai_whisper-small/vocabulary.bin"_s,
+                                 u"openai_whisper-small/ggml-small-q8_0.bin.checked"_s,
+                                 u"openai_whisper-small/vocabulary.bin.checked"_s));
     EXPECT_EQ(server.requestedPaths, (QStringList {u"/models/ggml-small-q8_0.bin"_s, u"/models/vocabulary.bin"_s}));
 
     ASSERT_GT(progress.size(), 1u);

@@ -3,6 +3,7 @@
 #include "LocalModelServer.h"
 #include "OfflineModelSetup.h"
 #include "Voice/VoiceLexicon.h"
+#include "Voice/WhisperModelCheck.h"
 #include "Voice/WhisperModelError.h"
 #include "Voice/WhisperOfflineManager.h"
 
@@ -47,6 +48,10 @@ protected:
         });
         services.repository = server.repository();
         services.missingInstructionSets = [this] { return missingInstructionSets; };
+        services.hashModel = [this](QIODevice& device) {
+            ++hashCount;
+            return WhisperModelCheck::sha256(device);
+        };
         manager = std::make_unique<WhisperOfflineManager>(services);
         statuses.clear();
         notifications = 0;
@@ -87,6 +92,8 @@ protected:
     bool loadFailure = false;
     // What the processor lacks; by default it runs whisper.cpp whatever the machine of the test.
     QStringList missingInstructionSets;
+    // Model files hashed (on the manager's worker).
+    std::atomic_int hashCount = 0;
     std::unique_ptr<WhisperOfflineManager> manager;
     std::vector<WhisperModelStatus> statuses;
     int notifications = 0;
@@ -110,6 +117,7 @@ TEST(WhisperModelStatus, TextsAndEquality)
         {"error", WhisperModelStatus::error(u"网络中断"_s), u"模型异常：网络中断"_s},
         {"not downloaded", WhisperModelStatus::notDownloaded(), u"未下载（首次需联网下载至本机）"_s},
         {"loading", WhisperModelStatus::loading(), u"正在加载神经网络引擎…"_s},
+        {"verifying", WhisperModelStatus::verifying(), u"正在校验离线模型…"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -120,6 +128,7 @@ TEST(WhisperModelStatus, TextsAndEquality)
     EXPECT_FALSE(WhisperModelStatus::ready(WhisperModelTier::small) == WhisperModelStatus::ready(WhisperModelTier::largeV3Turbo));
     EXPECT_FALSE(WhisperModelStatus::error(u"一"_s) == WhisperModelStatus::error(u"二"_s));
     EXPECT_FALSE(WhisperModelStatus::loading() == WhisperModelStatus::notDownloaded());
+    EXPECT_FALSE(WhisperModelStatus::loading() == WhisperModelStatus::verifying());
 }
 
 TEST_F(WhisperOfflineManagerTest, StoredChoicesReadWithTheirDefaults)
@@ -203,6 +212,44 @@ TEST_F(WhisperOfflineManagerTest, DownloadShowsRisingProgressThenLoads)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(setup.modelsFolder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(WhisperOfflineManagerTest, AModelIsHashedAndShownAsCheckedOnlyUntilACheckIsRecorded)
+{
+    setup.installModel(WhisperModelTier::small, smallModel);
+    makeManager();
+    ASSERT_TRUE(waitForStatus(Kind::ready));
+    EXPECT_EQ(statuses, (std::vector<WhisperModelStatus> {WhisperModelStatus::verifying(),
+                            WhisperModelStatus::loading(), WhisperModelStatus::ready(WhisperModelTier::small)}));
+    EXPECT_EQ(hashCount, 1);
+
+    makeManager();
+    ASSERT_TRUE(waitForStatus(Kind::ready));
+    EXPECT_EQ(statuses, (std::vector<WhisperModelStatus> {WhisperModelStatus::ready(WhisperModelTier::small)}));
+    EXPECT_EQ(hashCount, 1);
+}
+
+TEST_F(WhisperOfflineManagerTest, ADownloadedModelLoadsWithoutBeingHashedAgain)
+{
+    serveModel(WhisperModelTier::small, smallModel);
+    makeManager();
+
+    manager->startDownload();
+    ASSERT_TRUE(waitForStatus(Kind::ready));
+
+    EXPECT_EQ(hashCount, 0);
+    const QString modelPath =
+        setup.variantFolder(WhisperModelTier::small) + u'/' + setup.catalog.entry(WhisperModelTier::small).file.name;
+    EXPECT_TRUE(QFileInfo::exists(WhisperModelCheck::recordPath(modelPath)));
+    EXPECT_TRUE(std::none_of(statuses.cbegin(), statuses.cend(),
+        [](const WhisperModelStatus& status) { return status.kind == Kind::verifying; }));
+    // The record vouches for the file as it lies: the check passes without hashing.
+    int checkHashes = 0;
+    WhisperModelCheck::checkFile(modelPath, setup.catalog.entry(WhisperModelTier::small).file, [&](QIODevice&) {
+        ++checkHashes;
+        return std::optional<QByteArray>();
+    });
+    EXPECT_EQ(checkHashes, 0);
 }
 
 TEST_F(WhisperOfflineManagerTest, DownloadWithTheModelAtHandFetchesNothing)
