@@ -222,10 +222,8 @@ bool EditorVoiceWriting::isDictationShownOn() const
 
 void EditorVoiceWriting::toggleVoiceWriting()
 {
-    if (isDictationShownOn())
+    if (isActive)
         exitVoiceWriting();
-    else if (isActive)
-        engine.start();
     else
         enterVoiceWriting(std::nullopt, true);
 }

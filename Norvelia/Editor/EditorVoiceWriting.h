@@ -111,8 +111,9 @@ public:
     void enterVoiceWriting(const std::optional<Kestrine::VoiceSlot>& slot, bool startEngine);
     // Commits the live text, stops the engine and gives the keys back to typing and the input method.
     void exitVoiceWriting();
-    // The toolbar button, the footer button and Ctrl+R: as those buttons show it, leaves voice writing that
-    // is on, else enters voice writing or starts its engine again.
+    // The toolbar button, the footer button and Ctrl+R: leaves voice writing that is on (even while its
+    // engine is paused or waits for a model, when the buttons show it off), else enters it and starts the
+    // engine.
     void toggleVoiceWriting();
     void toggleVoicePause();
     // Makes the slot active and opens a live text with its opening markup at the caret.

@@ -124,8 +124,7 @@ public:
     bool isVoiceWritingActive() const;
     // Voice writing is on and its engine listens or is about to: the voice buttons show it on.
     bool isDictationShownOn() const;
-    // As the voice buttons show it: leaves voice writing that is on, else enters it or starts its engine
-    // again (Ctrl+R).
+    // Leaves voice writing that is on, else enters it and starts its engine (Ctrl+R).
     void toggleVoiceWriting();
     // Enters voice writing in the active slot, from the code view the writing view first; starting the
     // engine listens at once. Nothing when voice writing is on already.

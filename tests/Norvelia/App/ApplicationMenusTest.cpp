@@ -163,10 +163,6 @@ TEST_F(ApplicationMenusTest, TheVoiceItemsGoToTheActiveWindow)
     EXPECT_EQ(second.dictationEngine().state(), State::listening());
     trigger(voice, u"暂停／继续听写"_s);
     EXPECT_EQ(second.dictationEngine().state(), State::paused());
-    // Paused, voice writing shows as off: the item starts listening again, then leaves.
-    trigger(voice, u"开启／关闭语音写作"_s);
-    DictationTestDoubles::deliverPostedEvents();
-    EXPECT_EQ(second.dictationEngine().state(), State::listening());
     trigger(voice, u"开启／关闭语音写作"_s);
     EXPECT_FALSE(second.isVoiceWritingActive());
 
