@@ -130,34 +130,31 @@ double mainThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-void openBareTextEdit(benchmark::State& state)
+// A new shown edit of the kind, the text loaded by `load`, up to its first paint.
+template <typename Edit>
+void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&))
 {
     const QString& text = manuscript(state.range(0));
     for (auto _ : state) {
-        QTextEdit edit;
+        Edit edit;
         edit.resize(900, 700);
         edit.show();
         QElapsedTimer timer;
         timer.start();
-        edit.setPlainText(text);
+        load(edit, text);
         benchmark::DoNotOptimize(edit.viewport()->grab());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
 
+void openBareTextEdit(benchmark::State& state)
+{
+    timeOpening<QTextEdit>(state, [](QTextEdit& edit, const QString& text) { edit.setPlainText(text); });
+}
+
 void openScriptView(benchmark::State& state)
 {
-    const QString& text = manuscript(state.range(0));
-    for (auto _ : state) {
-        ScriptTextView view;
-        view.resize(900, 700);
-        view.show();
-        QElapsedTimer timer;
-        timer.start();
-        view.setRawText(text);
-        benchmark::DoNotOptimize(view.viewport()->grab());
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
+    timeOpening<ScriptTextView>(state, [](ScriptTextView& view, const QString& text) { view.setRawText(text); });
 }
 
 // From loadDocumentText to the first paint; then the longest turn of the event loop until the index is
