@@ -37,9 +37,9 @@ void ScriptStyler::styleLine(const ScriptIndex& index, qsizetype number)
         return;
     }
     // The empty line after the text's last line break is as a line typed after the one above it.
-    if (number == 0 || !isEmptyLastLine(line.range.location))
+    if (!isEmptyLastLine(line.range.location))
         return;
-    LineLook look = looks.scriptLine(index.lines(), number - 1, index.source());
+    LineLook look = looks.scriptLine(index.lines(), std::max<qsizetype>(number - 1, 0), index.source());
     look.runs = FormatRuns(line.range.location, 0, look.emptyLineFormat);
     apply(line.range.location, look);
 }

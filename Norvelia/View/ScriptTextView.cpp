@@ -75,21 +75,18 @@ void ScriptTextView::setRawText(const QString& text)
     // Loaded plain, the text costs what setPlainText costs; its looks follow, those on screen first.
     const QTextCharFormat plain = ScriptLineLooks::plainCharacters(sheet, sourceMode, noteMode);
     backlog.clear();
-    textDocument->loadText([&](QTextCursor& cursor) {
-        cursor.setBlockFormat(QTextBlockFormat());
-        cursor.setBlockCharFormat(plain);
-        cursor.insertText(lines, plain);
-    });
+    textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
     shownIndex.reset();
     setTypingFormat(plain);
     // The second page never writes looks: the first page styles the text.
-    if (sourceMode || noteMode || secondaryMirror || lines.isEmpty())
+    if (sourceMode || noteMode || secondaryMirror)
         return;
-    backlog.add(TextRange{0, lines.size()});
     if (lines.size() <= sliceLength) {
         const ScriptIndex index(lines);
         shownIndex = index;
         editedRange.reset();
+        // An empty text has no character to wait with, but its one line has a look.
+        backlog.add(TextRange{0, std::max<qsizetype>(lines.size(), 1)});
         styleDueNow();
         activeLine = RestyleSpan::lineIndexAt(index.lines(), caretPosition());
         setTypingFormat(sheet.roleStyle(typingRole(index)).character);
@@ -99,6 +96,7 @@ void ScriptTextView::setRawText(const QString& text)
     // A long text is shown from its top: its head is indexed and styled now, everything stays waiting for
     // the index of the whole text, which the head's looks are then checked against. A head that is one
     // line too long to style is shown plain anyway.
+    backlog.add(TextRange{0, lines.size()});
     const qsizetype headEnd = lines.indexOf(u'\n', sliceLength);
     if (headEnd < 0 || headEnd > ScriptLineLooks::longestStyledLine + sliceLength)
         return;

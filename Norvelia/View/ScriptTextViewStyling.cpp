@@ -125,6 +125,8 @@ TextRange ScriptTextView::styleStretch(ScriptStyler& styler, TextRange stretch, 
     if (noteMode)
         return styler.styleNoteLines(sourceMode, stretch.location, std::min(stretch.length, budget));
     const QList<ScriptLine>& lines = shownIndex->lines();
+    if (lines.isEmpty())
+        return stretch;
     const qsizetype first = RestyleSpan::lineIndexAt(lines, stretch.location).value_or(0);
     qsizetype end = first;
     qsizetype covered = 0;
