@@ -67,6 +67,9 @@ NavigatorLists namedEntries(const ScriptIndex& index, const QString& text, const
         }
     }
 
+    if (taggedEntities.isEmpty())
+        return lists;
+    // Every pause in typing builds the lists again: the whole text is searched only when a name is tagged.
     const CanonicalText searched(text);
     for (const ScriptEntity& entity : taggedEntities) {
         switch (entity.kind) {

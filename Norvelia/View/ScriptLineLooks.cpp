@@ -61,9 +61,23 @@ ScriptLineLooks::ScriptLineLooks(const ScriptStyleSheet& styleSheet, const QList
                      });
 }
 
+QTextCharFormat ScriptLineLooks::plainCharacters(const ScriptStyleSheet& sheet, bool isSourceMode, bool isNoteMode)
+{
+    if (isSourceMode)
+        return sheet.sourceStyle().character;
+    return isNoteMode ? sheet.noteBodyStyle().character : sheet.roleStyle(LineRole::action).character;
+}
+
+LineLook ScriptLineLooks::plainLine(qsizetype location, qsizetype length, const QTextCharFormat& characters) const
+{
+    return LineLook{FormatRuns(location, length, characters), QTextBlockFormat(), characters, 0};
+}
+
 LineLook ScriptLineLooks::scriptLine(const QList<ScriptLine>& lines, qsizetype number, QStringView source) const
 {
     const ScriptLine& line = lines[number];
+    if (line.range.length > longestStyledLine)
+        return plainLine(line.bodyRange.location, line.bodyRange.length, plainCharacters(sheet, false, false));
     const TextStyle& style = sheet.roleStyle(line.role);
     ParagraphStyle paragraph = style.paragraph;
     FormatRuns runs(line.bodyRange.location, line.bodyRange.length, style.character);
@@ -94,6 +108,8 @@ LineLook ScriptLineLooks::scriptLine(const QList<ScriptLine>& lines, qsizetype n
 
 LineLook ScriptLineLooks::sourceLine(qsizetype location, qsizetype length) const
 {
+    if (length > longestStyledLine)
+        return plainLine(location, length, plainCharacters(sheet, true, false));
     const TextStyle& source = sheet.sourceStyle();
     return LineLook{FormatRuns(location, length, source.character), source.paragraph.blockFormat(0), source.character,
                     source.paragraph.spacingAfter};
@@ -102,6 +118,8 @@ LineLook ScriptLineLooks::sourceLine(qsizetype location, qsizetype length) const
 LineLook ScriptLineLooks::noteLine(qsizetype location, QStringView text, bool hasLineBreak,
                                    qreal spacingAfterPrevious) const
 {
+    if (text.size() > longestStyledLine)
+        return plainLine(location, text.size(), plainCharacters(sheet, false, true));
     // The heading's white space may be the line break itself, as in a line that holds "#" alone.
     const std::optional<ViewMarkup::NoteHeading> heading =
         ViewMarkup::noteHeading(hasLineBreak ? text.toString() + u'\n' : text.toString());
@@ -147,39 +165,6 @@ void ScriptLineLooks::highlightEntities(FormatRuns& runs, QStringView text, qsiz
             highlighted.append(occurrence);
             runs.merge(base + occurrence.location, occurrence.length, sheet.entityHighlight(entity.kind));
         }
-    }
-}
-
-void insertStyledScript(QTextCursor& cursor, const ScriptIndex& index, const ScriptLineLooks& looks)
-{
-    const QString& source = index.source();
-    const QList<ScriptLine>& lines = index.lines();
-    std::optional<LineLook> previous;
-    for (qsizetype number = 0; number < lines.size(); ++number) {
-        const ScriptLine& line = lines[number];
-        const bool startsBlock = number == 0 || source[line.range.location - 1] == u'\n';
-        // A line without text of its own (the end of a text that ends with a line break) is as a line
-        // typed after the one above it.
-        if (line.range.length == 0 && previous) {
-            if (startsBlock)
-                cursor.insertBlock(previous->paragraph, previous->emptyLineFormat);
-            continue;
-        }
-        const LineLook look = looks.scriptLine(lines, number, source);
-        if (number == 0) {
-            cursor.setBlockFormat(look.paragraph);
-            cursor.setBlockCharFormat(look.emptyLineFormat);
-        } else if (startsBlock) {
-            cursor.insertBlock(look.paragraph, look.emptyLineFormat);
-        }
-        for (const FormatRuns::Run& run : look.runs.runs())
-            cursor.insertText(source.sliced(run.start, run.length), run.format);
-        // Line breaks other than "\n" stay characters of the line.
-        const qsizetype breakStart = line.bodyRange.end();
-        const qsizetype breakLength = line.range.end() - breakStart;
-        if (breakLength > 0 && source[breakStart] != u'\n')
-            cursor.insertText(source.sliced(breakStart, breakLength), look.emptyLineFormat);
-        previous = look;
     }
 }
 

@@ -26,9 +26,18 @@ struct LineLook {
 // the caret and hang left of the text, bold markup, tagged names (the longest first, so a name inside a
 // longer one is not marked there), note headings, and the one monospaced look of the code view. Every look
 // is the one a line has away from the caret; the caret's line is shown by each view on its own.
+//
+// A line longer than longestStyledLine keeps the plain look its text was loaded in, in every mode: looks
+// worked out and laid out across megabytes of one line would hold up the window.
 class ScriptLineLooks {
 public:
+    static constexpr qsizetype longestStyledLine = 10000;
+
     ScriptLineLooks(const ScriptStyleSheet& styleSheet, const QList<ScriptEntity>& taggedEntities);
+
+    // The characters' look a text is loaded in before its lines are styled, and that of a line too long to
+    // style: the body look of the mode.
+    static QTextCharFormat plainCharacters(const ScriptStyleSheet& sheet, bool isSourceMode, bool isNoteMode);
 
     // Line `number` of a script index; `source` is the index's text.
     LineLook scriptLine(const QList<Kestrine::ScriptLine>& lines, qsizetype number, QStringView source) const;
@@ -40,15 +49,12 @@ public:
     const ScriptStyleSheet& styleSheet() const { return sheet; }
 
 private:
+    LineLook plainLine(qsizetype location, qsizetype length, const QTextCharFormat& characters) const;
     void styleBoldMarkup(FormatRuns& runs, QStringView text, qsizetype base, const TextStyle& style) const;
     void highlightEntities(FormatRuns& runs, QStringView text, qsizetype base, qsizetype start) const;
 
     const ScriptStyleSheet& sheet;
     QList<ScriptEntity> entitiesLongestFirst;
 };
-
-// Inserts the text of a script index at the cursor (in an empty document), every line in its look: a load
-// that costs about what loading the plain text costs, where styling it afterwards would cost more again.
-void insertStyledScript(QTextCursor& cursor, const Kestrine::ScriptIndex& index, const ScriptLineLooks& looks);
 
 }

@@ -24,15 +24,20 @@ public:
     ScriptStyler(ScriptTextDocument::FormatBatch& batch, const ScriptLineLooks& looks, LineObserver observer = {});
 
     // Script mode: lines [start, end) of an index of the document's text, and the paragraph of the line
-    // after them, whose space above depends on the line before it.
+    // after them, whose space above depends on the line before it. The empty line that ends a text with a
+    // line break takes the look of the line above it, in the code view and note mode that of an empty line.
     void styleLines(const Kestrine::ScriptIndex& index, qsizetype start, qsizetype end);
     // Code view of a script: lines [start, end) in the monospaced look.
     void styleSourceLines(const QList<Kestrine::ScriptLine>& lines, qsizetype start, qsizetype end);
-    // Note mode: the whole text, line by line (in the code view, in the monospaced look).
-    void styleNoteText(bool isSourceMode);
+    // Note mode: the lines from the one that holds `from`, about `length` characters of them and at least
+    // one (in the code view, in the monospaced look). The range of the lines styled.
+    Kestrine::TextRange styleNoteLines(bool isSourceMode, qsizetype from, qsizetype length);
 
 private:
     void styleLine(const Kestrine::ScriptIndex& index, qsizetype number);
+    // The line at `location` is the empty one after the text's last line break.
+    bool isEmptyLastLine(qsizetype location) const;
+    LineLook noteLook(const QTextBlock& block, bool isSourceMode, qreal spacingAfterPrevious) const;
     // Gives the line starting at `location` its look.
     void apply(qsizetype location, const LineLook& look);
     void report(Kestrine::TextRange line) const;

@@ -41,6 +41,8 @@ void ScriptTextView::setUp()
     setFont(scriptStyleSheet().roleStyle(LineRole::action).font());
     applyAppearance();
     setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
+    sliceTimer.setSingleShot(true);
+    connect(&sliceTimer, &QTimer::timeout, this, &ScriptTextView::styleNextSlice);
 
     connect(textDocument, &ScriptTextDocument::textReplaced, this, &ScriptTextView::recordReplacement);
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
@@ -73,21 +75,41 @@ void ScriptTextView::setRawText(const QString& text)
     for (char16_t lineBreak : {u'\r', char16_t(QChar::ParagraphSeparator), u'\xFDD0', u'\xFDD1'})
         lines.replace(lineBreak, u'\n');
     const ScriptStyleSheet& sheet = scriptStyleSheet();
-    // The second page never writes looks: it loads the plain text and the first page styles it.
-    if (sourceMode || noteMode || secondaryMirror) {
-        const QTextCharFormat format = sourceMode ? sheet.sourceStyle().character : sheet.noteBodyStyle().character;
-        textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, format); });
+    // Loaded plain, the text costs what setPlainText costs; its looks follow, those on screen first.
+    const QTextCharFormat plain = ScriptLineLooks::plainCharacters(sheet, sourceMode, noteMode);
+    backlog.clear();
+    textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
+    shownIndex.reset();
+    setTypingFormat(plain);
+    // The second page never writes looks: the first page styles the text.
+    if (sourceMode || noteMode || secondaryMirror)
+        return;
+    if (lines.size() <= sliceLength) {
+        const ScriptIndex index(lines);
+        shownIndex = index;
+        editedRange.reset();
+        // An empty text has no character to wait with, but its one line has a look.
+        backlog.add(TextRange{0, std::max<qsizetype>(lines.size(), 1)});
+        styleDueNow();
+        activeLine = RestyleSpan::lineIndexAt(index.lines(), caretPosition());
+        setTypingFormat(sheet.roleStyle(typingRole(index)).character);
+        refreshOverlays();
         return;
     }
-    // A script is loaded with its looks: styling it afterwards would cost as much again as the load.
-    const ScriptIndex index(lines);
-    const ScriptLineLooks looks(sheet, entities);
-    textDocument->loadText([&](QTextCursor& cursor) { insertStyledScript(cursor, index, looks); });
-    shownIndex = index;
-    editedRange.reset();
-    activeLine = RestyleSpan::lineIndexAt(index.lines(), caretPosition());
-    setTypingFormat(sheet.roleStyle(typingRole(index)).character);
-    refreshOverlays();
+    // A long text is shown from its top: its head is indexed and styled now, everything stays waiting for
+    // the index of the whole text, which the head's looks are then checked against. A head that is one
+    // line too long to style is shown plain anyway.
+    backlog.add(TextRange{0, lines.size()});
+    const qsizetype headEnd = lines.indexOf(u'\n', sliceLength);
+    if (headEnd < 0 || headEnd > ScriptLineLooks::longestStyledLine + sliceLength)
+        return;
+    const ScriptIndex head(lines.first(headEnd));
+    {
+        const ScriptLineLooks looks(sheet, entities);
+        ScriptTextDocument::FormatBatch batch(*textDocument);
+        ScriptStyler(batch, looks, lineStyledObserver).styleLines(head, 0, head.lines().size());
+    }
+    setTypingFormat(sheet.roleStyle(typingRole(head)).character);
 }
 
 bool ScriptTextView::hasMarkedText() const
@@ -232,6 +254,7 @@ void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed,
 {
     const qsizetype length = textDocument->textLength();
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
+    backlog.noteEdit(position, removed, added);
     dismissCandidates();
     emit charactersEdited(position, removed, added);
     // The placeholder comes and goes with the whole text.

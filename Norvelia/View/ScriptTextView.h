@@ -10,13 +10,16 @@
 #include "View/ScriptStyleSheet.h"
 #include "View/ScriptStyler.h"
 #include "View/ScriptTextDocument.h"
+#include "View/StylingBacklog.h"
 #include "View/TextContainerInset.h"
 #include "View/WritingSuggestions.h"
 
 #include <QList>
 #include <QStringList>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -32,7 +35,9 @@ class SuggestionList;
 // it: role fonts and paragraphs, markers that are nearly invisible except on the caret's line, bold markup,
 // tagged names, the plain look of notes and the monospaced code view. Restyling is incremental (only the
 // lines that changed since the last index) and never reaches the text-changed signal, an undo history or
-// the modified flag. Besides the text the view draws scene numbers in its margin, a placeholder while the
+// the modified flag. What is more than one slice of styling (a load, a new mode, scale or appearance, a large
+// paste) is styled where the view shows the text at once and in slices on the main thread's idle time after
+// that, so that no text is ever styled in one long pass; edits made meanwhile move what still waits. Besides the text the view draws scene numbers in its margin, a placeholder while the
 // text is empty and a flash over a jump target, and it can keep the caret's line at a reading height.
 //
 // The caret's line and focus dimming are painted by each view over the text (its extra selections), never
@@ -73,9 +78,9 @@ public:
 
     // The text with "\n" line breaks.
     QString toRawText() const { return textDocument->toRawText(); }
-    // Loads a text: not an edit. Every line break becomes "\n". In script mode the text comes in styled, as
-    // from an index of it (so the next index finds nothing to restyle); in note mode and the code view it
-    // waits for the next index.
+    // Loads a text: not an edit. Every line break becomes "\n". In script mode the lines on screen come in
+    // styled, from an index of the text (of its head only, when the text is longer than a slice: the rest
+    // waits for the next index); in note mode and the code view the text waits for the next index.
     void setRawText(const QString& text);
 
     const QList<ScriptEntity>& taggedEntities() const { return entities; }
@@ -141,6 +146,20 @@ public:
     QRect insertionPointRect() const;
     QColor insertionPointColor() const;
     const CaretBlink& insertionPointBlink() const { return caretBlink; }
+
+    // Styling that waits for the main thread's idle time.
+    bool hasPendingStyling() const { return !backlog.isEmpty(); }
+    const StylingBacklog& stylingBacklog() const { return backlog; }
+    // Styles one slice of what waits: the waiting lines on screen first, then on from them. The text on
+    // screen keeps its place while the lines above it change their height.
+    void styleNextSlice();
+    // How many characters a slice styles at most (whole lines, at least one); what waits is styled at once
+    // when it is no more than this.
+    qsizetype stylingSliceLength() const { return sliceLength; }
+    void setStylingSliceLength(qsizetype length) { sliceLength = std::max<qsizetype>(length, 1); }
+    // When set, hears that a slice waits and runs it itself (styleNextSlice); otherwise a timer runs it as
+    // soon as the main thread is idle.
+    std::function<void()> onStylingSliceDue;
 
     // Hears the range of every line restyled into the document.
     void setLineStyledObserver(ScriptStyler::LineObserver observer) { lineStyledObserver = std::move(observer); }
@@ -257,6 +276,17 @@ private:
     void fontScaleDidChange(qreal oldScale);
     void applyAppearance();
     void restyleEverything();
+    // Styles what waits up to `budget` characters, from `from` on; true when something was styled.
+    bool styleWaiting(qsizetype from, qsizetype budget);
+    // Styles the whole lines of one stretch of what waits, at most `budget` characters of them, and returns
+    // the range styled.
+    Kestrine::TextRange styleStretch(ScriptStyler& styler, Kestrine::TextRange stretch, qsizetype budget);
+    // Styles all that waits when it is no more than a slice, otherwise the lines on screen, and asks for a
+    // slice for the rest.
+    void styleDueNow();
+    void scheduleSlice();
+    // The position of the first character on screen.
+    qsizetype firstVisiblePosition() const;
     void noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added);
     void noteTextLoaded();
     void noteCaretMoved();
@@ -302,6 +332,9 @@ private:
     QRect shownInsertionPoint;
     bool isInsertionPointHiddenByInputMethod = false;
     ScriptStyler::LineObserver lineStyledObserver;
+    StylingBacklog backlog;
+    qsizetype sliceLength = 16384;
+    QTimer sliceTimer;
 
     QStringList characterNames;
     bool isPastingPlainText = false;

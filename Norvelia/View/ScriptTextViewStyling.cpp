@@ -1,6 +1,7 @@
 #include "View/ScriptTextView.h"
 
 #include "View/RestyleSpan.h"
+#include "View/ScriptLineLooks.h"
 
 #include <QScrollBar>
 
@@ -38,43 +39,126 @@ void ScriptTextView::applyStyledIndex(const ScriptIndex& index, bool isSourceMod
     const qsizetype caret = caretPosition();
     const qsizetype length = textDocument->textLength();
     const QList<ScriptLine>& lines = index.lines();
-    if (noteMode) {
-        shownIndex = index;
-        editedRange.reset();
-        activeLine.reset();
-        {
-            const ScriptLineLooks looks(sheet, entities);
-            ScriptTextDocument::FormatBatch batch(*textDocument);
-            ScriptStyler(batch, looks, lineStyledObserver).styleNoteText(sourceMode);
-        }
-        activeNoteLine.reset();
-        if (!sourceMode && length > 0)
-            activeNoteLine = textDocument->lineRangeAt(std::min(caret, length - 1));
-        setTypingFormat(sourceMode ? sheet.sourceStyle().character : sheet.noteBodyStyle().character);
-    } else {
-        const RestyleSpan::LineSpan span = !shownIndex || force
-            ? RestyleSpan::LineSpan{0, lines.size()}
-            : RestyleSpan::changedLines(shownIndex->lines(), lines, editedRange);
-        shownIndex = index;
-        activeLine = sourceMode ? std::nullopt : RestyleSpan::lineIndexAt(lines, caret);
-        activeNoteLine.reset();
-        editedRange.reset();
+    if (force || !shownIndex) {
+        backlog.add(TextRange{0, length});
+    } else if (noteMode && editedRange) {
+        // A note line's look follows its own text and the line above it.
+        backlog.add(TextRange{editedRange->location, std::min(editedRange->length + 1, length - editedRange->location)});
+    } else if (!noteMode) {
+        const RestyleSpan::LineSpan span = RestyleSpan::changedLines(shownIndex->lines(), lines, editedRange);
         if (span.start < span.end) {
-            const ScriptLineLooks looks(sheet, entities);
-            ScriptTextDocument::FormatBatch batch(*textDocument);
-            ScriptStyler styler(batch, looks, lineStyledObserver);
-            if (sourceMode)
-                styler.styleSourceLines(lines, span.start, span.end);
-            else
-                styler.styleLines(index, span.start, span.end);
+            const qsizetype start = lines[span.start].range.location;
+            backlog.add(TextRange{start, lines[span.end - 1].range.end() - start});
         }
-        setTypingFormat(sourceMode ? sheet.sourceStyle().character : sheet.roleStyle(typingRole(index)).character);
     }
+    shownIndex = index;
+    editedRange.reset();
+    activeLine = sourceMode || noteMode ? std::nullopt : RestyleSpan::lineIndexAt(lines, caret);
+    activeNoteLine.reset();
+    if (noteMode && !sourceMode && length > 0)
+        activeNoteLine = textDocument->lineRangeAt(std::min(caret, length - 1));
+    styleDueNow();
+    if (sourceMode)
+        setTypingFormat(sheet.sourceStyle().character);
+    else
+        setTypingFormat(noteMode ? sheet.noteBodyStyle().character : sheet.roleStyle(typingRole(index)).character);
     if (dimmingEnabled)
         applyImmersiveDimming();
     else
         refreshOverlays();
     viewport()->update();
+}
+
+void ScriptTextView::styleDueNow()
+{
+    if (backlog.isEmpty())
+        return;
+    if (backlog.size() <= sliceLength) {
+        while (styleWaiting(0, backlog.size())) { }
+        return;
+    }
+    styleWaiting(firstVisiblePosition(), sliceLength);
+    scheduleSlice();
+}
+
+void ScriptTextView::styleNextSlice()
+{
+    if (backlog.isEmpty() || secondaryMirror)
+        return;
+    // An index that does not fit the text waits for the next one, which asks for a slice again.
+    if (isComposing() || !shownIndex || !isIndexOfText(*shownIndex))
+        return;
+    QScrollBar* scroller = verticalScrollBar();
+    if (scroller->value() == 0) {
+        styleWaiting(0, sliceLength);
+    } else {
+        QTextCursor anchor(textDocument);
+        anchor.setPosition(int(firstVisiblePosition()));
+        const int anchorTop = cursorRect(anchor).top();
+        styleWaiting(anchor.position(), sliceLength);
+        scroller->setValue(scroller->value() + cursorRect(anchor).top() - anchorTop);
+    }
+    scheduleSlice();
+}
+
+bool ScriptTextView::styleWaiting(qsizetype from, qsizetype budget)
+{
+    if (backlog.isEmpty() || !shownIndex)
+        return false;
+    const ScriptLineLooks looks(scriptStyleSheet(), entities);
+    ScriptTextDocument::FormatBatch batch(*textDocument);
+    ScriptStyler styler(batch, looks, lineStyledObserver);
+    while (budget > 0) {
+        const std::optional<TextRange> stretch = backlog.nextFrom(from);
+        if (!stretch)
+            break;
+        const TextRange styled = styleStretch(styler, *stretch, budget);
+        backlog.remove(styled);
+        budget -= std::max<qsizetype>(styled.length, 1);
+        from = styled.end();
+    }
+    return true;
+}
+
+TextRange ScriptTextView::styleStretch(ScriptStyler& styler, TextRange stretch, qsizetype budget)
+{
+    if (noteMode)
+        return styler.styleNoteLines(sourceMode, stretch.location, std::min(stretch.length, budget));
+    const QList<ScriptLine>& lines = shownIndex->lines();
+    if (lines.isEmpty())
+        return stretch;
+    const qsizetype first = RestyleSpan::lineIndexAt(lines, stretch.location).value_or(0);
+    qsizetype end = first;
+    qsizetype covered = 0;
+    while (end < lines.size() && (end == first || (lines[end].range.location < stretch.end() && covered < budget))) {
+        covered += lines[end].range.length;
+        ++end;
+    }
+    // The empty line after the text's last line break has no character to wait with.
+    if (end == lines.size() - 1 && lines[end].range.length == 0)
+        ++end;
+    if (sourceMode)
+        styler.styleSourceLines(lines, first, end);
+    else
+        styler.styleLines(*shownIndex, first, end);
+    const qsizetype start = lines[first].range.location;
+    return TextRange{start, std::max(lines[end - 1].range.end(), stretch.location + 1) - start};
+}
+
+void ScriptTextView::scheduleSlice()
+{
+    if (backlog.isEmpty())
+        return;
+    if (onStylingSliceDue)
+        onStylingSliceDue();
+    else
+        sliceTimer.start(0);
+}
+
+qsizetype ScriptTextView::firstVisiblePosition() const
+{
+    // At the top no layout needs to be asked.
+    return verticalScrollBar()->value() == 0 ? 0 : cursorForPosition(QPoint(0, 0)).position();
 }
 
 LineRole ScriptTextView::typingRole(const ScriptIndex& index) const

@@ -1,0 +1,280 @@
+// Large manuscripts must open at once and stay responsive while their looks follow. Measures, on generated
+// manuscripts: opening 1 MB into a bare QTextEdit (setPlainText and the first paint, the floor) against the
+// script view (setRawText and its first, styled paint) and against the editor window (loadDocumentText to
+// its first paint); a 5 MB file of one line and a 50 MB manuscript opened in the editor window, to the first
+// paint and then, while the index is built and the looks are styled in slices, the longest time the main
+// thread was away from its event loop; and the main thread's time per keystroke at 1 and 10 MB in the editor
+// window against the script view alone (the difference is what the window does per key).
+
+#include "ManuscriptGenerator.h"
+#include "TimeReporter.h"
+#include "TypingSupport.h"
+
+#include "Document/DocumentController.h"
+#include "Document/DocumentPrompter.h"
+#include "Document/ManuscriptDocument.h"
+#include "Editor/EditorPrompter.h"
+#include "Editor/EditorWindow.h"
+#include "Editor/SceneNavigator.h"
+#include "View/ScriptTextView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+using namespace TypingSupport;
+
+namespace {
+
+constexpr qsizetype megabyte = 1 << 20;
+constexpr int typedCharacters = 40;
+
+enum Manuscript : int64_t { season = 0, tenMegabytes = 1, oneLongLine = 2, fiftyMegabytes = 3 };
+
+const QString& manuscript(int64_t kind)
+{
+    static std::map<int64_t, QString> texts;
+    auto found = texts.find(kind);
+    if (found != texts.end())
+        return found->second;
+    QString text;
+    switch (kind) {
+    case season: text = ManuscriptGenerator::generate(megabyte, u"\n"_s); break;
+    case tenMegabytes: text = ManuscriptGenerator::generate(10 * megabyte, u"\n"_s); break;
+    case oneLongLine: {
+        // 5 MB of UTF-8 in one line: a season's lines run together.
+        text = ManuscriptGenerator::generate(5 * megabyte, u"\n"_s);
+        text.replace(u'\n', u'　');
+        break;
+    }
+    default: text = ManuscriptGenerator::generate(50 * megabyte, u"\n"_s); break;
+    }
+    return texts.emplace(kind, text).first->second;
+}
+
+QTemporaryDir& workFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+class SilentDocumentPrompter final : public DocumentPrompter {
+public:
+    std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
+    ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
+    void presentSaveError(ManuscriptDocument&, const Error&) override { }
+    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override { return OutsideChangeChoice::decideLater; }
+    void presentReloadError(ManuscriptDocument&, const Error&) override { }
+};
+
+class SilentEditorPrompter final : public EditorPrompter {
+public:
+    std::optional<QString> chooseExportPath(QWidget&, const SaveRequest&) override { return std::nullopt; }
+    void presentError(QWidget&, const Error&) override { }
+};
+
+// An editor window of the manuscript, shown.
+EditorWindow& openWindow(int64_t kind)
+{
+    const QString path = workFolder().filePath(u"稿%1.md"_s.arg(kind));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(manuscript(kind).toUtf8()) < 0)
+        qFatal("The benchmark's manuscript cannot be written");
+    file.close();
+    ManuscriptDocument& document = DocumentController::shared().openDocument(path, false);
+    auto* window = new EditorWindow(document, nullptr, std::make_shared<SilentEditorPrompter>());
+    document.addWindow(*window);
+    window->resize(1160, 720);
+    window->show();
+    return *window;
+}
+
+bool isSettled(const EditorWindow& window)
+{
+    return window.isIndexCurrent() && !window.textView()->hasPendingStyling();
+}
+
+// Runs the event loop until the index is applied and no styling waits; the longest single turn of the
+// loop, in seconds.
+double settle(const EditorWindow& window)
+{
+    double longest = 0;
+    while (!isSettled(window)) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e9);
+        if (!isSettled(window) && !window.textView()->hasPendingStyling())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return longest;
+}
+
+double mainThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// A new shown edit of the kind, the text loaded by `load`, up to its first paint.
+template <typename Edit>
+void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&))
+{
+    const QString& text = manuscript(state.range(0));
+    for (auto _ : state) {
+        Edit edit;
+        edit.resize(900, 700);
+        edit.show();
+        QElapsedTimer timer;
+        timer.start();
+        load(edit, text);
+        benchmark::DoNotOptimize(edit.viewport()->grab());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+
+void openBareTextEdit(benchmark::State& state)
+{
+    timeOpening<QTextEdit>(state, [](QTextEdit& edit, const QString& text) { edit.setPlainText(text); });
+}
+
+void openScriptView(benchmark::State& state)
+{
+    timeOpening<ScriptTextView>(state, [](ScriptTextView& view, const QString& text) { view.setRawText(text); });
+}
+
+// From loadDocumentText to the first paint; then the longest turn of the event loop until the index is
+// applied and the looks are all styled, and the time that took.
+void openEditorWindow(benchmark::State& state)
+{
+    EditorWindow& window = openWindow(state.range(0));
+    settle(window);
+    double longestTurn = 0;
+    double settling = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        window.loadDocumentText();
+        benchmark::DoNotOptimize(window.textView()->viewport()->grab());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        longestTurn = std::max(longestTurn, settle(window));
+        settling = std::max(settling, double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["stallMs"] = longestTurn * 1e3;
+    state.counters["settledMs"] = settling * 1e3;
+    window.manuscript()->close();
+}
+
+void typeIntoScriptView(benchmark::State& state)
+{
+    const QString& text = manuscript(state.range(0));
+    ScriptTextView view;
+    view.resize(900, 700);
+    view.show();
+    view.setRawText(text);
+    view.applyStyledIndex(Kestrine::ScriptIndex(text), false, false, false);
+    while (view.hasPendingStyling())
+        view.styleNextSlice();
+    putCaret(view, middleLineCaret(text));
+    for (auto _ : state) {
+        const double start = mainThreadSeconds();
+        typeCharacter(view);
+        state.SetIterationTime(mainThreadSeconds() - start);
+    }
+}
+
+// The key alone, as the window handles it before the pause that brings the next index.
+void typeIntoEditorWindow(benchmark::State& state)
+{
+    EditorWindow& window = openWindow(state.range(0));
+    settle(window);
+    putCaret(*window.textView(), middleLineCaret(manuscript(state.range(0))));
+    for (auto _ : state) {
+        const double start = mainThreadSeconds();
+        typeCharacter(*window.textView());
+        state.SetIterationTime(mainThreadSeconds() - start);
+    }
+    window.manuscript()->close();
+}
+
+// The index of the whole text, as the worker builds it off the main thread after a load.
+void buildIndex(benchmark::State& state)
+{
+    const QString& text = manuscript(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScriptIndex(text));
+}
+
+// The navigator's lists from a new index on the main thread: after a load, and after a pause in typing.
+void updateNavigator(benchmark::State& state)
+{
+    const QString& text = manuscript(state.range(0));
+    const ScriptIndex loaded(text);
+    QString typed = text;
+    typed.insert(typed.size() / 2, u'甲');
+    const ScriptIndex edited = loaded.afterEdit(typed);
+    for (auto _ : state) {
+        SceneNavigator navigator;
+        QElapsedTimer timer;
+        timer.start();
+        navigator.update(loaded, text, {});
+        const double load = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        navigator.update(edited, typed, {});
+        state.SetIterationTime(load + double(timer.nsecsElapsed()) / 1e9);
+        state.counters["afterTypingMs"] = double(timer.nsecsElapsed()) / 1e6;
+    }
+}
+
+BENCHMARK(buildIndex)->Arg(season)->Arg(oneLongLine)->Arg(fiftyMegabytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(updateNavigator)->Arg(season)->Arg(oneLongLine)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(openBareTextEdit)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openScriptView)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openEditorWindow)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openEditorWindow)->Arg(oneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openBareTextEdit)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openEditorWindow)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(typeIntoScriptView)->Arg(season)->Arg(tenMegabytes)->Iterations(typedCharacters)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(typeIntoEditorWindow)->Arg(season)->Arg(tenMegabytes)->Iterations(typedCharacters)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Recovery copies and settings go to the benchmark's own folder, never the user's.
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(variable, QFile::encodeName(workFolder().path()));
+    QApplication application(argc, argv);
+    const DocumentController documents(std::make_shared<SilentDocumentPrompter>());
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double floor = reporter.timeOf("openBareTextEdit/0");
+    if (floor > 0) {
+        std::printf("\nopen 1 MB to the first paint: setPlainText %.1f ms, script view %.1f ms (%.2fx), editor window "
+                    "%.1f ms (%.2fx)\n",
+                    floor, reporter.timeOf("openScriptView/0"), reporter.timeOf("openScriptView/0") / floor,
+                    reporter.timeOf("openEditorWindow/0"), reporter.timeOf("openEditorWindow/0") / floor);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,253 @@
+#include "View/ScriptTextView.h"
+
+#include "ScriptViewTestSupport.h"
+#include "View/AppearanceMonitor.h"
+#include "View/ScriptLineLooks.h"
+#include "View/ScriptStyleSheet.h"
+
+#include <gmock/gmock.h>
+
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <tuple>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+using namespace ScriptViewTestSupport;
+
+namespace {
+
+// Every role, bold, a note line, tagged names and a centred cue, over and over: about 40 000 characters.
+QString manuscript()
+{
+    return repeatedLines({u"---"_s, u"title: 回声"_s, u"---"_s, QString(), u"EP01 第01集"_s, QString()},
+                         {u"! 内 旧码头仓库 - 夜"_s, QString(), u"+ **沈默** 推开生锈的铁门，@许听 跟在后面。"_s,
+                          u"海雾漫过栈桥，木箱在灰白的水汽里若隐若现。"_s, QString(), u"@沈默"_s, u"¥ （压低声音）"_s,
+                          u"# 有人吗？我是来取信的。"_s, u"// 这一场节奏还要再压一压"_s, u"【切至】"_s, QString()},
+                         250);
+}
+
+const QList<ScriptEntity> taggedNames = {ScriptEntity{u"沈默"_s, ScriptEntityKind::character},
+                                         ScriptEntity{u"木箱"_s, ScriptEntityKind::prop}};
+
+// One stretch of equal character formats (position, length, format), or a paragraph's format (position, -1)
+// or an empty line's format (position, -2).
+using Look = std::tuple<int, int, QTextFormat>;
+
+// Everything the document holds beyond its characters.
+std::vector<Look> looksOf(const ScriptTextView& view)
+{
+    std::vector<Look> looks;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        looks.emplace_back(block.position(), -1, block.blockFormat());
+        // Only an empty line shows its paragraph's character format.
+        if (block.length() == 1)
+            looks.emplace_back(block.position(), -2, block.charFormat());
+        for (QTextBlock::iterator fragments = block.begin(); !fragments.atEnd(); ++fragments) {
+            const QTextFragment fragment = fragments.fragment();
+            looks.emplace_back(fragment.position(), fragment.length(), fragment.charFormat());
+        }
+    }
+    return looks;
+}
+
+enum class Mode { script, codeView, note };
+
+void applyIndex(ScriptTextView& view, Mode mode, bool force = false)
+{
+    view.applyStyledIndex(ScriptIndex(view.toRawText()), mode == Mode::codeView, mode == Mode::note, force);
+}
+
+class ScriptTextViewSlices : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (ScriptTextView* each : {&view, &reference}) {
+            each->resize(900, 700);
+            each->show();
+            each->setTaggedEntities(taggedNames);
+        }
+        view.setStylingSliceLength(sliceLength);
+        view.onStylingSliceDue = [this] { ++slicesAsked; };
+        view.setLineStyledObserver([this](TextRange line) { styledInSlice += line.length; });
+        reference.setStylingSliceLength(std::numeric_limits<qsizetype>::max());
+    }
+
+    // Runs the slices until nothing waits, checking that none styles much more than a slice.
+    void runSlices()
+    {
+        for (int slice = 0; view.hasPendingStyling(); ++slice) {
+            ASSERT_LT(slice, 10000) << "the slices never end";
+            styledInSlice = 0;
+            view.styleNextSlice();
+            EXPECT_LE(styledInSlice, sliceLength + longestLine);
+        }
+    }
+
+    // The reference view holds the same text, styled in one pass.
+    void expectLooksOfAFullStyling(Mode mode)
+    {
+        reference.setRawText(view.toRawText());
+        putCaret(reference, view.textCursor().position());
+        applyIndex(reference, mode, true);
+        ASSERT_FALSE(reference.hasPendingStyling());
+        const std::vector<Look> shown = looksOf(view);
+        const std::vector<Look> wanted = looksOf(reference);
+        const auto [differing, _] = std::mismatch(shown.cbegin(), shown.cend(), wanted.cbegin(), wanted.cend());
+        EXPECT_TRUE(shown.size() == wanted.size() && differing == shown.cend())
+            << "the looks differ from position " << (differing == shown.cend() ? -1 : std::get<0>(*differing))
+            << ", entry " << (differing == shown.cend() ? -1 : std::get<1>(*differing));
+    }
+
+    static constexpr qsizetype sliceLength = 2000;
+    // The longest line of the text.
+    qsizetype longestLine = 40;
+    ScriptTextView view;
+    ScriptTextView reference;
+    int slicesAsked = 0;
+    qsizetype styledInSlice = 0;
+};
+
+TEST_F(ScriptTextViewSlices, LoadStylesTheTopAtOnceAndTheRestInSlices)
+{
+    const QString text = manuscript();
+    view.setRawText(text);
+    putCaret(view, 0);
+    // Styled on screen before any slice: the scene heading at the top, from an index of the text's head.
+    const qsizetype scene = text.indexOf(u"! 内"_s);
+    reference.setRawText(text);
+    applyIndex(reference, Mode::script);
+    EXPECT_EQ(paragraphAt(view, scene), paragraphAt(reference, scene));
+    EXPECT_EQ(formatAt(view, scene + 2), formatAt(reference, scene + 2));
+    const qsizetype lastScene = text.lastIndexOf(u"! 内"_s);
+    EXPECT_NE(paragraphAt(view, lastScene), paragraphAt(reference, lastScene));
+
+    // The window's index of the whole text styles the screen again and asks for the rest in slices.
+    applyIndex(view, Mode::script);
+    EXPECT_TRUE(view.hasPendingStyling());
+    EXPECT_GT(slicesAsked, 0);
+    EXPECT_EQ(view.activeStyledLineIndex(), 0);
+    runSlices();
+    expectLooksOfAFullStyling(Mode::script);
+    EXPECT_EQ(view.currentCharFormat(), reference.currentCharFormat());
+    EXPECT_EQ(overlayColorAt(view, 2), overlayColorAt(reference, 2));
+}
+
+class ScriptTextViewSlicesInMode : public ScriptTextViewSlices, public testing::WithParamInterface<Mode> { };
+
+TEST_P(ScriptTextViewSlicesInMode, FullRestylesAfterAFontStepOrNewNamesEndAsOnePassWould)
+{
+    const Mode mode = GetParam();
+    view.setRawText(manuscript());
+    applyIndex(view, mode);
+    runSlices();
+    expectLooksOfAFullStyling(mode);
+
+    view.setFontScale(1.2);
+    reference.setFontScale(1.2);
+    EXPECT_TRUE(view.hasPendingStyling());
+    runSlices();
+    expectLooksOfAFullStyling(mode);
+
+    // Names tagged while the slices of another restyle still wait.
+    view.setFontScale(1.0);
+    reference.setFontScale(1.0);
+    view.styleNextSlice();
+    ASSERT_TRUE(view.hasPendingStyling());
+    view.setTaggedEntities({ScriptEntity{u"许听"_s, ScriptEntityKind::character}});
+    reference.setTaggedEntities({ScriptEntity{u"许听"_s, ScriptEntityKind::character}});
+    applyIndex(view, mode, true);
+    runSlices();
+    expectLooksOfAFullStyling(mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScriptTextViewSlicesInMode, testing::Values(Mode::script, Mode::codeView, Mode::note));
+
+TEST_F(ScriptTextViewSlices, EditsWhileSlicesWaitAreStyledAsTheirLines)
+{
+    view.setRawText(manuscript());
+    applyIndex(view, Mode::script);
+    view.styleNextSlice();
+    ASSERT_TRUE(view.hasPendingStyling());
+    // Near the end, where nothing is styled yet: a new cue and its dialogue line.
+    const qsizetype late = view.toRawText().lastIndexOf(u"海雾"_s);
+    putCaret(view, late);
+    typeText(view, u"甲"_s);
+    QTest::keyClick(&view, Qt::Key_Return);
+    typeText(view, u"@许听"_s);
+    QTest::keyClick(&view, Qt::Key_Return);
+    typeText(view, u"# 走吧。"_s);
+    // At the top, where the lines are styled: a scene heading turned into an action line.
+    const qsizetype early = view.toRawText().indexOf(u"! 内"_s);
+    view.applyTextEdit(TextEdit{TextRange{early, 1}, u"+"_s, TextRange{early + 1, 0}});
+    applyIndex(view, Mode::script);
+    runSlices();
+    expectLooksOfAFullStyling(Mode::script);
+    EXPECT_EQ(view.activeStyledLineIndex(), reference.activeStyledLineIndex());
+}
+
+TEST_F(ScriptTextViewSlices, ScrolledTextIsStyledFirstAndKeepsItsPlaceOnScreen)
+{
+    view.setRawText(manuscript());
+    applyIndex(view, Mode::script);
+    QScrollBar* scroller = view.verticalScrollBar();
+    scroller->setValue(scroller->maximum() / 2);
+    const QTextCursor top = view.cursorForPosition(QPoint(0, 0));
+    const int topOnScreen = view.cursorRect(top).top();
+
+    view.styleNextSlice();
+    reference.setRawText(view.toRawText());
+    applyIndex(reference, Mode::script);
+    const qsizetype shown = top.block().next().position();
+    EXPECT_EQ(paragraphAt(view, shown), paragraphAt(reference, shown));
+    EXPECT_EQ(formatAt(view, shown), formatAt(reference, shown));
+    // The lines above it change their height as they are styled; the text on screen stays where it was.
+    runSlices();
+    EXPECT_EQ(view.cursorRect(top).top(), topOnScreen);
+}
+
+TEST_F(ScriptTextViewSlices, LineTooLongToStyleStaysPlainAndItsNeighboursAreStyled)
+{
+    const QString longLine = u"+ "_s + QString(ScriptLineLooks::longestStyledLine, u'雾');
+    const QString text = u"! 内 旧码头仓库 - 夜\n"_s + longLine + u"\n@沈默\n# 有人吗？"_s;
+    longestLine = longLine.size() + 1;
+    view.setRawText(text);
+    applyIndex(view, Mode::script);
+    runSlices();
+    const qsizetype start = text.indexOf(longLine);
+    const QTextCharFormat plain = ScriptLineLooks::plainCharacters(
+        ScriptStyleSheet(1.0, AppearanceMonitor::shared().appearance()), false, false);
+    EXPECT_EQ(formatAt(view, start), plain);
+    EXPECT_EQ(formatAt(view, start + longLine.size() - 2), plain);
+    EXPECT_EQ(paragraphAt(view, start), QTextBlockFormat());
+    expectLooksOfAFullStyling(Mode::script);
+
+    // A character typed into it in its line's role look goes back to the plain look.
+    putCaret(view, start + 10);
+    typeText(view, u"甲"_s);
+    applyIndex(view, Mode::script);
+    EXPECT_EQ(formatAt(view, start + 9), plain);
+    EXPECT_NE(paragraphAt(view, text.indexOf(u"@沈默"_s) + 1), QTextBlockFormat());
+}
+
+TEST_F(ScriptTextViewSlices, SecondPageStylesNothingAndShowsTheSlicesOfTheFirst)
+{
+    ScriptTextView companion(view.scriptDocument());
+    companion.setSecondaryMirror(true);
+    companion.resize(900, 700);
+    companion.show();
+    view.setRawText(manuscript());
+    applyIndex(companion, Mode::script);
+    applyIndex(view, Mode::script);
+    EXPECT_FALSE(companion.hasPendingStyling());
+    companion.styleNextSlice();
+    EXPECT_TRUE(view.hasPendingStyling());
+    runSlices();
+    expectLooksOfAFullStyling(Mode::script);
+    EXPECT_TRUE(companion.styledIndex().has_value());
+}
+
+}
