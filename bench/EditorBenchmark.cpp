@@ -199,20 +199,23 @@ void openInEditorWindow(benchmark::State& state)
 
 void typing(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgName("MB")->Arg(1)->Arg(10)->Iterations(typedCharacters)->UseManualTime();
-    benchmark->Unit(benchmark::kMillisecond);
+    benchmark->ArgName("MB")->Iterations(typedCharacters)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 void opening(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgName("MB")->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark->ArgName("MB")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(typeIntoEditorWindow)->Apply(typing);
-BENCHMARK(typeIntoBareTextEdit)->Apply(typing);
-BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing);
-BENCHMARK(openInEditorWindow)->Apply(opening);
-BENCHMARK(openInBareTextEdit)->Apply(opening);
+// The 10 MB window comes last: while its opening is slow, everything else is reported first.
+BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(1);
+BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(1);
+BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(1);
+BENCHMARK(openInEditorWindow)->Apply(opening)->Arg(1);
+BENCHMARK(openInBareTextEdit)->Apply(opening)->Arg(1);
+BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(10);
+BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(10);
+BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(10);
 
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the comparisons of one run of the benchmarks as ratios, contestant / floor, with the aims they are
-judged by. Reads the JSON results (--benchmark_out) and console outputs that scripts/bench leaves in a folder,
-named after each benchmark program."""
+judged by. Reads the JSON results (--benchmark_out) that scripts/bench leaves in a folder, and the console
+output of the programs that compare for themselves, named after the program."""
 
 import json
 import re
@@ -26,6 +26,10 @@ COMPARISONS = [
      "typeIntoBareTextEdit/MB:1", "medianMs", "ms", contestant_under(4, "ms")),
     ("key to paint 1 MB: window / QPlainTextEdit", "EditorBenchmark", "typeIntoEditorWindow/MB:1",
      "typeIntoBarePlainTextEdit/MB:1", "medianMs", "ms", None),
+    ("main-thread CPU key to paint 1 MB: window / QTextEdit", "EditorBenchmark", "typeIntoEditorWindow/MB:1",
+     "typeIntoBareTextEdit/MB:1", "keyCpuMs", "ms", contestant_under(4, "ms")),
+    ("main-thread CPU key to paint 1 MB: window / QPlainTextEdit", "EditorBenchmark", "typeIntoEditorWindow/MB:1",
+     "typeIntoBarePlainTextEdit/MB:1", "keyCpuMs", "ms", None),
     ("key to paint 10 MB: window / QTextEdit", "EditorBenchmark", "typeIntoEditorWindow/MB:10",
      "typeIntoBareTextEdit/MB:10", "medianMs", "ms", None),
     ("key to paint 10 MB: window / QPlainTextEdit", "EditorBenchmark", "typeIntoEditorWindow/MB:10",
@@ -65,12 +69,19 @@ def run_key(name):
 
 
 def load_runs(folder):
+    """The runs of every result file by program and run name; a file that a stopped run left unfinished is
+    named and passed over."""
     runs = {}
-    for path in folder.glob("*.json"):
-        results = json.loads(path.read_text())
+    for path in sorted(folder.glob("*.json")):
+        try:
+            results = json.loads(path.read_text())
+        except json.JSONDecodeError:
+            print(f"{path.name}: unfinished results, left out")
+            continue
+        program = Path(results.get("context", {}).get("executable", path.stem)).name
         for run in results.get("benchmarks", []):
             if run.get("run_type", "iteration") == "iteration" and not run.get("error_occurred"):
-                runs[(path.stem, run_key(run["name"]))] = run
+                runs[(program, run_key(run["name"]))] = run
     return runs
 
 
@@ -84,12 +95,17 @@ def figure(run, name):
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "build/release/bench-results")
     runs = load_runs(folder)
+    programs = {program for program, _ in runs}
     rows = []
     for what, program, contestant_name, floor_name, figures, unit, aim in COMPARISONS:
+        if program not in programs:
+            continue
         contestant_figure, floor_figure = figures if isinstance(figures, tuple) else (figures, figures)
         contestant = figure(runs.get((program, contestant_name)), contestant_figure)
         floor = figure(runs.get((program, floor_name)), floor_figure)
         if contestant is None or floor is None:
+            rows.append((what, "-" if contestant is None else f"{contestant:.1f} {unit}",
+                         "-" if floor is None else f"{floor:.1f} {unit}", "-", "not measured"))
             continue
         ratio = contestant / floor if floor else float("inf")
         judged = ""
