@@ -46,7 +46,7 @@ namespace {
 constexpr qsizetype megabyte = 1 << 20;
 constexpr int typedCharacters = 30;
 constexpr int warmUpCharacters = 2;
-// Longer than the window's pause before it indexes, and than Qt's layout of the rest of the text.
+// Longer than the window's pause before it indexes, so that every key's index is applied before the next key.
 constexpr std::chrono::milliseconds idleTime = 250ms;
 
 const QString& manuscript(qsizetype megabytes)
