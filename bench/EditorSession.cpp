@@ -67,7 +67,7 @@ EditorWindow& openWindow(const QString& text)
     ManuscriptDocument& document = DocumentController::shared().openDocument(path, false);
     auto* window = new EditorWindow(document, nullptr, std::make_shared<SilentEditorPrompter>());
     document.addWindow(*window);
-    window->resize(1160, 720);
+    window->resize(windowSize);
     window->show();
     window->activateWindow();
     window->textView()->setFocus();

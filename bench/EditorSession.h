@@ -5,6 +5,7 @@
 
 #include "Document/DocumentController.h"
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -21,7 +22,10 @@ void useTemporaryHome();
 // After the application is made: the controller that opens the documents, to be kept while windows are opened.
 [[nodiscard]] std::unique_ptr<Norvelia::DocumentController> startDocuments();
 
-// An editor window of the text, shown at the program's default size and active, the caret in its text view
+// The size the benchmarks show the editor window at.
+inline constexpr QSize windowSize {1160, 720};
+
+// An editor window of the text, shown at windowSize and active, the caret in its text view
 // and the index of the text applied: the state an author types in.
 Norvelia::EditorWindow& openWindow(const QString& text);
 // Closes the window with its document, dropping the changes, and lets the window go.

@@ -56,12 +56,12 @@ void layOutEverything(QTextDocument& document)
     benchmark::DoNotOptimize(document.documentLayout()->documentSize());
 }
 
-// Shows the text in a bare editor of the program's window size, laid out.
+// Shows the text in a bare editor of the editor window's size, laid out.
 template <typename Edit>
 std::unique_ptr<Edit> showBareEdit(const QString& text)
 {
     auto edit = std::make_unique<Edit>();
-    edit->resize(1160, 720);
+    edit->resize(EditorSession::windowSize);
     edit->show();
     edit->setPlainText(text);
     idle(settleTime);
