@@ -1,158 +1,221 @@
-// The editor window must keep up with typing in a season's manuscript. On the same generated 1 MB
-// manuscript, types 50 characters one by one into a middle line of an editor window, whose pipeline hands
-// each edit to the document, indexes the text again on its worker after the pause and restyles the changed
-// lines, and into a bare QTextEdit. Each keystroke is timed on the main thread's own clock (its CPU time),
-// from the key to the applied index, so the background indexing and the waiting are left out and the
-// restyle is in. Prints both times per keystroke and their ratio, and the time from loadDocumentText of the
-// manuscript to the first styled, indexed and painted view.
+// Typing and opening in a season's manuscript, measured the same way for the editor window and for bare Qt
+// text editors holding the same text.
+//
+// Key to paint: one Chinese character is typed into a middle line and timed from the key event to the end of
+// the paint that shows it (the update and flush of the contestant's window). Then every contestant gets the
+// same idle time, the event loop running for a fixed time and on until the window's index is applied, so
+// Qt's deferred layout, the window's pause before indexing, the indexing and the restyle all fall between
+// keys, for everyone alike. The editor window (its document open, the index applied, the caret in its text),
+// a bare QTextEdit and a bare QPlainTextEdit of the window's text view's size, at 1 and 10 MB.
+//
+// Open: from the window's loadDocumentText of the 1 MB manuscript, which styles the script as it loads it,
+// to the end of its first paint, against QTextEdit::setPlainText of the same text and its first paint. Both
+// are shown and hold the text already.
+//
+// Each run's time is the mean; the counters give the median key to paint (the machine's hiccups move the
+// mean), the main thread's CPU time from the key to the paint and in the idle time after it, and for the
+// window's open the time until its index is applied too.
 
+#include "EditorSession.h"
 #include "ManuscriptGenerator.h"
-#include "TimeReporter.h"
+#include "PaintClock.h"
 #include "TypingSupport.h"
 
-#include "Document/DocumentController.h"
-#include "Document/DocumentPrompter.h"
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorPrompter.h"
 #include "Editor/EditorWindow.h"
 #include "View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include <cstdio>
-#include <ctime>
-#include <memory>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
 
 using namespace Qt::StringLiterals;
-using namespace Kestrine;
 using namespace Norvelia;
 using namespace TypingSupport;
+using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qsizetype seasonBytes = 1 << 20;
-constexpr int typedCharacters = 50;
+constexpr qsizetype megabyte = 1 << 20;
+constexpr int typedCharacters = 30;
+constexpr int warmUpCharacters = 2;
+// Longer than the window's pause before it indexes, so that every key's index is applied before the next key.
+constexpr std::chrono::milliseconds idleTime = 250ms;
 
-const QString& manuscript()
+const QString& manuscript(qsizetype megabytes)
 {
-    static const QString text = ManuscriptGenerator::generate(seasonBytes, u"\n"_s);
-    return text;
+    static std::map<qsizetype, QString> texts;
+    auto found = texts.find(megabytes);
+    if (found == texts.end())
+        found = texts.emplace(megabytes, ManuscriptGenerator::generate(megabytes * megabyte, u"\n"_s)).first;
+    return found->second;
 }
 
-// The folder of the benchmark's manuscript and of everything the program would keep in the home folder.
-QTemporaryDir& workFolder()
+// The size of the window's text view, which the bare editors take so that they show as much.
+QSize textViewSize()
 {
-    static QTemporaryDir folder;
-    return folder;
+    static const QSize size = [] {
+        EditorWindow& window = EditorSession::openWindow(manuscript(1).left(4000));
+        const QSize viewSize = window.textView()->size();
+        EditorSession::closeWindow(window);
+        return viewSize;
+    }();
+    return size;
 }
 
-// Nobody answers: the benchmark neither saves nor closes with changes.
-class SilentDocumentPrompter final : public DocumentPrompter {
-public:
-    std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
-    ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
-    void presentSaveError(ManuscriptDocument&, const Error&) override { }
-    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override { return OutsideChangeChoice::decideLater; }
-    void presentReloadError(ManuscriptDocument&, const Error&) override { }
-};
-
-class SilentEditorPrompter final : public EditorPrompter {
-public:
-    std::optional<QString> chooseExportPath(QWidget&, const SaveRequest&) override { return std::nullopt; }
-    void presentError(QWidget&, const Error&) override { }
-};
-
-// An editor window of the 1 MB manuscript, shown, its text indexed.
-EditorWindow& openWindow()
+double milliseconds(qint64 nanoseconds)
 {
-    const QString path = workFolder().filePath(u"季.md"_s);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(manuscript().toUtf8()) < 0)
-        qFatal("The benchmark's manuscript cannot be written");
-    file.close();
-    ManuscriptDocument& document = DocumentController::shared().openDocument(path, false);
-    auto* window = new EditorWindow(document, nullptr, std::make_shared<SilentEditorPrompter>());
-    document.addWindow(*window);
-    window->resize(1160, 720);
-    window->show();
-    return *window;
+    return double(nanoseconds) / 1e6;
 }
 
-void waitForIndex(const EditorWindow& window)
+double median(std::vector<double> values)
 {
-    while (!window.isIndexCurrent())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-double mainThreadSeconds()
+// Types into the edit, one key per iteration, each timed to its paint and followed by the idle time.
+template <typename Edit>
+void measureTyping(benchmark::State& state, Edit& edit, const std::function<bool()>& isAtRest)
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    PaintClockApplication& application = PaintClockApplication::shared();
+    const auto typeOnce = [&] {
+        application.watchPaint(*edit.viewport());
+        const double cpuStart = threadCpuSeconds();
+        const qint64 start = application.now();
+        typeCharacter(edit);
+        const qint64 painted = application.waitForPaint();
+        const double cpuPainted = threadCpuSeconds();
+        idle(idleTime, isAtRest);
+        return std::tuple(painted - start, cpuPainted - cpuStart, threadCpuSeconds() - cpuPainted);
+    };
+    for (int key = 0; key < warmUpCharacters; ++key)
+        typeOnce();
+
+    std::vector<double> keyToPaint;
+    double keyCpuSeconds = 0;
+    double idleCpuSeconds = 0;
+    for (auto _ : state) {
+        const auto [nanoseconds, keyCpu, idleCpu] = typeOnce();
+        keyToPaint.push_back(milliseconds(nanoseconds));
+        keyCpuSeconds += keyCpu;
+        idleCpuSeconds += idleCpu;
+        state.SetIterationTime(double(nanoseconds) / 1e9);
+    }
+    const double keys = double(state.iterations());
+    state.counters["medianMs"] = median(keyToPaint);
+    state.counters["keyCpuMs"] = keyCpuSeconds * 1e3 / keys;
+    state.counters["idleCpuMs"] = idleCpuSeconds * 1e3 / keys;
+}
+
+template <typename Edit>
+void showBareEdit(Edit& edit, const QString& text)
+{
+    edit.resize(textViewSize());
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    edit.setPlainText(text);
+    idle(idleTime);
+}
+
+template <typename Edit>
+void typeIntoBareEdit(benchmark::State& state)
+{
+    const QString& text = manuscript(state.range(0));
+    Edit edit;
+    showBareEdit(edit, text);
+    putCaret(edit, middleLineCaret(text));
+    idle(idleTime);
+    measureTyping(state, edit, {});
 }
 
 void typeIntoBareTextEdit(benchmark::State& state)
 {
-    QTextEdit edit;
-    edit.resize(700, 640);
-    edit.show();
-    edit.setPlainText(manuscript());
-    putCaret(edit, middleLineCaret(manuscript()));
-    for (auto _ : state) {
-        const double start = mainThreadSeconds();
-        typeCharacter(edit);
-        // Paints what the key changed, as the window does while it waits for the index.
-        QCoreApplication::processEvents();
-        state.SetIterationTime(mainThreadSeconds() - start);
-    }
+    typeIntoBareEdit<QTextEdit>(state);
 }
 
-// Every keystroke waits for its index, as after a pause in typing, so each one pays for a restyle.
+void typeIntoBarePlainTextEdit(benchmark::State& state)
+{
+    typeIntoBareEdit<QPlainTextEdit>(state);
+}
+
 void typeIntoEditorWindow(benchmark::State& state)
 {
-    EditorWindow& window = openWindow();
-    waitForIndex(window);
-    putCaret(*window.textView(), middleLineCaret(manuscript()));
-    double keySeconds = 0;
-    for (auto _ : state) {
-        const double start = mainThreadSeconds();
-        typeCharacter(*window.textView());
-        const double typed = mainThreadSeconds();
-        waitForIndex(window);
-        keySeconds += typed - start;
-        state.SetIterationTime(mainThreadSeconds() - start);
-    }
-    // The share of the key itself (view, document, scheduling); the rest is applying the index.
-    state.counters["keyUs"] = benchmark::Counter(keySeconds * 1e6 / double(state.iterations()));
-    window.manuscript()->close();
+    const QString& text = manuscript(state.range(0));
+    EditorWindow& window = EditorSession::openWindow(text);
+    putCaret(*window.textView(), middleLineCaret(text));
+    idle(idleTime, [&window] { return window.isIndexCurrent(); });
+    measureTyping(state, *window.textView(), [&window] { return window.isIndexCurrent(); });
+    EditorSession::closeWindow(window);
 }
 
-// From loadDocumentText to the first paint of the styled text with its index applied, in wall time: the
-// pause before the index of a long text and the indexing on the worker count here.
-void loadIntoEditorWindow(benchmark::State& state)
+// Times the load to the end of the first paint of the view's viewport; the idle time follows untimed.
+void measureOpen(benchmark::State& state, const QWidget& viewport, const std::function<void()>& load,
+    const std::function<bool()>& isAtRest)
 {
-    EditorWindow& window = openWindow();
-    waitForIndex(window);
+    PaintClockApplication& application = PaintClockApplication::shared();
+    double atRestMilliseconds = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        window.loadDocumentText();
-        waitForIndex(window);
-        benchmark::DoNotOptimize(window.textView()->viewport()->grab());
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        application.watchPaint(viewport);
+        const qint64 start = application.now();
+        load();
+        const qint64 painted = application.waitForPaint();
+        state.SetIterationTime(double(painted - start) / 1e9);
+        if (isAtRest) {
+            while (!isAtRest())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            atRestMilliseconds += milliseconds(application.now() - start);
+        }
+        idle(idleTime, isAtRest);
     }
-    window.manuscript()->close();
+    if (isAtRest)
+        state.counters["indexedMs"] = atRestMilliseconds / double(state.iterations());
 }
 
-BENCHMARK(typeIntoBareTextEdit)->Iterations(typedCharacters)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(typeIntoEditorWindow)->Iterations(typedCharacters)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(loadIntoEditorWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+void openInBareTextEdit(benchmark::State& state)
+{
+    const QString& text = manuscript(state.range(0));
+    QTextEdit edit;
+    showBareEdit(edit, text);
+    measureOpen(state, *edit.viewport(), [&] { edit.setPlainText(text); }, {});
+}
+
+void openInEditorWindow(benchmark::State& state)
+{
+    EditorWindow& window = EditorSession::openWindow(manuscript(state.range(0)));
+    idle(idleTime);
+    measureOpen(state, *window.textView()->viewport(), [&window] { window.loadDocumentText(); },
+        [&window] { return window.isIndexCurrent(); });
+    EditorSession::closeWindow(window);
+}
+
+void typing(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("MB")->Iterations(typedCharacters)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void opening(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("MB")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// The 10 MB window comes last: while its opening is slow, everything else is reported first.
+BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(1);
+BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(1);
+BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(1);
+BENCHMARK(openInEditorWindow)->Apply(opening)->Arg(1);
+BENCHMARK(openInBareTextEdit)->Apply(opening)->Arg(1);
+BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(10);
+BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(10);
+BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(10);
 
 }
 
@@ -160,23 +223,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Recovery copies and settings go to the benchmark's own folder, never the user's.
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(variable, QFile::encodeName(workFolder().path()));
-    QApplication application(argc, argv);
-    const DocumentController documents(std::make_shared<SilentDocumentPrompter>());
+    EditorSession::useTemporaryHome();
+    PaintClockApplication application(argc, argv);
+    const std::unique_ptr<DocumentController> documents = EditorSession::startDocuments();
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    const double bare = reporter.timeOf("typeIntoBareTextEdit");
-    const double window = reporter.timeOf("typeIntoEditorWindow");
-    std::printf("\nManuscript: %.2f MB of UTF-8, %d characters typed into a middle line\n",
-        manuscript().toUtf8().size() / 1e6, typedCharacters);
-    std::printf("main thread per keystroke: bare QTextEdit %8.1f us   editor window %8.1f us   ratio %.2f\n", bare,
-        window, bare > 0 ? window / bare : 0.0);
-    std::printf("loadDocumentText to the first styled, indexed view: %.1f ms\n",
-        reporter.timeOf("loadIntoEditorWindow"));
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

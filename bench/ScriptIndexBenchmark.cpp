@@ -1,7 +1,7 @@
 // The script index of generated manuscripts of 1 and 10 MB: a full build (LF and, at 1 MB, CR LF), the index
 // worked out after a one-line edit from the index before it (the edit given, and the edit found by comparing
-// the texts, as the editor's worker does), and for scale a plain split of the text into lines. Prints the
-// times side by side.
+// the texts, as the editor's worker does), and for scale a plain split of the text into lines; scripts/bench
+// sets the times side by side.
 
 #include "ManuscriptGenerator.h"
 
@@ -10,10 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <optional>
-#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -115,48 +113,6 @@ BENCHMARK(splitLines)
     ->Args({10, 0})
     ->Unit(benchmark::kMillisecond);
 
-// Keeps the time of every run by name and arguments, so the summary can set them side by side.
-class TimeKeepingReporter : public benchmark::ConsoleReporter {
-public:
-    // Wall-clock and CPU time of the main thread: on a loaded machine the second tells more.
-    std::map<std::string, std::pair<double, double>> milliseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            milliseconds[run.run_name.function_name + '/' + run.run_name.args]
-                = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-};
-
 }
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    TimeKeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nWall-clock / CPU milliseconds\n");
-    for (const int megabytes : {1, 10}) {
-        const std::string size = std::to_string(megabytes);
-        const auto time = [&reporter](const std::string& name) {
-            const auto found = reporter.milliseconds.find(name);
-            return found == reporter.milliseconds.end() ? std::pair(0.0, 0.0) : found->second;
-        };
-        const auto full = time("buildIndex/MB:" + size + "/crlf:0");
-        const auto update = time("updateIndex/MB:" + size);
-        const auto found = time("updateIndexFromTexts/MB:" + size);
-        const auto split = time("splitLines/MB:" + size + "/crlf:0");
-        std::printf("%2d MB (%lld lines)  full build %.1f / %.1f   after a one-line edit %.1f / %.1f (edit found by "
-                    "comparing the texts %.1f / %.1f)   line split %.1f / %.1f   CPU full / split %.1f, update / "
-                    "split %.2f\n",
-                    megabytes, static_cast<long long>(editedManuscript(megabytes).index.lines().size()), full.first,
-                    full.second, update.first, update.second, found.first, found.second, split.first, split.second,
-                    split.second > 0 ? full.second / split.second : 0.0,
-                    split.second > 0 ? update.second / split.second : 0.0);
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

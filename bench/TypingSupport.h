@@ -1,6 +1,7 @@
 #pragma once
 
 // Typing into a text view as the typing benchmarks do: the caret in a middle line, one character per key.
+// The view is a QTextEdit, a QPlainTextEdit or the script view.
 
 #include "Screenplay/ScriptIndex.h"
 
@@ -8,7 +9,6 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QTextCursor>
-#include <QTextEdit>
 
 namespace TypingSupport {
 
@@ -24,7 +24,8 @@ inline int middleLineCaret(const QString& text)
     return int(text.size() / 2);
 }
 
-inline void putCaret(QTextEdit& edit, int position)
+template <typename Edit>
+void putCaret(Edit& edit, int position)
 {
     QTextCursor cursor = edit.textCursor();
     cursor.setPosition(position);
@@ -32,7 +33,8 @@ inline void putCaret(QTextEdit& edit, int position)
 }
 
 // A key press and release that give one Chinese character, as a keyboard or an input method's commit.
-inline void typeCharacter(QTextEdit& edit)
+template <typename Edit>
+void typeCharacter(Edit& edit)
 {
     using namespace Qt::StringLiterals;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"甲"_s);

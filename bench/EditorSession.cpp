@@ -1,0 +1,90 @@
+#include "EditorSession.h"
+
+#include "Document/DocumentPrompter.h"
+#include "Document/ManuscriptDocument.h"
+#include "Editor/EditorPrompter.h"
+#include "Editor/EditorWindow.h"
+#include "View/ScriptTextView.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace Kestrine;
+using namespace Norvelia;
+
+namespace EditorSession {
+
+namespace {
+
+class SilentDocumentPrompter final : public DocumentPrompter {
+public:
+    std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
+    ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
+    void presentSaveError(ManuscriptDocument&, const Error&) override { }
+    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override { return OutsideChangeChoice::decideLater; }
+    void presentReloadError(ManuscriptDocument&, const Error&) override { }
+};
+
+class SilentEditorPrompter final : public EditorPrompter {
+public:
+    std::optional<QString> chooseExportPath(QWidget&, const SaveRequest&) override { return std::nullopt; }
+    void presentError(QWidget&, const Error&) override { }
+};
+
+QTemporaryDir& homeFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+}
+
+void useTemporaryHome()
+{
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+             "XDG_RUNTIME_DIR"})
+        qputenv(variable, QFile::encodeName(homeFolder().path()));
+}
+
+std::unique_ptr<DocumentController> startDocuments()
+{
+    return std::make_unique<DocumentController>(std::make_shared<SilentDocumentPrompter>());
+}
+
+EditorWindow& openWindow(const QString& text)
+{
+    // A file of its own per window, so that a document still closing is never the one answered.
+    static int opened = 0;
+    const QString path = homeFolder().filePath(u"季%1.md"_s.arg(++opened));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        qFatal("The benchmark's manuscript cannot be written");
+    file.close();
+    ManuscriptDocument& document = DocumentController::shared().openDocument(path, false);
+    auto* window = new EditorWindow(document, nullptr, std::make_shared<SilentEditorPrompter>());
+    document.addWindow(*window);
+    window->resize(windowSize);
+    window->show();
+    window->activateWindow();
+    window->textView()->setFocus();
+    waitForIndex(*window);
+    return *window;
+}
+
+void closeWindow(EditorWindow& window)
+{
+    window.manuscript()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void waitForIndex(const EditorWindow& window)
+{
+    while (!window.isIndexCurrent())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// Editor windows as the program shows them, for the benchmarks: each of a manuscript file written into a
+// temporary home folder and opened by a document controller whose questions nobody answers.
+
+#include "Document/DocumentController.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace Norvelia {
+class EditorWindow;
+}
+
+namespace EditorSession {
+
+// Before the application is made: the home, data, config and cache folders become a temporary folder, so
+// recovery copies and settings never reach the user's.
+void useTemporaryHome();
+// After the application is made: the controller that opens the documents, to be kept while windows are opened.
+[[nodiscard]] std::unique_ptr<Norvelia::DocumentController> startDocuments();
+
+// The size the benchmarks show the editor window at.
+inline constexpr QSize windowSize {1160, 720};
+
+// An editor window of the text, shown at windowSize and active, the caret in its text view
+// and the index of the text applied: the state an author types in.
+Norvelia::EditorWindow& openWindow(const QString& text);
+// Closes the window with its document, dropping the changes, and lets the window go.
+void closeWindow(Norvelia::EditorWindow& window);
+// Runs the event loop until the index of the window's current text is applied.
+void waitForIndex(const Norvelia::EditorWindow& window);
+
+}
