@@ -15,9 +15,6 @@ namespace Norvelia {
 
 namespace {
 
-// The alpha of partial dictated text until its line is restyled.
-constexpr qreal partialDictationAlpha = 0.58;
-
 bool rangesOverlap(TextRange first, TextRange second)
 {
     return first.location < second.end() && second.location < first.end();
@@ -69,13 +66,11 @@ void ScriptTextView::putDictatedText(const QString& text, TextRange range, bool 
     }
     const QScopedValueRollback recording(textDocument->undoRecording().isEnabled, false);
     const QScopedValueRollback putting(isPuttingPartialDictation, true);
-    QTextCharFormat format = cursor.charFormat();
-    QColor pale = scriptStyleSheet().inkColor();
-    pale.setAlphaF(pale.alphaF() * partialDictationAlpha);
-    format.setForeground(pale);
-    cursor.insertText(text, format);
+    cursor.insertText(text);
     liveDictation = text.isEmpty() ? std::nullopt : std::optional(TextRange{range.location, text.size()});
     liveDictationText = text;
+    // The pale look is painted over the text, so no restyle of its line takes it away while it is live.
+    refreshOverlays();
 }
 
 void ScriptTextView::dropLiveDictation()
