@@ -36,7 +36,12 @@ std::optional<TextRange> ScriptTextView::replaceTextForDictation(const QString& 
     commitMarkedText();
     if (isReadOnly() || range.location < 0 || range.length < 0 || range.end() > textDocument->textLength())
         return std::nullopt;
-    if (!isFinal && liveDictation && *liveDictation != range) {
+    if (isFinal && liveDictation == range) {
+        // The final text of the live text: the live text goes without a step, so that the step of the
+        // final text is all the history holds of it.
+        putDictatedText(QString(), range, false);
+        range.length = 0;
+    } else if (!isFinal && liveDictation && *liveDictation != range) {
         // One live text at a time: a partial text elsewhere first takes the old one away.
         const TextRange live = *liveDictation;
         if (rangesOverlap(range, live) || (live.location < range.location && range.location < live.end()))

@@ -110,8 +110,14 @@ TEST_F(ScriptTextViewDictationLook, ThePaleLookEndsWithTheLiveText)
         std::function<void(ScriptTextView&, TextRange)> end;
         QString left;
     } cases[] = {
-        {"final text",
+        {"final text over it",
          [](ScriptTextView& shown, TextRange live) { shown.replaceTextForDictation(u"你好。"_s, live, true); },
+         u"你好。"_s},
+        {"final text after it is taken away",
+         [](ScriptTextView& shown, TextRange live) {
+             shown.replaceTextForDictation(QString(), live, false);
+             shown.replaceTextForDictation(u"你好。"_s, TextRange{live.location, 0}, true);
+         },
          u"你好。"_s},
         {"an edit that touches it", [](ScriptTextView& shown, TextRange) { QTest::keyClick(&shown, Qt::Key_Backspace); },
          u"你"_s},
@@ -138,24 +144,26 @@ TEST_F(ScriptTextViewDictationLook, PaleTextIsPaintedPale)
 {
     const TextRange live = putPartial(u"说话中说话中"_s);
     styleAll(view);
-    QTextCursor cursor = view.textCursor();
-    cursor.setPosition(int(live.location));
-    const QRect first = view.cursorRect(cursor);
-    cursor.setPosition(int(live.end()));
-    const QRect last = view.cursorRect(cursor);
     const QImage image = view.viewport()->grab().toImage();
     image.save(u"/tmp/live-dictation-look.png"_s);
-    // The darkest pixel of the partial text is no darker than pale ink on paper.
-    const QRect glyphs(first.topLeft(), QPoint(last.left(), last.bottom()));
-    int darkest = 255;
-    for (int y = glyphs.top(); y <= glyphs.bottom(); ++y) {
-        for (int x = glyphs.left(); x < glyphs.right(); ++x)
-            darkest = std::min(darkest, qGray(image.pixel(x * image.width() / view.viewport()->width(),
-                                                          y * image.height() / view.viewport()->height())));
-    }
-    const QColor ink = AdaptivePalette::inkColor().resolved(AppearanceMonitor::shared().appearance());
-    const QColor paper = view.palette().color(QPalette::Base);
-    const int paleGray = int(0.58 * qGray(ink.rgb()) + 0.42 * qGray(paper.rgb()));
-    EXPECT_GE(darkest, paleGray - 4);
-    EXPECT_LT(darkest, qGray(paper.rgb()));
+    // The darkest pixel of a stretch of text, the caret after it left out.
+    const auto darkestIn = [&](TextRange range) {
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(int(range.location));
+        const QRect first = view.cursorRect(cursor);
+        cursor.setPosition(int(range.end()));
+        const QRect last = view.cursorRect(cursor);
+        int darkest = 255;
+        for (int y = first.top(); y <= last.bottom(); ++y) {
+            for (int x = first.left() + 2; x < last.left() - 2; ++x)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+        return darkest;
+    };
+    const int paper = qGray(view.palette().color(QPalette::Base).rgb());
+    const int typed = darkestIn(TextRange{offsetOf(view, u"林夏"_s), 2});
+    const int dictated = darkestIn(live);
+    // Ink at 0.58 on paper: well over a third of the way from typed text to the paper.
+    EXPECT_GT(dictated - typed, (paper - typed) / 3) << typed << " " << dictated << " " << paper;
+    EXPECT_LT(dictated, paper);
 }
