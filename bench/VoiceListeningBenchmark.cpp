@@ -4,14 +4,11 @@
 // Timed from the key press until the engine reports that it listens; leaving voice writing between presses
 // is not timed. The aim is under 150 ms.
 
-#include "../tests/Norvelia/Voice/DictationTestDoubles.h"
-#include "../tests/Norvelia/Voice/OfflineModelSetup.h"
-#include "../tests/Norvelia/Voice/TinyWhisperModel.h"
 #include "Editor/EditorVoiceWriting.h"
 #include "Editor/EditorVoiceWritingTexts.h"
+#include "OfflineDictation.h"
 #include "TimeReporter.h"
 #include "View/ScriptTextView.h"
-#include "Voice/VoiceDictationEngine.h"
 #include "Voice/VoicePresetStore.h"
 #include "Voice/VoiceWritingBar.h"
 
@@ -31,7 +28,6 @@ using namespace Qt::StringLiterals;
 using namespace Kestrine;
 using namespace Norvelia;
 using namespace DictationTestDoubles;
-using namespace VoiceTestSupport;
 
 namespace {
 
@@ -39,21 +35,10 @@ constexpr double aimMilliseconds = 150;
 
 using State = VoiceDictationEngine::State;
 
-struct VoiceWritingWindow {
+// The offline dictation under an editor's voice writing in a shown window.
+struct VoiceWritingWindow : OfflineDictation {
     VoiceWritingWindow()
     {
-        setup.installModel(WhisperModelTier::small, TinyWhisperModel::modelBytes(), u"ggml-small-q8_0.bin"_s);
-        setup.choose(VoiceEngineKind::whisperOffline);
-        manager = std::make_unique<WhisperOfflineManager>(setup.services());
-        OfflineModelSetup::waitWhileLoading(*manager);
-        if (!manager->isModelReady()) {
-            std::fprintf(stderr, "the tiny model did not load: %s\n", qPrintable(manager->statusText()));
-            std::exit(1);
-        }
-        engine = std::make_unique<VoiceDictationEngine>(VoiceDictationServices {capture,
-            std::make_shared<FakeMicrophoneAuthorizer>(), std::make_shared<FakeSpeechAuthorizer>(), nullptr,
-            manager.get(), clock.clock(), ticker});
-
         page = new ScriptTextView(&window);
         bar = new VoiceWritingBar(&window);
         auto* column = new QVBoxLayout(&window);
@@ -91,12 +76,6 @@ struct VoiceWritingWindow {
         page->setFocus();
     }
 
-    OfflineModelSetup setup;
-    std::unique_ptr<WhisperOfflineManager> manager;
-    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
-    ManualClock clock;
-    std::shared_ptr<ManualTicker> ticker = std::make_shared<ManualTicker>();
-    std::unique_ptr<VoiceDictationEngine> engine;
     VoicePresetStore presetStore {Settings::inFile(setup.folder.filePath(u"presets.ini"_s))};
     ScriptIndex index;
     // Goes before the engine and the fakes it works with, and after the voice writing on its views.

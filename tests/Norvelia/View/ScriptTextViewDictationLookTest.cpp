@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         showFocused(view);
-        loadMarked(view, u"# 第一场\n林夏\n‸"_s);
+        loadMarked(view, u"# 第一场\n林夏\n她说道‸"_s);
         start = view.toRawText().size();
     }
 
@@ -55,6 +55,31 @@ protected:
     {
         for (qsizetype position = range.location; position < range.end(); ++position)
             EXPECT_EQ(shownColorAt(view, position), color) << row << " at " << position;
+    }
+
+    // The darkest pixel of the live text is well lighter than that of the typed text before it on its line:
+    // ink at 0.58 on paper lies over a third of the way from typed text to the paper.
+    void expectPaintedPale(const QImage& image, TextRange live)
+    {
+        // The darkest pixel of a stretch of text on one line, the caret after it left out.
+        const auto darkestIn = [&](TextRange range) {
+            QTextCursor cursor = view.textCursor();
+            cursor.setPosition(int(range.location));
+            const QRect first = view.cursorRect(cursor);
+            cursor.setPosition(int(range.end()));
+            const QRect last = view.cursorRect(cursor);
+            int darkest = 255;
+            for (int y = first.top(); y <= last.bottom(); ++y) {
+                for (int x = first.left() + 2; x < last.left() - 2; ++x)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            }
+            return darkest;
+        };
+        const int paper = qGray(view.palette().color(QPalette::Base).rgb());
+        const int typed = darkestIn(TextRange{offsetOf(view, u"她说道"_s), 3});
+        const int dictated = darkestIn(live);
+        EXPECT_GT(dictated - typed, (paper - typed) / 3) << typed << " " << dictated << " " << paper;
+        EXPECT_LT(dictated, paper);
     }
 
     ScriptTextView view;
@@ -142,28 +167,14 @@ TEST_F(ScriptTextViewDictationLook, ThePaleLookEndsWithTheLiveText)
 
 TEST_F(ScriptTextViewDictationLook, PaleTextIsPaintedPale)
 {
-    const TextRange live = putPartial(u"说话中说话中"_s);
-    styleAll(view);
-    const QImage image = view.viewport()->grab().toImage();
-    image.save(u"/tmp/live-dictation-look.png"_s);
-    // The darkest pixel of a stretch of text, the caret after it left out.
-    const auto darkestIn = [&](TextRange range) {
-        QTextCursor cursor = view.textCursor();
-        cursor.setPosition(int(range.location));
-        const QRect first = view.cursorRect(cursor);
-        cursor.setPosition(int(range.end()));
-        const QRect last = view.cursorRect(cursor);
-        int darkest = 255;
-        for (int y = first.top(); y <= last.bottom(); ++y) {
-            for (int x = first.left() + 2; x < last.left() - 2; ++x)
-                darkest = std::min(darkest, qGray(image.pixel(x, y)));
-        }
-        return darkest;
-    };
-    const int paper = qGray(view.palette().color(QPalette::Base).rgb());
-    const int typed = darkestIn(TextRange{offsetOf(view, u"林夏"_s), 2});
-    const int dictated = darkestIn(live);
-    // Ink at 0.58 on paper: well over a third of the way from typed text to the paper.
-    EXPECT_GT(dictated - typed, (paper - typed) / 3) << typed << " " << dictated << " " << paper;
-    EXPECT_LT(dictated, paper);
+    for (const bool isFocusMode : {false, true}) {
+        SCOPED_TRACE(isFocusMode ? "focus mode" : "plain");
+        SetUp();
+        const TextRange live = putPartial(u"说话中说话中"_s);
+        view.setImmersiveDimmingEnabled(isFocusMode);
+        styleAll(view);
+        const QImage image = view.viewport()->grab().toImage();
+        image.save(u"/tmp/live-dictation-look%1.png"_s.arg(isFocusMode ? u"-focus"_s : QString()));
+        expectPaintedPale(image, live);
+    }
 }
