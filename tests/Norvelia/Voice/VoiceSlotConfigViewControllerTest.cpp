@@ -459,3 +459,23 @@ TEST(VoiceConfigPopover, ShowsEveryRowWholeWithEitherEngine)
         popover->close();
     }
 }
+
+TEST_F(VoiceSlotConfigTest, RowsBeyondTheBuiltInSetScrollAndFewerRowsLeaveNoGap)
+{
+    auto panel = makePanel(VoicePreset::defaultPreset().voiceSlots);
+    const auto* rowsArea = panel->findChild<QScrollArea*>(u"voice.rows"_s);
+    DictationTestDoubles::deliverPostedEvents();
+    const int builtInHeight = panel->height();
+    const int rowStep = panel->rowControls()[1].avatar->parentWidget()->y() - panel->rowControls()[0].avatar->parentWidget()->y();
+
+    panel->addSlot();
+    DictationTestDoubles::deliverPostedEvents();
+    EXPECT_EQ(panel->height(), builtInHeight);
+    EXPECT_GT(rowsArea->verticalScrollBar()->maximum(), 0);
+
+    panel->removeSlot(8);
+    panel->removeSlot(7);
+    DictationTestDoubles::deliverPostedEvents();
+    EXPECT_EQ(panel->height(), builtInHeight - rowStep);
+    EXPECT_EQ(rowsArea->verticalScrollBar()->maximum(), 0);
+}
