@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,8 @@ namespace {
 constexpr double aimMilliseconds = 150;
 
 using State = VoiceDictationEngine::State;
+
+double slowestPress = 0;
 
 // The offline dictation under an editor's voice writing in a shown window.
 struct VoiceWritingWindow : OfflineDictation {
@@ -89,6 +92,7 @@ struct VoiceWritingWindow : OfflineDictation {
 void ctrlRToListening(benchmark::State& state)
 {
     VoiceWritingWindow editor;
+    double slowest = 0;
     for (auto _ : state) {
         editor.listeningAt.reset();
         const auto pressed = std::chrono::steady_clock::now();
@@ -100,10 +104,14 @@ void ctrlRToListening(benchmark::State& state)
             state.SkipWithError("the engine never listened");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(*editor.listeningAt - pressed).count());
+        const double seconds = std::chrono::duration<double>(*editor.listeningAt - pressed).count();
+        slowest = std::max(slowest, seconds);
+        state.SetIterationTime(seconds);
         editor.voice->exitVoiceWriting();
         deliverPostedEvents();
     }
+    state.counters["slowestMilliseconds"] = slowest * 1e3;
+    slowestPress = slowest * 1e3;
 }
 
 BENCHMARK(ctrlRToListening)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -119,7 +127,7 @@ int main(int argc, char** argv)
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("Ctrl+R to listening with the model loaded: %.2f ms (aim: under %.0f ms)\n",
-        reporter.timeOf("ctrlRToListening"), aimMilliseconds);
+    std::printf("Ctrl+R to listening with the model loaded: %.2f ms on average, %.2f ms at most (aim: under %.0f ms)\n",
+        reporter.timeOf("ctrlRToListening"), slowestPress, aimMilliseconds);
     return 0;
 }
