@@ -4,10 +4,7 @@
 // per tick, which must stay well under a millisecond since inference runs on the manager's worker; the
 // worker's time per partial pass is printed beside it.
 
-#include "../tests/Norvelia/Voice/DictationTestDoubles.h"
-#include "../tests/Norvelia/Voice/OfflineModelSetup.h"
-#include "../tests/Norvelia/Voice/TinyWhisperModel.h"
-#include "Voice/VoiceDictationEngine.h"
+#include "OfflineDictation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,42 +14,21 @@
 #include <chrono>
 #include <cstdio>
 
-using namespace Qt::StringLiterals;
-using namespace Kestrine;
 using namespace Norvelia;
 using namespace DictationTestDoubles;
-using namespace VoiceTestSupport;
 
 namespace {
 
-// A dictation engine on fake capture, clock and tick, with the tiny model loaded by the real manager.
-struct OfflineDictation {
-    OfflineDictation()
-    {
-        setup.installModel(WhisperModelTier::small, TinyWhisperModel::modelBytes(), u"ggml-small-q8_0.bin"_s);
-        setup.choose(VoiceEngineKind::whisperOffline);
-        manager = std::make_unique<WhisperOfflineManager>(setup.services());
-        OfflineModelSetup::waitWhileLoading(*manager);
-        if (!manager->isModelReady())
-            std::fprintf(stderr, "the tiny model did not load: %s\n", qPrintable(manager->statusText()));
-        engine = std::make_unique<VoiceDictationEngine>(VoiceDictationServices {capture,
-            std::make_shared<FakeMicrophoneAuthorizer>(), std::make_shared<FakeSpeechAuthorizer>(), nullptr,
-            manager.get(), clock.clock(), ticker});
-        engine->onPartialResult = [this](const QString&) { ++partials; };
-    }
+// The offline dictation, counting its partial results.
+struct CountedDictation : OfflineDictation {
+    CountedDictation() { engine->onPartialResult = [this](const QString&) { ++partials; }; }
 
-    OfflineModelSetup setup;
-    std::unique_ptr<WhisperOfflineManager> manager;
-    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
-    ManualClock clock;
-    std::shared_ptr<ManualTicker> ticker = std::make_shared<ManualTicker>();
-    std::unique_ptr<VoiceDictationEngine> engine;
     int partials = 0;
 };
 
 void offlinePartialPasses(benchmark::State& state)
 {
-    OfflineDictation dictation;
+    CountedDictation dictation;
     const AudioBuffer speech = toneBuffer(16000, VoiceDictationEngine::framesPerBuffer, 0.3f);
     double tickSeconds = 0;
     double longestTick = 0;

@@ -229,6 +229,8 @@ void ScriptTextView::refreshOverlays()
                && *activeLine < shownIndex->lines().size()) {
         overlays = ViewOverlays::activeScriptLine(*textDocument, shownIndex->lines()[*activeLine], scriptStyleSheet());
     }
+    if (liveDictation)
+        ViewOverlays::addLiveDictation(overlays, *textDocument, *liveDictation, scriptStyleSheet());
     setExtraSelections(overlays);
 }
 

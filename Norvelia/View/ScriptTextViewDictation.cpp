@@ -15,9 +15,6 @@ namespace Norvelia {
 
 namespace {
 
-// The alpha of partial dictated text until its line is restyled.
-constexpr qreal partialDictationAlpha = 0.58;
-
 bool rangesOverlap(TextRange first, TextRange second)
 {
     return first.location < second.end() && second.location < first.end();
@@ -39,7 +36,12 @@ std::optional<TextRange> ScriptTextView::replaceTextForDictation(const QString& 
     commitMarkedText();
     if (isReadOnly() || range.location < 0 || range.length < 0 || range.end() > textDocument->textLength())
         return std::nullopt;
-    if (!isFinal && liveDictation && *liveDictation != range) {
+    if (isFinal && liveDictation == range) {
+        // The final text of the live text: the live text goes without a step, so that the step of the
+        // final text is all the history holds of it.
+        putDictatedText(QString(), range, false);
+        range.length = 0;
+    } else if (!isFinal && liveDictation && *liveDictation != range) {
         // One live text at a time: a partial text elsewhere first takes the old one away.
         const TextRange live = *liveDictation;
         if (rangesOverlap(range, live) || (live.location < range.location && range.location < live.end()))
@@ -69,13 +71,11 @@ void ScriptTextView::putDictatedText(const QString& text, TextRange range, bool 
     }
     const QScopedValueRollback recording(textDocument->undoRecording().isEnabled, false);
     const QScopedValueRollback putting(isPuttingPartialDictation, true);
-    QTextCharFormat format = cursor.charFormat();
-    QColor pale = scriptStyleSheet().inkColor();
-    pale.setAlphaF(pale.alphaF() * partialDictationAlpha);
-    format.setForeground(pale);
-    cursor.insertText(text, format);
+    cursor.insertText(text);
     liveDictation = text.isEmpty() ? std::nullopt : std::optional(TextRange{range.location, text.size()});
     liveDictationText = text;
+    // The pale look is painted over the text, so no restyle of its line takes it away while it is live.
+    refreshOverlays();
 }
 
 void ScriptTextView::dropLiveDictation()

@@ -300,8 +300,10 @@ void ScriptTextView::recordReplacement(qsizetype position, const QString& remove
         history->push(new TextReplacementCommand(*history, *this, edit.position, edit.removed, edit.inserted,
                                                  recording.isTyping, startsRun));
     }
-    if (hasEndedLiveDictation)
+    if (hasEndedLiveDictation) {
+        refreshOverlays();
         emit liveDictationEnded();
+    }
 }
 
 void ScriptTextView::replaceRecordedText(TextRange range, const QString& text, TextRange selection)

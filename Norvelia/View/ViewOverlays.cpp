@@ -3,12 +3,23 @@
 #include "View/ViewMarkup.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Kestrine;
 
 namespace Norvelia::ViewOverlays {
 
 namespace {
+
+// The alpha of the ink of partial dictated text.
+constexpr qreal partialDictationAlpha = 0.58;
+
+QTextEdit::ExtraSelection selectionOf(QTextEdit::ExtraSelection selection, TextRange range)
+{
+    selection.cursor.setPosition(int(range.location));
+    selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    return selection;
+}
 
 void addColored(Overlays& overlays, QTextDocument& document, TextRange range, const QColor& color)
 {
@@ -17,10 +28,8 @@ void addColored(Overlays& overlays, QTextDocument& document, TextRange range, co
         return;
     QTextEdit::ExtraSelection selection;
     selection.cursor = QTextCursor(&document);
-    selection.cursor.setPosition(int(range.location));
-    selection.cursor.setPosition(int(end), QTextCursor::KeepAnchor);
     selection.format.setForeground(color);
-    overlays.append(selection);
+    overlays.append(selectionOf(selection, TextRange{range.location, end - range.location}));
 }
 
 void addBoldMarkers(Overlays& overlays, QTextDocument& document, QStringView line, qsizetype base,
@@ -71,6 +80,27 @@ Overlays dimming(ScriptTextDocument& document, TextRange focus, const ScriptStyl
     addColored(overlays, document, focus, styleSheet.inkColor());
     addColored(overlays, document, TextRange{focus.end(), length - focus.end()}, faint);
     return overlays;
+}
+
+void addLiveDictation(Overlays& overlays, ScriptTextDocument& document, TextRange live, const ScriptStyleSheet& styleSheet)
+{
+    // Qt paints only the first of the coloured overlays that meet, so the pale one goes first and the others
+    // leave its range to it.
+    Overlays shown;
+    addColored(shown, document, live, styleSheet.inkColor(partialDictationAlpha));
+    for (const QTextEdit::ExtraSelection& overlay : std::as_const(overlays)) {
+        const qsizetype start = overlay.cursor.selectionStart();
+        const qsizetype end = overlay.cursor.selectionEnd();
+        if (end <= live.location || live.end() <= start) {
+            shown.append(overlay);
+            continue;
+        }
+        for (const TextRange part : {TextRange{start, live.location - start}, TextRange{live.end(), end - live.end()}}) {
+            if (part.length > 0)
+                shown.append(selectionOf(overlay, part));
+        }
+    }
+    overlays = std::move(shown);
 }
 
 }

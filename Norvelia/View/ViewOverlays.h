@@ -9,7 +9,8 @@
 #include <QTextEdit>
 
 // The looks a view paints over the shared text without writing them into the document: the markers of the
-// caret's line brought out of their faintness, and the dimming of focus mode. They are the view's extra
+// caret's line brought out of their faintness, the dimming of focus mode and the pale ink of live dictated
+// text. They are the view's extra
 // selections, which Qt paints over the document's formats, so each view of a document (the second page
 // too) shows only its own caret's line and its own dimming.
 namespace Norvelia::ViewOverlays {
@@ -25,5 +26,10 @@ Overlays activeNoteLine(ScriptTextDocument& document, Kestrine::TextRange range,
 
 // Focus mode: everything in faint ink but the `focus` range, which shows in full ink.
 Overlays dimming(ScriptTextDocument& document, Kestrine::TextRange focus, const ScriptStyleSheet& styleSheet);
+
+// Partial dictated text: `live` in pale ink over whatever the other overlays paint there. Being an overlay,
+// the look outlasts every restyle of the document's formats and leaves with the overlay.
+void addLiveDictation(Overlays& overlays, ScriptTextDocument& document, Kestrine::TextRange live,
+                      const ScriptStyleSheet& styleSheet);
 
 }

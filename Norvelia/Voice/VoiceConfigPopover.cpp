@@ -44,8 +44,9 @@ VoiceConfigPopover* VoiceConfigPopover::present(QWidget* anchor, const QList<Voi
         manager, popover);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(1, 1, 1, 1);
+    // The window takes the panel's size whenever the panel refits.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(popover->panel);
-    popover->setFixedSize(popover->sizeHint());
     popover->placeNextToAnchor();
     popover->show();
     popover->activateWindow();
@@ -67,6 +68,13 @@ void VoiceConfigPopover::placeNextToAnchor()
         origin.setY(std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
     }
     move(origin);
+}
+
+void VoiceConfigPopover::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A taller or shorter panel stays beside the anchor.
+    placeNextToAnchor();
 }
 
 bool VoiceConfigPopover::isInside(QWidget* widget) const

@@ -90,7 +90,7 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
     , onClose(std::move(onClose))
 {
     setObjectName(u"voiceSlotConfig"_s);
-    setFixedSize(panelWidth, panelHeight);
+    setFixedWidth(panelWidth);
     setAutoFillBackground(true);
 
     auto* main = new QVBoxLayout(this);
@@ -110,14 +110,13 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
     main->addWidget(makeLabel(u"底部快捷槽位"_s, 11.5, QFont::DemiBold, AdaptivePalette::secondaryInkColor(), this));
     main->addSpacing(6 - main->spacing());
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(u"voice.rows"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(248);
-    scroll->viewport()->setAutoFillBackground(false);
-    rowsView = new QWidget(scroll);
+    rowsScroll = new QScrollArea(this);
+    rowsScroll->setObjectName(u"voice.rows"_s);
+    rowsScroll->setFrameShape(QFrame::NoFrame);
+    rowsScroll->setWidgetResizable(true);
+    rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsScroll->viewport()->setAutoFillBackground(false);
+    rowsView = new QWidget(rowsScroll);
     rowsView->setAutoFillBackground(false);
     auto* document = new QVBoxLayout(rowsView);
     document->setContentsMargins(2, 4, 2, 4);
@@ -126,8 +125,8 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
     rowsStack->setSpacing(6);
     document->addLayout(rowsStack);
     document->addStretch();
-    scroll->setWidget(rowsView);
-    main->addWidget(scroll, 1);
+    rowsScroll->setWidget(rowsView);
+    main->addWidget(rowsScroll);
 
     if (QWidget* section = makeKnownCharactersSection())
         main->addWidget(section);
@@ -265,6 +264,18 @@ void VoiceSlotConfigViewController::rebuildRows()
         rowView->show();
         rows.append({slot.id(), avatar, keyField, kindPopup, nameField, removeButton});
     }
+    fitToContent();
+}
+
+void VoiceSlotConfigViewController::fitToContent()
+{
+    const QMargins insets = rowsView->layout()->contentsMargins();
+    int rowsHeight = insets.top() + insets.bottom();
+    for (qsizetype index = 0; index < std::min<qsizetype>(rows.size(), shownRowsLimit); ++index)
+        rowsHeight += rows[index].avatar->parentWidget()->sizeHint().height() + (index > 0 ? rowsStack->spacing() : 0);
+    rowsScroll->setFixedHeight(rowsHeight);
+    QLayout* main = layout();
+    setFixedHeight(main->hasHeightForWidth() ? main->totalHeightForWidth(panelWidth) : main->totalSizeHint().height());
 }
 
 QList<VoiceSlot> VoiceSlotConfigViewController::collectRows() const
@@ -370,6 +381,14 @@ void VoiceSlotConfigViewController::commitAndClose()
         onSave(VoicePreset {collectRows()});
     if (onClose)
         onClose();
+}
+
+bool VoiceSlotConfigViewController::event(QEvent* event)
+{
+    // A part of the panel changed its size (the engine card shows or hides its Whisper line).
+    if (event->type() == QEvent::LayoutRequest)
+        fitToContent();
+    return QWidget::event(event);
 }
 
 bool VoiceSlotConfigViewController::eventFilter(QObject* watched, QEvent* event)

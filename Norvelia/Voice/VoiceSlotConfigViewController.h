@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -25,11 +26,15 @@ class WhisperOfflineManager;
 // takes effect at once) and the voice slots of the bar, each row a slot's avatar, key, kind and character
 // name. Slots can be added, removed, reset to the built-in set and filled with the script's character
 // names. Nothing of the slots is stored until "确认" hands them to onSave as a new preset; every action
-// that changes the list first reads the rows back, so typed edits survive it.
+// that changes the list first reads the rows back, so typed edits survive it. The panel is as tall as what
+// it shows: the engine card grows and shrinks with the engine chosen, and the rows take the room they need,
+// so no row hides behind the scroll bar and no gap opens below them until there are more rows than the
+// built-in set.
 class VoiceSlotConfigViewController : public QWidget {
 public:
     static constexpr int panelWidth = 448;
-    static constexpr int panelHeight = 556;
+    // The rows shown whole before the list scrolls: the built-in set.
+    static constexpr int shownRowsLimit = 8;
     // How many of the script's names are offered as chips.
     static constexpr int chipCount = 6;
 
@@ -72,18 +77,22 @@ public:
     void commitAndClose();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeKnownCharactersSection();
     QWidget* makeButtonRow();
     void rebuildRows();
+    // Sizes the rows' area and the panel to their content.
+    void fitToContent();
 
     QList<Kestrine::VoiceSlot> voiceSlots;
     const QStringList knownCharacters;
     const std::function<void(const Kestrine::VoicePreset&)> onSave;
     const std::function<void()> onClose;
     VoiceEngineCard* engine = nullptr;
+    QScrollArea* rowsScroll = nullptr;
     QWidget* rowsView = nullptr;
     QVBoxLayout* rowsStack = nullptr;
     QList<RowControls> rows;

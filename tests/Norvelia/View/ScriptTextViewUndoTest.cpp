@@ -167,3 +167,16 @@ TEST_F(ScriptTextViewUndo, DocumentCountsUndoneAndRedoneSteps)
 }
 
 }
+
+TEST_F(ScriptTextViewUndo, FinalTextOverTheLiveTextIsOneStepOfItsOwn)
+{
+    loadMarked(view, u"+ 甲‸"_s);
+    const qsizetype end = view.toRawText().size();
+    const std::optional<TextRange> live = view.replaceTextForDictation(u"你好"_s, TextRange{end, 0}, false);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(view.replaceTextForDictation(u"你好。"_s, *live, true), (TextRange{end, 3}));
+    EXPECT_EQ(view.liveDictationRange(), std::nullopt);
+    EXPECT_EQ(view.undoStack()->count(), 1);
+    undo();
+    EXPECT_EQ(view.toRawText(), u"+ 甲"_s);
+}

@@ -17,10 +17,13 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -393,4 +396,86 @@ TEST_F(VoiceSlotConfigTest, AnOpenPanelFollowsTheAppearance)
     EXPECT_EQ(panel->palette().color(QPalette::Window), AdaptivePalette::cardColor().resolved(Appearance::dark));
     qunsetenv(AppearanceMonitor::overrideVariable);
     AppearanceMonitor::shared().refresh();
+}
+
+TEST(VoiceConfigPopover, ShowsEveryRowWholeWithEitherEngine)
+{
+    // Every row lies whole in the rows' area, which ends just below the last row and needs no scrolling;
+    // the panel, down to its buttons, lies whole in the window.
+    const auto expectEveryRowWhole = [](const VoiceConfigPopover& popover, const char* shown) {
+        SCOPED_TRACE(shown);
+        const VoiceSlotConfigViewController& panel = *popover.content();
+        const auto* rowsArea = panel.findChild<QScrollArea*>(u"voice.rows"_s);
+        ASSERT_TRUE(rowsArea);
+        EXPECT_EQ(rowsArea->verticalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(rowsArea->verticalScrollBar()->isVisible());
+        const QWidget* viewport = rowsArea->viewport();
+        ASSERT_EQ(panel.rowControls().size(), 8);
+        int lastRowBottom = 0;
+        for (const VoiceSlotConfigViewController::RowControls& row : panel.rowControls()) {
+            const QWidget* rowView = row.avatar->parentWidget();
+            const QRect inViewport(rowView->mapTo(viewport, QPoint(0, 0)), rowView->size());
+            EXPECT_TRUE(viewport->rect().contains(inViewport)) << row.keyField->text().toStdString();
+            const QRect removeButton(row.removeButton->mapTo(viewport, QPoint(0, 0)), row.removeButton->size());
+            EXPECT_TRUE(viewport->rect().contains(removeButton)) << row.keyField->text().toStdString();
+            lastRowBottom = inViewport.bottom();
+        }
+        EXPECT_LE(viewport->rect().bottom() - lastRowBottom, rowsArea->widget()->layout()->contentsMargins().bottom());
+        const auto* confirm = panel.findChild<QPushButton*>(u"voice.confirm"_s);
+        EXPECT_TRUE(popover.rect().contains(QRect(confirm->mapTo(&popover, QPoint(0, 0)), confirm->size())));
+        EXPECT_TRUE(popover.rect().contains(QRect(panel.mapTo(&popover, QPoint(0, 0)), panel.size())));
+    };
+
+    const struct {
+        const char* name;
+        VoiceEngineKind chosen;
+        VoiceEngineKind switchedTo;
+    } cases[] = {
+        {"whisper", VoiceEngineKind::whisperOffline, VoiceEngineKind::appleSystem},
+        {"system", VoiceEngineKind::appleSystem, VoiceEngineKind::whisperOffline},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        OfflineModelSetup setup;
+        setup.choose(testCase.chosen);
+        WhisperOfflineManager manager(setup.services());
+        QWidget window;
+        auto* anchor = new QPushButton(u"设置"_s, &window);
+        window.resize(500, 200);
+        window.show();
+        const QPointer<VoiceConfigPopover> popover = VoiceConfigPopover::present(anchor,
+            VoicePreset::defaultPreset().voiceSlots, {u"林夏"_s, u"周叙"_s, u"老陈"_s}, [](const VoicePreset&) {}, &manager);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        DictationTestDoubles::deliverPostedEvents();
+        expectEveryRowWhole(*popover, "as opened");
+        popover->grab().save(u"/tmp/voice-slot-panel-%1.png"_s.arg(QString::fromUtf8(testCase.name)));
+        const int openedHeight = popover->height();
+
+        manager.setEngine(testCase.switchedTo);
+        DictationTestDoubles::deliverPostedEvents();
+        expectEveryRowWhole(*popover, "after switching the engine");
+        EXPECT_EQ(popover->height() > openedHeight, testCase.switchedTo == VoiceEngineKind::whisperOffline);
+        popover->grab().save(u"/tmp/voice-slot-panel-%1-switched.png"_s.arg(QString::fromUtf8(testCase.name)));
+        popover->close();
+    }
+}
+
+TEST_F(VoiceSlotConfigTest, RowsBeyondTheBuiltInSetScrollAndFewerRowsLeaveNoGap)
+{
+    auto panel = makePanel(VoicePreset::defaultPreset().voiceSlots);
+    const auto* rowsArea = panel->findChild<QScrollArea*>(u"voice.rows"_s);
+    DictationTestDoubles::deliverPostedEvents();
+    const int builtInHeight = panel->height();
+    const int rowStep = panel->rowControls()[1].avatar->parentWidget()->y() - panel->rowControls()[0].avatar->parentWidget()->y();
+
+    panel->addSlot();
+    DictationTestDoubles::deliverPostedEvents();
+    EXPECT_EQ(panel->height(), builtInHeight);
+    EXPECT_GT(rowsArea->verticalScrollBar()->maximum(), 0);
+
+    panel->removeSlot(8);
+    panel->removeSlot(7);
+    DictationTestDoubles::deliverPostedEvents();
+    EXPECT_EQ(panel->height(), builtInHeight - rowStep);
+    EXPECT_EQ(rowsArea->verticalScrollBar()->maximum(), 0);
 }
