@@ -185,7 +185,9 @@ void ScriptDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     }
     bool isHeightChanged = false;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        isHeightChanged = layOutBlock(block) != 0 || isHeightChanged;
+        // A block still waiting gets its new looks when it is laid out, as it is shown or on idle time.
+        if (!isRestyle || isLaidOut(block))
+            isHeightChanged = layOutBlock(block) != 0 || isHeightChanged;
         if (block == last)
             break;
     }

@@ -305,6 +305,8 @@ private:
     // Blocks ending at `bottom` were laid out `delta` higher than their estimate: when they lay above the
     // visible text, scrolls as much so that the text shown stays where it is.
     void keepTextInPlace(qreal bottom, qreal delta);
+    // Scrolls down by `delta` pixels, carrying the part of a pixel a scroll bar cannot take to the next call.
+    void scrollTextBy(qreal delta);
 
     ScriptTextDocument* textDocument = nullptr;
     QList<ScriptEntity> entities;
@@ -325,7 +327,7 @@ private:
     qreal scale = 1.0;
     mutable std::optional<ScriptStyleSheet> looks;
     LineFlash flash;
-    // The part of a pixel keepTextInPlace could not scroll yet.
+    // The part of a pixel scrollTextBy could not scroll yet.
     qreal unscrolledShift = 0;
     CaretBlink caretBlink;
     // Where the caret was last asked to be painted.

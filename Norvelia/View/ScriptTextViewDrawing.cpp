@@ -94,9 +94,15 @@ void ScriptTextView::keepTextInPlace(qreal bottom, qreal delta)
     QScrollBar* scroller = verticalScrollBar();
     if (bottom - delta > scroller->value())
         return;
+    scrollTextBy(delta);
+}
+
+void ScriptTextView::scrollTextBy(qreal delta)
+{
     unscrolledShift += delta;
     const int step = int(std::round(unscrolledShift));
     unscrolledShift -= step;
+    QScrollBar* scroller = verticalScrollBar();
     scroller->setValue(scroller->value() + step);
 }
 

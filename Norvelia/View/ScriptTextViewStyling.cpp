@@ -3,6 +3,7 @@
 #include "View/RestyleSpan.h"
 #include "View/ScriptLineLooks.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -88,15 +89,15 @@ void ScriptTextView::styleNextSlice()
     // An index that does not fit the text waits for the next one, which asks for a slice again.
     if (isComposing() || !shownIndex || !isIndexOfText(*shownIndex))
         return;
-    QScrollBar* scroller = verticalScrollBar();
-    if (scroller->value() == 0) {
+    if (verticalScrollBar()->value() == 0) {
         styleWaiting(0, sliceLength);
     } else {
-        QTextCursor anchor(textDocument);
-        anchor.setPosition(int(firstVisiblePosition()));
-        const int anchorTop = cursorRect(anchor).top();
+        // Block tops lie between whole pixels: the shift is measured on them, not on the caret's rectangle.
+        const QTextBlock anchor = textDocument->findBlock(int(firstVisiblePosition()));
+        QAbstractTextDocumentLayout* layout = textDocument->documentLayout();
+        const qreal anchorTop = layout->blockBoundingRect(anchor).top();
         styleWaiting(anchor.position(), sliceLength);
-        scroller->setValue(scroller->value() + cursorRect(anchor).top() - anchorTop);
+        scrollTextBy(layout->blockBoundingRect(anchor).top() - anchorTop);
     }
     scheduleSlice();
 }

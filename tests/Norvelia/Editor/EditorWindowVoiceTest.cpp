@@ -116,8 +116,10 @@ TEST_F(EditorWindowVoiceTest, TheButtonsShowVoiceWritingOnOnlyWhileTheEngineList
     expectShownOn(false);
     window->grab().save(u"/tmp/editor-voice-model-missing.png"_s);
     EXPECT_EQ(fakes.speech->requestCount, 0);
-    // The footer does what it shows: it starts again, which says the same.
+    // Voice writing is still on, so the footer leaves it; the toolbar enters it again, which says the same.
     footerButton()->click();
+    EXPECT_FALSE(window->isVoiceWritingActive());
+    toolbarButton()->click();
     deliverPostedEvents();
     EXPECT_TRUE(window->isVoiceWritingActive());
     EXPECT_EQ(window->dictationEngine().state(), missing);
@@ -131,11 +133,11 @@ TEST_F(EditorWindowVoiceTest, TheButtonsShowVoiceWritingOnOnlyWhileTheEngineList
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->dictationEngine().state() == State::listening(); }, 20000));
     expectShownOn(true);
 
-    // Paused: off, and the footer resumes.
+    // Paused: shown off; pausing again resumes, and the footer leaves.
     window->toggleVoicePause();
     EXPECT_EQ(window->dictationEngine().state(), State::paused());
     expectShownOn(false);
-    footerButton()->click();
+    window->toggleVoicePause();
     deliverPostedEvents();
     EXPECT_EQ(window->dictationEngine().state(), State::listening());
     expectShownOn(true);

@@ -2,6 +2,7 @@
 
 #include "ScriptViewTestSupport.h"
 #include "View/AppearanceMonitor.h"
+#include "View/ScriptDocumentLayout.h"
 #include "View/ScriptLineLooks.h"
 #include "View/ScriptStyleSheet.h"
 
@@ -193,6 +194,9 @@ TEST_F(ScriptTextViewSlices, ScrolledTextIsStyledFirstAndKeepsItsPlaceOnScreen)
 {
     view.setRawText(manuscript());
     applyIndex(view, Mode::script);
+    // Laid out in full, the scroll range is the text's own height, not an estimate that shrinks under the
+    // view as the lines are laid out (near the end no view could then keep its place).
+    qobject_cast<ScriptDocumentLayout*>(view.document()->documentLayout())->layOutEverything();
     QScrollBar* scroller = view.verticalScrollBar();
     scroller->setValue(scroller->maximum() / 2);
     const QTextCursor top = view.cursorForPosition(QPoint(0, 0));
