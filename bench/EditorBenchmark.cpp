@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <tuple>
 #include <vector>
 
@@ -51,11 +50,7 @@ constexpr std::chrono::milliseconds idleTime = 250ms;
 
 const QString& manuscript(qsizetype megabytes)
 {
-    static std::map<qsizetype, QString> texts;
-    auto found = texts.find(megabytes);
-    if (found == texts.end())
-        found = texts.emplace(megabytes, ManuscriptGenerator::generate(megabytes * megabyte, u"\n"_s)).first;
-    return found->second;
+    return ManuscriptGenerator::cached(megabytes * megabyte);
 }
 
 // The size of the window's text view, which the bare editors take so that they show as much.

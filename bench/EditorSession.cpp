@@ -55,7 +55,7 @@ std::unique_ptr<DocumentController> startDocuments()
     return std::make_unique<DocumentController>(std::make_shared<SilentDocumentPrompter>());
 }
 
-EditorWindow& openWindow(const QString& text)
+EditorWindow& showWindow(const QString& text)
 {
     // A file of its own per window, so that a document still closing is never the one answered.
     static int opened = 0;
@@ -69,6 +69,12 @@ EditorWindow& openWindow(const QString& text)
     document.addWindow(*window);
     window->resize(windowSize);
     window->show();
+    return *window;
+}
+
+EditorWindow& openWindow(const QString& text)
+{
+    EditorWindow* window = &showWindow(text);
     window->activateWindow();
     window->textView()->setFocus();
     waitForIndex(*window);

@@ -25,6 +25,8 @@ void useTemporaryHome();
 // The size the benchmarks show the editor window at.
 inline constexpr QSize windowSize {1160, 720};
 
+// An editor window of the text, shown at windowSize, as the program first shows it: its index not yet applied.
+Norvelia::EditorWindow& showWindow(const QString& text);
 // An editor window of the text, shown at windowSize and active, the caret in its text view
 // and the index of the text applied: the state an author types in.
 Norvelia::EditorWindow& openWindow(const QString& text);

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <map>
+
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +82,15 @@ QString generate(qsizetype targetBytes, const QString& newline)
         }
     }
     return lines.join(newline);
+}
+
+const QString& cached(qsizetype targetBytes)
+{
+    static std::map<qsizetype, QString> texts;
+    auto found = texts.find(targetBytes);
+    if (found == texts.end())
+        found = texts.emplace(targetBytes, generate(targetBytes, u"\n"_s)).first;
+    return found->second;
 }
 
 }

@@ -8,5 +8,7 @@
 namespace ManuscriptGenerator {
 
 QString generate(qsizetype targetBytes, const QString& newline);
+// The manuscript of `targetBytes` with "\n" line breaks, generated once per size and kept for the run.
+const QString& cached(qsizetype targetBytes);
 
 }

@@ -43,11 +43,7 @@ enum Contestant { bareTextEdit, viewWithQtLayout, viewWithScriptLayout };
 
 const QString& manuscript(qsizetype bytes)
 {
-    static std::map<qsizetype, QString> texts;
-    auto found = texts.find(bytes);
-    if (found == texts.end())
-        found = texts.emplace(bytes, ManuscriptGenerator::generate(bytes, u"\n"_s)).first;
-    return found->second;
+    return ManuscriptGenerator::cached(bytes);
 }
 
 // A manuscript of `bytes` with every line break taken out: one line of action.

@@ -6,14 +6,12 @@
 // thread was away from its event loop; and the main thread's time per keystroke at 1 and 10 MB in the editor
 // window against the script view alone (the difference is what the window does per key).
 
+#include "EditorSession.h"
 #include "ManuscriptGenerator.h"
 #include "TimeReporter.h"
 #include "TypingSupport.h"
 
 #include "Document/DocumentController.h"
-#include "Document/DocumentPrompter.h"
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorPrompter.h"
 #include "Editor/EditorWindow.h"
 #include "Editor/SceneNavigator.h"
 #include "View/ScriptTextView.h"
@@ -22,8 +20,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -65,41 +61,10 @@ const QString& manuscript(int64_t kind)
     return texts.emplace(kind, text).first->second;
 }
 
-QTemporaryDir& workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-class SilentDocumentPrompter final : public DocumentPrompter {
-public:
-    std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
-    ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
-    void presentSaveError(ManuscriptDocument&, const Error&) override { }
-    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override { return OutsideChangeChoice::decideLater; }
-    void presentReloadError(ManuscriptDocument&, const Error&) override { }
-};
-
-class SilentEditorPrompter final : public EditorPrompter {
-public:
-    std::optional<QString> chooseExportPath(QWidget&, const SaveRequest&) override { return std::nullopt; }
-    void presentError(QWidget&, const Error&) override { }
-};
-
 // An editor window of the manuscript, shown.
 EditorWindow& openWindow(int64_t kind)
 {
-    const QString path = workFolder().filePath(u"稿%1.md"_s.arg(kind));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(manuscript(kind).toUtf8()) < 0)
-        qFatal("The benchmark's manuscript cannot be written");
-    file.close();
-    ManuscriptDocument& document = DocumentController::shared().openDocument(path, false);
-    auto* window = new EditorWindow(document, nullptr, std::make_shared<SilentEditorPrompter>());
-    document.addWindow(*window);
-    window->resize(1160, 720);
-    window->show();
-    return *window;
+    return EditorSession::showWindow(manuscript(kind));
 }
 
 bool isSettled(const EditorWindow& window)
@@ -176,7 +141,7 @@ void openEditorWindow(benchmark::State& state)
     }
     state.counters["stallMs"] = longestTurn * 1e3;
     state.counters["settledMs"] = settling * 1e3;
-    window.manuscript()->close();
+    EditorSession::closeWindow(window);
 }
 
 void typeIntoScriptView(benchmark::State& state)
@@ -208,7 +173,7 @@ void typeIntoEditorWindow(benchmark::State& state)
         typeCharacter(*window.textView());
         state.SetIterationTime(mainThreadSeconds() - start);
     }
-    window.manuscript()->close();
+    EditorSession::closeWindow(window);
 }
 
 // The index of the whole text, as the worker builds it off the main thread after a load.
@@ -260,11 +225,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Recovery copies and settings go to the benchmark's own folder, never the user's.
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(variable, QFile::encodeName(workFolder().path()));
+    EditorSession::useTemporaryHome();
     QApplication application(argc, argv);
-    const DocumentController documents(std::make_shared<SilentDocumentPrompter>());
+    const std::unique_ptr<DocumentController> documents = EditorSession::startDocuments();
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -40,11 +39,7 @@ constexpr int viewHeight = 700;
 
 const QString& manuscript(qsizetype bytes)
 {
-    static std::map<qsizetype, QString> texts;
-    auto found = texts.find(bytes);
-    if (found == texts.end())
-        found = texts.emplace(bytes, ManuscriptGenerator::generate(bytes, u"\n"_s)).first;
-    return found->second;
+    return ManuscriptGenerator::cached(bytes);
 }
 
 void layOutEverything(QTextEdit& edit)
