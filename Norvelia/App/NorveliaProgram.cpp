@@ -50,6 +50,9 @@ void ignoreFileSizeSignal()
 
 void prepare(QApplication& application)
 {
+    // The run log is made before it hears Qt: making it can make Qt warn (of a runtime folder others may
+    // read), and that warning would otherwise wait for the log being made.
+    Kestrine::RunDiagnostics::shared();
     qInstallMessageHandler(logQtMessage);
     QCoreApplication::setOrganizationName(u"Norvelia"_s);
     QCoreApplication::setApplicationName(u"Norvelia"_s);

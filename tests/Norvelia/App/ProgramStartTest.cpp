@@ -26,6 +26,18 @@ TEST_F(ProgramStartTest, TypingPastAFileSizeLimitIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(QDir(recovery).entryList({u".part-*"_s}, QDir::Files | QDir::Hidden), QStringList {});
 }
 
+// Qt warns of a runtime folder others may read while the run log is being made; the warning goes to the log,
+// which must not wait for itself.
+TEST_F(ProgramStartTest, AWarningWhileTheRunLogIsMadeDoesNotHoldUpTheLaunch)
+{
+    QTemporaryDir runtime {TestEnvironment::homePath() + u"/runtime-XXXXXX"_s};
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0755), 0);
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    LaunchedProgram& editor = startWith({.arguments = {}, .environment = environment});
+    EXPECT_EQ(editor.waitForLine(u"shown "_s), u"shown 未命名"_s);
+}
+
 // Opening a pipe would wait for a writer for ever; the launch shows the refusal and goes on as without files.
 TEST_F(ProgramStartTest, APipeOnTheCommandLineIsRefusedAndAnUntitledManuscriptOpens)
 {
