@@ -1,11 +1,12 @@
 #include "View/ScriptDocumentLayout.h"
 
+#include "View/IdleSteps.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -26,7 +27,8 @@ constexpr int waitingState = 0;
 
 ScriptDocumentLayout::ScriptDocumentLayout(QTextDocument* document)
     : QAbstractTextDocumentLayout(document)
-    , idleScheduler([this](std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); })
+    , idleSteps(new IdleSteps(this))
+    , idleScheduler([steps = idleSteps](std::function<void()> step) { steps->post(std::move(step)); })
 {
 }
 
@@ -218,7 +220,7 @@ bool ScriptDocumentLayout::layOutPendingSlice()
     QTextBlock block = document()->findBlock(pendingFrom);
     const qreal sliceTop = block.isValid() ? blockTop(block) : 0;
     qreal sliceBottom = sliceTop;
-    QList<std::pair<qreal, qreal>> changes;
+    QList<HeightChange> changes;
     for (int budget = sliceCharacters; block.isValid() && budget > 0; block = block.next()) {
         --budget;
         if (isLaidOut(block))
@@ -232,19 +234,19 @@ bool ScriptDocumentLayout::layOutPendingSlice()
             changes.append({sliceBottom, qreal(change) / unitsPerPixel});
     }
     pendingFrom = block.isValid() ? block.position() : -1;
-    emit update(QRectF(0, sliceTop, unbounded, changes.isEmpty() ? sliceBottom - sliceTop : unbounded));
+    // What moved below the slice is the views' to scroll or paint again: they know what they show.
+    emit update(QRectF(0, sliceTop, unbounded, sliceBottom - sliceTop));
     reportHeightChanges(changes);
     return pendingFrom >= 0;
 }
 
-void ScriptDocumentLayout::reportHeightChanges(const QList<std::pair<qreal, qreal>>& changes)
+void ScriptDocumentLayout::reportHeightChanges(const QList<HeightChange>& changes)
 {
     if (changes.isEmpty())
         return;
     reportSize();
     // After the new size, so that a view can scroll as far as the text grew.
-    for (const auto& [bottom, delta] : changes)
-        emit heightChangedAbove(bottom, delta);
+    emit heightsChanged(changes);
 }
 
 void ScriptDocumentLayout::layOutEverything()

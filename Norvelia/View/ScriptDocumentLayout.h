@@ -7,6 +7,8 @@
 
 namespace Norvelia {
 
+class IdleSteps;
+
 // The layout of the script view's text: one flow of paragraphs in the root frame, each set with its block
 // format (top and bottom margin, left and right margin, first-line indent, alignment, line height).
 //
@@ -26,6 +28,12 @@ class ScriptDocumentLayout : public QAbstractTextDocumentLayout {
 public:
     // Runs `step` once the main thread has nothing else to do.
     using IdleScheduler = std::function<void(std::function<void()> step)>;
+
+    // A block laid out in an idle step: its new bottom and how much its height changed.
+    struct HeightChange {
+        qreal bottom = 0;
+        qreal delta = 0;
+    };
 
     // Heights are kept in these units: a block's line count is its height times this.
     static constexpr int unitsPerPixel = 4;
@@ -47,7 +55,7 @@ public:
     // out first when it waits.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
-    // Replaces the default scheduler, a zero timer.
+    // Replaces the default scheduler, which runs a step once the events waiting, paints included, are done.
     void setIdleScheduler(IdleScheduler scheduler);
     // Some blocks wait for the idle steps.
     bool hasPendingLayout() const { return pendingFrom >= 0; }
@@ -64,9 +72,10 @@ public:
     qreal blockHeight(const QTextBlock& block) const;
 
 signals:
-    // The block ending at `bottom` (its new bottom) changed height by `delta` when laid out in an idle step:
-    // a view scrolled below it keeps its text in place by scrolling as much.
-    void heightChangedAbove(qreal bottom, qreal delta);
+    // Blocks laid out in one idle step changed height, in the order of the text: a view scrolled below one
+    // keeps its text in place by scrolling as much, a view showing one paints again. One report a step, so
+    // that a view scrolls once for a slice of many blocks.
+    void heightsChanged(const QList<ScriptDocumentLayout::HeightChange>& changes);
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -92,8 +101,8 @@ private:
     void markWaiting(QTextBlock first, const QTextBlock& last);
     QTextBlock blockAtY(qreal y) const;
     void scheduleIdleStep();
-    // Reports the new size, then each (new bottom, change of height) in the order the blocks were laid out.
-    void reportHeightChanges(const QList<std::pair<qreal, qreal>>& changes);
+    // Reports the new size, then the changes of height in the order the blocks were laid out.
+    void reportHeightChanges(const QList<HeightChange>& changes);
     // Reports heights changed from `top` down by a layout asked for while a view paints or queries: once
     // control is back in the event loop.
     void noteLazyChange(qreal top) const;
@@ -110,6 +119,7 @@ private:
     bool isIdleStepScheduled = false;
     // Counts the schedulers given: a step handed to an earlier one does nothing.
     int schedulerToken = 0;
+    IdleSteps* idleSteps = nullptr;
     IdleScheduler idleScheduler;
     QSizeF reportedSize;
     // The top from which lazily laid-out blocks changed; -1 when none did.

@@ -7,8 +7,16 @@
 #include <QTextFrame>
 
 #include <algorithm>
+#include <utility>
 
 namespace Norvelia {
+
+namespace {
+
+// Characters of room kept after the text for what is typed next.
+constexpr qsizetype typingRoom = 1 << 16;
+
+}
 
 ScriptTextDocument::FormatBatch::FormatBatch(ScriptTextDocument& document)
     : document(document)
@@ -32,6 +40,7 @@ ScriptTextDocument::FormatBatch::~FormatBatch()
 
 ScriptTextDocument::ScriptTextDocument(QObject* parent)
     : QTextDocument(parent)
+    , idleSteps(new IdleSteps(this))
 {
     setUndoRedoEnabled(false);
     setDocumentLayout(new ScriptDocumentLayout(this));
@@ -105,7 +114,23 @@ QString ScriptTextDocument::rawTextBetween(qsizetype position, qsizetype end) co
 
 QString ScriptTextDocument::toRawText() const
 {
-    return previousTextRevision == revision() ? previousText : convertedRawText();
+    if (previousTextRevision != revision())
+        return convertedRawText();
+    scheduleUnsharing();
+    return previousText;
+}
+
+void ScriptTextDocument::scheduleUnsharing() const
+{
+    if (std::exchange(isUnsharingScheduled, true))
+        return;
+    idleSteps->post([this] {
+        isUnsharingScheduled = false;
+        // With room to grow, so that typing does not move the whole text to a larger block either.
+        if (previousText.isDetached() && previousText.capacity() - previousText.size() >= typingRoom / 2)
+            return;
+        previousText.reserve(previousText.size() + typingRoom);
+    });
 }
 
 QString ScriptTextDocument::convertedRawText() const

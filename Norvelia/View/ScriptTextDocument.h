@@ -2,6 +2,7 @@
 
 #include "Document/DocumentUndoStack.h"
 #include "Foundation/TextRange.h"
+#include "View/IdleSteps.h"
 
 #include <QPointer>
 #include <QSignalBlocker>
@@ -70,7 +71,8 @@ public:
 
     // The text with "\n" between lines, where Qt keeps U+2029. Typing asks for it on every key, so it comes
     // from the copy kept for the undo history while no change has been made since that copy was brought up
-    // to date.
+    // to date. That copy is then shared: once the events waiting are done, it becomes the document's own
+    // again, so that the next key edits it in place rather than copying a long text.
     QString toRawText() const;
 
     // The number of characters of the text.
@@ -111,11 +113,14 @@ private:
     QString rawTextBetween(qsizetype position, qsizetype end) const;
     // The text read from Qt's fragments, line breaks as "\n".
     QString convertedRawText() const;
+    void scheduleUnsharing() const;
 
     bool isLoading = false;
     // The text as it was after the last edit: Qt reports an edit after making it, and the removed
     // characters are read from here.
-    QString previousText;
+    mutable QString previousText;
+    mutable bool isUnsharingScheduled = false;
+    IdleSteps* idleSteps = nullptr;
     // The document's revision when previousText last matched the text; Qt counts a new revision as soon as
     // an edit starts, so a copy of an older revision is never handed out.
     int previousTextRevision = -1;

@@ -41,8 +41,6 @@ void ScriptTextView::setUp()
     setFont(scriptStyleSheet().roleStyle(LineRole::action).font());
     applyAppearance();
     setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
-    sliceTimer.setSingleShot(true);
-    connect(&sliceTimer, &QTimer::timeout, this, &ScriptTextView::styleNextSlice);
 
     connect(textDocument, &ScriptTextDocument::textReplaced, this, &ScriptTextView::recordReplacement);
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
@@ -63,7 +61,7 @@ void ScriptTextView::setUp()
                                .adjusted(-1, -1, 1, 1));
     });
     if (auto* layout = qobject_cast<ScriptDocumentLayout*>(textDocument->documentLayout()))
-        connect(layout, &ScriptDocumentLayout::heightChangedAbove, this, &ScriptTextView::keepTextInPlace);
+        connect(layout, &ScriptDocumentLayout::heightsChanged, this, &ScriptTextView::keepTextInPlace);
     updateTextContainerInset();
 }
 

@@ -6,7 +6,9 @@
 #include "Foundation/TextRange.h"
 #include "Screenplay/ScriptIndex.h"
 #include "View/CaretBlink.h"
+#include "View/IdleSteps.h"
 #include "View/LineFlash.h"
+#include "View/ScriptDocumentLayout.h"
 #include "View/ScriptStyleSheet.h"
 #include "View/ScriptStyler.h"
 #include "View/ScriptTextDocument.h"
@@ -17,7 +19,6 @@
 #include <QList>
 #include <QStringList>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -302,9 +303,9 @@ private:
     // Repaints where the caret was and where it is now.
     void refreshInsertionPoint();
     void paintInsertionPoint(QPainter& painter, const QRegion& dirty);
-    // Blocks ending at `bottom` were laid out `delta` higher than their estimate: when they lay above the
-    // visible text, scrolls as much so that the text shown stays where it is.
-    void keepTextInPlace(qreal bottom, qreal delta);
+    // Blocks were laid out higher or lower than their estimate: scrolls by the changes above the shown text
+    // so that it stays where it is, and paints again what moved on the screen below a change within it.
+    void keepTextInPlace(const QList<ScriptDocumentLayout::HeightChange>& changes);
     // Scrolls down by `delta` pixels, carrying the part of a pixel a scroll bar cannot take to the next call.
     void scrollTextBy(qreal delta);
 
@@ -336,7 +337,8 @@ private:
     ScriptStyler::LineObserver lineStyledObserver;
     StylingBacklog backlog;
     qsizetype sliceLength = 16384;
-    QTimer sliceTimer;
+    IdleSteps stylingSteps;
+    bool isSliceScheduled = false;
 
     QStringList characterNames;
     bool isPastingPlainText = false;

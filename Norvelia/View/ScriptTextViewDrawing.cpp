@@ -89,12 +89,28 @@ void ScriptTextView::flashLine(qsizetype position)
     flash.start(QRectF(x, lines.top() - 2, std::max<qreal>(viewport()->width() - 2 * x, 120), lines.height() + 4));
 }
 
-void ScriptTextView::keepTextInPlace(qreal bottom, qreal delta)
+void ScriptTextView::keepTextInPlace(const QList<ScriptDocumentLayout::HeightChange>& changes)
 {
     QScrollBar* scroller = verticalScrollBar();
-    if (bottom - delta > scroller->value())
+    const qreal top = scroller->value();
+    qreal shift = 0;
+    std::optional<qreal> movedFrom;
+    for (const auto& [bottom, delta] : changes) {
+        // A block that ended above the shown text before it changed: the text shown moved with it.
+        if (bottom - delta <= top + shift) {
+            shift += delta;
+            continue;
+        }
+        movedFrom = std::min(bottom, bottom - delta);
+        break;
+    }
+    if (shift != 0)
+        scrollTextBy(shift);
+    if (!movedFrom)
         return;
-    scrollTextBy(delta);
+    const int y = std::max(int(std::floor(*movedFrom)) - scroller->value(), 0);
+    if (y < viewport()->height())
+        viewport()->update(0, y, viewport()->width(), viewport()->height() - y);
 }
 
 void ScriptTextView::scrollTextBy(qreal delta)

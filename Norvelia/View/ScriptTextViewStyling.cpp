@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 using namespace Kestrine;
@@ -150,10 +151,16 @@ void ScriptTextView::scheduleSlice()
 {
     if (backlog.isEmpty())
         return;
-    if (onStylingSliceDue)
+    if (onStylingSliceDue) {
         onStylingSliceDue();
-    else
-        sliceTimer.start(0);
+        return;
+    }
+    if (std::exchange(isSliceScheduled, true))
+        return;
+    stylingSteps.post([this] {
+        isSliceScheduled = false;
+        styleNextSlice();
+    });
 }
 
 qsizetype ScriptTextView::firstVisiblePosition() const

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -253,9 +254,15 @@ TEST_F(ScriptDocumentLayoutView, TextShownStaysInPlaceWhileTheBlocksAboveAreLaid
     const QTextCursor shown = view.cursorForPosition(QPoint(300, 40));
     const int top = view.cursorRect(shown).top();
     const int offset = scroller->value();
-    idle.runAll();
+    QSignalSpy scrolls(scroller, &QScrollBar::valueChanged);
+    while (idle.hasStep()) {
+        const qsizetype before = scrolls.count();
+        idle.runOne();
+        // One scroll for a whole slice of blocks, not one for each.
+        EXPECT_LE(scrolls.count() - before, 1);
+        EXPECT_NEAR(view.cursorRect(shown).top(), top, 1);
+    }
     EXPECT_NE(scroller->value(), offset);
-    EXPECT_NEAR(view.cursorRect(shown).top(), top, 1);
 }
 
 TEST_F(ScriptDocumentLayoutView, TheSecondPageOnTheSameDocumentShowsAndTakesClicksToo)

@@ -66,4 +66,20 @@ TEST(ScriptTextDocument, RawTextFollowsEveryEdit)
     }
 }
 
+// A copy handed out for the index or the document shares the text until the events waiting are done; then
+// the document holds its own again, so the next key edits it in place instead of copying a long text.
+TEST(ScriptTextDocument, TakesItsTextBackOnceTheWaitingEventsAreDone)
+{
+    ScriptTextView view;
+    showFocused(view);
+    loadMarked(view, u"+ 甲‸"_s);
+    const QString handedOut = view.toRawText();
+    EXPECT_EQ(view.toRawText().constData(), handedOut.constData());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(view.toRawText().constData(), handedOut.constData());
+    typeText(view, u"乙"_s);
+    EXPECT_EQ(handedOut, u"+ 甲"_s);
+    EXPECT_EQ(view.toRawText(), u"+ 甲乙"_s);
+}
+
 }

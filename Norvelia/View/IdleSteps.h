@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace Norvelia {
+
+// Runs steps of work cut into slices on the main thread's event loop, each after every event already
+// waiting, a pending paint included: Qt posts a widget's paint request at low priority, and a step goes
+// below it, so a slice never holds back the paint of a key. A step waiting when this object goes never runs.
+class IdleSteps : public QObject {
+public:
+    using QObject::QObject;
+
+    void post(std::function<void()> step);
+
+protected:
+    bool event(QEvent* event) override;
+};
+
+}
