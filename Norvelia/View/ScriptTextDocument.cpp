@@ -1,6 +1,7 @@
 #include "View/ScriptTextDocument.h"
 
 #include "View/ScriptDocumentLayout.h"
+#include "View/ScriptTextView.h"
 
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -98,6 +99,17 @@ void ScriptTextDocument::noteContentsChange(qsizetype position, qsizetype remove
         return;
     emit textReplaced(position, removedText, insertedText);
     emit charactersEdited(position, removedText.size(), insertedText.size());
+}
+
+void ScriptTextDocument::noteLiveDictationChanged(ScriptTextView* view)
+{
+    dictatingView = view;
+    emit liveDictationChanged();
+}
+
+ScriptTextView* ScriptTextDocument::liveDictationView() const
+{
+    return dictatingView;
 }
 
 QString ScriptTextDocument::rawTextBetween(qsizetype position, qsizetype end) const

@@ -91,6 +91,13 @@ public:
     qreal horizontalTextMargin() const;
     qreal verticalTextMargin() const;
 
+    // Partial dictated text lives in the view it was dictated into, and every view of the document shows it
+    // pale. That view reports here whenever its live text comes, is replaced or goes (with `view` none when
+    // it went); an edit that only moves it needs no report, since the overlays move with the text.
+    void noteLiveDictationChanged(ScriptTextView* view);
+    // The view that holds the live dictated text; none when there is none.
+    ScriptTextView* liveDictationView() const;
+
     // Replaces the whole text by what `fill` inserts through the cursor, each "\n" breaking a line. This is a
     // load, not an edit: the text is laid out again a bit at a time, as after setPlainText, and the document
     // counts as unmodified.
@@ -106,6 +113,8 @@ signals:
     void textReplaced(qsizetype position, const QString& removedText, const QString& insertedText);
     // loadText replaced the whole text.
     void textLoaded();
+    // The live dictated text came, was replaced or went: the views paint it anew.
+    void liveDictationChanged();
 
 private:
     void noteContentsChange(qsizetype position, qsizetype removed, qsizetype added);
@@ -127,6 +136,7 @@ private:
     UndoRecording recording;
     DocumentUndoStack ownHistory;
     QPointer<DocumentUndoStack> history{&ownHistory};
+    QPointer<ScriptTextView> dictatingView;
 };
 
 }

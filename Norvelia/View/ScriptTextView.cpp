@@ -45,6 +45,7 @@ void ScriptTextView::setUp()
     connect(textDocument, &ScriptTextDocument::textReplaced, this, &ScriptTextView::recordReplacement);
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
     connect(textDocument, &ScriptTextDocument::textLoaded, this, &ScriptTextView::noteTextLoaded);
+    connect(textDocument, &ScriptTextDocument::liveDictationChanged, this, &ScriptTextView::refreshOverlays);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::restartInsertionPoint);
     connect(&caretBlink, &CaretBlink::shownChanged, this, &ScriptTextView::refreshInsertionPoint);
@@ -227,8 +228,10 @@ void ScriptTextView::refreshOverlays()
                && *activeLine < shownIndex->lines().size()) {
         overlays = ViewOverlays::activeScriptLine(*textDocument, shownIndex->lines()[*activeLine], scriptStyleSheet());
     }
-    if (liveDictation)
-        ViewOverlays::addLiveDictation(overlays, *textDocument, *liveDictation, scriptStyleSheet());
+    // The live text may have been dictated into the other page: both pages show it pale.
+    const ScriptTextView* dictating = textDocument->liveDictationView();
+    if (const std::optional<TextRange> live = dictating ? dictating->liveDictationRange() : std::nullopt)
+        ViewOverlays::addLiveDictation(overlays, *textDocument, *live, scriptStyleSheet());
     setExtraSelections(overlays);
 }
 
@@ -272,8 +275,10 @@ void ScriptTextView::noteTextLoaded()
     viewport()->update();
     // The loaded text holds no dictated text.
     liveDictationText.clear();
-    if (std::exchange(liveDictation, std::nullopt))
+    if (std::exchange(liveDictation, std::nullopt)) {
+        textDocument->noteLiveDictationChanged(nullptr);
         emit liveDictationEnded();
+    }
 }
 
 void ScriptTextView::noteCaretMoved()

@@ -194,11 +194,11 @@ public:
     // Replaces the edit's range and selects its selection, as one undo step; nothing when the view is read
     // only or the range does not lie in the text.
     void applyTextEdit(const Kestrine::TextEdit& edit);
-    // Puts dictated text in place of `range`. Partial text (not final) is shown paler, makes no undo step and
-    // stays live: it replaces the live text there was (a range elsewhere drops that first; one overlapping
-    // it is refused) and then moves with every edit made on either page. An edit that touches it, a load or
-    // a step of the history ends it (liveDictationEnded). The final text is one step. The range of the
-    // inserted text, or none when nothing was replaced.
+    // Puts dictated text in place of `range`. Partial text (not final) is shown paler on every view of the
+    // document, makes no undo step and stays live: it replaces the live text there was (a range elsewhere
+    // drops that first; one overlapping it is refused) and then moves with every edit made on either page.
+    // An edit that touches it, a load or a step of the history ends it (liveDictationEnded). The final text
+    // is one step. The range of the inserted text, or none when nothing was replaced.
     std::optional<Kestrine::TextRange> replaceTextForDictation(const QString& text, Kestrine::TextRange range,
                                                                bool isFinal);
     // The live partial dictated text; none when there is none.

@@ -74,8 +74,9 @@ void ScriptTextView::putDictatedText(const QString& text, TextRange range, bool 
     cursor.insertText(text);
     liveDictation = text.isEmpty() ? std::nullopt : std::optional(TextRange{range.location, text.size()});
     liveDictationText = text;
-    // The pale look is painted over the text, so no restyle of its line takes it away while it is live.
-    refreshOverlays();
+    // The pale look is painted over the text on every page, so no restyle of its line takes it away while it
+    // is live.
+    textDocument->noteLiveDictationChanged(liveDictation ? this : nullptr);
 }
 
 void ScriptTextView::dropLiveDictation()

@@ -301,7 +301,7 @@ void ScriptTextView::recordReplacement(qsizetype position, const QString& remove
                                                  recording.isTyping, startsRun));
     }
     if (hasEndedLiveDictation) {
-        refreshOverlays();
+        textDocument->noteLiveDictationChanged(nullptr);
         emit liveDictationEnded();
     }
 }

@@ -10,9 +10,9 @@
 
 // The looks a view paints over the shared text without writing them into the document: the markers of the
 // caret's line brought out of their faintness, the dimming of focus mode and the pale ink of live dictated
-// text. They are the view's extra
-// selections, which Qt paints over the document's formats, so each view of a document (the second page
-// too) shows only its own caret's line and its own dimming.
+// text. They are the view's extra selections, which Qt paints over the document's formats, so each view of a
+// document (the second page too) shows only its own caret's line and its own dimming; the live dictated text,
+// which belongs to the document's text, every view shows.
 namespace Norvelia::ViewOverlays {
 
 using Overlays = QList<QTextEdit::ExtraSelection>;

@@ -144,15 +144,15 @@ void VoiceEngineCard::refreshWhisperUI()
     const WhisperModelStatus& status = manager.status();
     switch (status.kind) {
     case Kind::downloading:
-        actionButton->setText(u"下载中…"_s);
+    case Kind::verifying:
+        actionButton->setText(status.kind == Kind::downloading ? u"下载中…"_s : u"校验中…"_s);
         actionButton->setEnabled(false);
         progress->setRange(0, progressSteps);
         progress->setValue(int(std::lround(std::clamp(status.progress, 0.0, 1.0) * progressSteps)));
         progress->show();
         break;
-    case Kind::verifying:
     case Kind::loading:
-        actionButton->setText(status.kind == Kind::loading ? u"加载中…"_s : u"校验中…"_s);
+        actionButton->setText(u"加载中…"_s);
         actionButton->setEnabled(false);
         // An empty range makes the bar run without a value.
         progress->setRange(0, 0);

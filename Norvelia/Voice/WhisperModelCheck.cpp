@@ -65,10 +65,27 @@ std::optional<FileStamp> recordedStamp(const QString& path, const QByteArray& sh
 
 }
 
-std::optional<QByteArray> sha256(QIODevice& device)
+std::optional<QByteArray> sha256(QIODevice& device, const Progress& onProgress)
 {
+    // A piece small enough for many reports on a model of hundreds of megabytes, large enough that reading
+    // costs no more than in one go.
+    constexpr qint64 pieceSize = 1 << 20;
+    const qint64 total = device.isSequential() ? 0 : device.size() - device.pos();
+    const auto report = [&](qint64 done) {
+        if (onProgress && total > 0)
+            onProgress(std::min(1.0, double(done) / double(total)));
+    };
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&device))
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    qint64 done = 0;
+    report(done);
+    qint64 read = 0;
+    while ((read = device.read(piece.data(), pieceSize)) > 0) {
+        hash.addData(QByteArrayView(piece.constData(), read));
+        done += read;
+        report(done);
+    }
+    if (!device.atEnd())
         return std::nullopt;
     return hash.result().toHex();
 }
@@ -78,7 +95,7 @@ QString recordPath(const QString& modelPath)
     return modelPath + u".checked"_s;
 }
 
-void checkFile(const QString& path, const WhisperModelFile& expected, const Hasher& hash)
+void checkFile(const QString& path, const WhisperModelFile& expected, const Hasher& hash, const Progress& onProgress)
 {
     const QFileInfo info(path);
     QFile file(path);
@@ -94,7 +111,7 @@ void checkFile(const QString& path, const WhisperModelFile& expected, const Hash
     const QString record = recordPath(path);
     if (recordedStamp(record, expected.sha256) == before)
         return;
-    if (hash(file) != expected.sha256)
+    if (hash(file, onProgress) != expected.sha256)
         throw WhisperModelError(WhisperModelError::Case::checksumMismatch, expected.name);
     // A file that changed while it was hashed is not recorded: its next load hashes it again.
     if (FileStamp::ofDescriptor(file.handle()) != before)

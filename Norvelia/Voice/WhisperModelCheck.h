@@ -22,9 +22,14 @@ namespace Norvelia {
 // can set back, and replacing it changes its inode, so a recorded file is the file that was hashed.
 namespace WhisperModelCheck {
 
-// The lower-case hex SHA-256 of everything left in the device; none when reading fails.
-using Hasher = std::function<std::optional<QByteArray>(QIODevice& device)>;
-std::optional<QByteArray> sha256(QIODevice& device);
+// How far a hash has read: the fraction of the device's bytes, 0 as it begins and 1 when it has read them all.
+// Called on the hashing thread.
+using Progress = std::function<void(double fraction)>;
+
+// The lower-case hex SHA-256 of everything left in the device, reporting its progress to `onProgress` as it
+// reads (a piece at a time); none when reading fails.
+using Hasher = std::function<std::optional<QByteArray>(QIODevice& device, const Progress& onProgress)>;
+std::optional<QByteArray> sha256(QIODevice& device, const Progress& onProgress = {});
 
 // Where the passed check of the model at `modelPath` is recorded.
 QString recordPath(const QString& modelPath);
@@ -35,8 +40,10 @@ QString recordPath(const QString& modelPath);
 void recordCheck(const QString& modelPath, int descriptor, const QByteArray& sha256);
 
 // Throws WhisperModelError when the file is missing, has another size or another SHA-256. Hashes with
-// `hash` unless the record vouches for the file; records every check that passes by hashing.
-void checkFile(const QString& path, const WhisperModelFile& expected, const Hasher& hash = sha256);
+// `hash`, which reports to `onProgress`, unless the record vouches for the file; records every check that
+// passes by hashing.
+void checkFile(const QString& path, const WhisperModelFile& expected, const Hasher& hash = sha256,
+    const Progress& onProgress = {});
 
 }
 

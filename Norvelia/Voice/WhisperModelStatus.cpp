@@ -5,11 +5,20 @@ using namespace Kestrine;
 
 namespace Norvelia {
 
+namespace {
+
+QString withPercent(const QString& stage, double progress)
+{
+    return stage + QString::asprintf(" %.0f", progress * 100) + u"%…"_s;
+}
+
+}
+
 QString WhisperModelStatus::text() const
 {
     switch (kind) {
     case Kind::downloading:
-        return u"正在下载离线模型 "_s + QString::asprintf("%.0f", progress * 100) + u"%…"_s;
+        return withPercent(u"正在下载离线模型"_s, progress);
     case Kind::ready:
         return u"已就绪 · "_s + (tier == WhisperModelTier::small ? u"Small"_s : u"Turbo"_s) + u" 本机离线"_s;
     case Kind::error:
@@ -19,7 +28,7 @@ QString WhisperModelStatus::text() const
     case Kind::loading:
         return u"正在加载神经网络引擎…"_s;
     case Kind::verifying:
-        return u"正在校验离线模型…"_s;
+        return withPercent(u"正在校验离线模型"_s, progress);
     }
     return {};
 }
@@ -30,6 +39,7 @@ bool operator==(const WhisperModelStatus& left, const WhisperModelStatus& right)
         return false;
     switch (left.kind) {
     case WhisperModelStatus::Kind::downloading:
+    case WhisperModelStatus::Kind::verifying:
         return left.progress == right.progress;
     case WhisperModelStatus::Kind::ready:
         return left.tier == right.tier;
@@ -37,7 +47,6 @@ bool operator==(const WhisperModelStatus& left, const WhisperModelStatus& right)
         return left.message == right.message;
     case WhisperModelStatus::Kind::notDownloaded:
     case WhisperModelStatus::Kind::loading:
-    case WhisperModelStatus::Kind::verifying:
         return true;
     }
     return false;

@@ -20,7 +20,8 @@ struct WhisperModelStatus {
         notDownloaded,
         // A model is being loaded from its folder.
         loading,
-        // A model file with no record of a passed check is being hashed before it loads.
+        // A model file with no record of a passed check is being hashed before it loads; `progress` is the
+        // part hashed, 0 to 1.
         verifying,
     };
 
@@ -34,12 +35,12 @@ struct WhisperModelStatus {
     static WhisperModelStatus error(const QString& message) { return {Kind::error, 0, {}, message}; }
     static WhisperModelStatus notDownloaded() { return {}; }
     static WhisperModelStatus loading() { return {Kind::loading, 0, {}, {}}; }
-    static WhisperModelStatus verifying() { return {Kind::verifying, 0, {}, {}}; }
+    static WhisperModelStatus verifying(double progress) { return {Kind::verifying, progress, {}, {}}; }
 
     // A download, check or load runs, after which the model is ready or the status says why not.
     bool isPreparing() const { return kind == Kind::downloading || kind == Kind::loading || kind == Kind::verifying; }
 
-    // The text shown for the status: "正在下载离线模型 37%…", "已就绪 · Small 本机离线", ...
+    // The text shown for the status: "正在下载离线模型 37%…", "正在校验离线模型 37%…", "已就绪 · Small 本机离线", ...
     QString text() const;
 
     friend bool operator==(const WhisperModelStatus& left, const WhisperModelStatus& right);

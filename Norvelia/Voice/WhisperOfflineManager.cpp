@@ -253,15 +253,18 @@ void WhisperOfflineManager::startLoad(WhisperModelTier tier, const QString& fold
         QString failure;
         try {
             const QString path = folder + u'/' + file.name;
-            // Hashing a model takes seconds, so the author sees it; a recorded model loads at once.
-            bool isHashed = false;
-            WhisperModelCheck::checkFile(path, file, [&](QIODevice& device) {
-                isHashed = true;
-                showStatus(WhisperModelStatus::verifying());
-                return hash(device);
+            // Hashing a model takes seconds, so the author sees how far it has come; a recorded model loads
+            // at once. Only whole percents that rise are shown: a large model is read in hundreds of pieces.
+            int shownPercent = -1;
+            WhisperModelCheck::checkFile(path, file, hash, [&](double fraction) {
+                const int percent = int(std::clamp(fraction, 0.0, 1.0) * 100);
+                if (percent <= shownPercent)
+                    return;
+                shownPercent = percent;
+                showStatus(WhisperModelStatus::verifying(percent / 100.0));
             });
-            if (isHashed)
-                showStatus(WhisperModelStatus::loading());
+            // Again after a check; the status stands unchanged when there was none.
+            showStatus(WhisperModelStatus::loading());
             recognizer = load(path);
         } catch (const Error& error) {
             failure = error.description();

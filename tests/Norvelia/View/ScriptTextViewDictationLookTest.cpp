@@ -3,6 +3,7 @@
 #include "View/AdaptivePalette.h"
 #include "View/AppearanceMonitor.h"
 
+#include <array>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,31 @@ QColor paleInk()
 QColor shownColorAt(const ScriptTextView& view, qsizetype position)
 {
     return overlayColorAt(view, position).value_or(formatAt(view, position).foreground().color());
+}
+
+// The darkest pixel of the live text is well lighter than that of the typed text before it on its line: ink
+// at 0.58 on paper lies over a third of the way from typed text to the paper.
+void expectPaintedPale(const ScriptTextView& view, const QImage& image, TextRange live)
+{
+    // The darkest pixel of a stretch of text on one line, the caret after it left out.
+    const auto darkestIn = [&](TextRange range) {
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(int(range.location));
+        const QRect first = view.cursorRect(cursor);
+        cursor.setPosition(int(range.end()));
+        const QRect last = view.cursorRect(cursor);
+        int darkest = 255;
+        for (int y = first.top(); y <= last.bottom(); ++y) {
+            for (int x = first.left() + 2; x < last.left() - 2; ++x)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+        return darkest;
+    };
+    const int paper = qGray(view.palette().color(QPalette::Base).rgb());
+    const int typed = darkestIn(TextRange{offsetOf(view, u"她说道"_s), 3});
+    const int dictated = darkestIn(live);
+    EXPECT_GT(dictated - typed, (paper - typed) / 3) << typed << " " << dictated << " " << paper;
+    EXPECT_LT(dictated, paper);
 }
 
 class ScriptTextViewDictationLook : public ::testing::Test {
@@ -55,31 +81,6 @@ protected:
     {
         for (qsizetype position = range.location; position < range.end(); ++position)
             EXPECT_EQ(shownColorAt(view, position), color) << row << " at " << position;
-    }
-
-    // The darkest pixel of the live text is well lighter than that of the typed text before it on its line:
-    // ink at 0.58 on paper lies over a third of the way from typed text to the paper.
-    void expectPaintedPale(const QImage& image, TextRange live)
-    {
-        // The darkest pixel of a stretch of text on one line, the caret after it left out.
-        const auto darkestIn = [&](TextRange range) {
-            QTextCursor cursor = view.textCursor();
-            cursor.setPosition(int(range.location));
-            const QRect first = view.cursorRect(cursor);
-            cursor.setPosition(int(range.end()));
-            const QRect last = view.cursorRect(cursor);
-            int darkest = 255;
-            for (int y = first.top(); y <= last.bottom(); ++y) {
-                for (int x = first.left() + 2; x < last.left() - 2; ++x)
-                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
-            }
-            return darkest;
-        };
-        const int paper = qGray(view.palette().color(QPalette::Base).rgb());
-        const int typed = darkestIn(TextRange{offsetOf(view, u"她说道"_s), 3});
-        const int dictated = darkestIn(live);
-        EXPECT_GT(dictated - typed, (paper - typed) / 3) << typed << " " << dictated << " " << paper;
-        EXPECT_LT(dictated, paper);
     }
 
     ScriptTextView view;
@@ -175,6 +176,54 @@ TEST_F(ScriptTextViewDictationLook, PaleTextIsPaintedPale)
         styleAll(view);
         const QImage image = view.viewport()->grab().toImage();
         image.save(u"/tmp/live-dictation-look%1.png"_s.arg(isFocusMode ? u"-focus"_s : QString()));
-        expectPaintedPale(image, live);
+        expectPaintedPale(view, image, live);
+    }
+}
+
+TEST(ScriptTextViewDictationLookPages, LiveTextIsPaleOnBothPagesWhereverItMovesUntilItEnds)
+{
+    DualPages pages;
+    const std::array<ScriptTextView*, 2> both {pages.firstPage, pages.secondPage};
+    loadMarked(*pages.firstPage, u"# 第一场\n林夏\n她说道‸"_s);
+    styleAll(*pages.secondPage);
+    const qsizetype start = pages.firstPage->toRawText().size();
+    const auto expectPaleOnBothPages = [&](TextRange live, const char* row) {
+        for (ScriptTextView* page : both) {
+            SCOPED_TRACE(page == pages.firstPage ? "first page" : "second page");
+            for (qsizetype position = live.location; position < live.end(); ++position)
+                EXPECT_EQ(shownColorAt(*page, position), paleInk()) << row << " at " << position;
+            EXPECT_NE(shownColorAt(*page, offsetOf(*page, u"林夏"_s)), paleInk()) << row;
+        }
+    };
+
+    // Dictated into the first page; the window restyles both pages after each partial result.
+    const std::optional<TextRange> live =
+        pages.firstPage->replaceTextForDictation(u"说话中说话中"_s, TextRange{start, 0}, false);
+    ASSERT_TRUE(live);
+    expectPaleOnBothPages(*live, "put in");
+    for (ScriptTextView* page : both)
+        restyle(*page);
+    expectPaleOnBothPages(*live, "restyled");
+    pages.window.grab().save(u"/tmp/live-dictation-two-pages.png"_s);
+    for (ScriptTextView* page : both) {
+        SCOPED_TRACE(page == pages.firstPage ? "first page painted" : "second page painted");
+        expectPaintedPale(*page, page->viewport()->grab().toImage(), *live);
+    }
+
+    // An edit on the second page above it moves it on both pages.
+    QTextCursor above = pages.secondPage->textCursor();
+    above.setPosition(0);
+    above.insertText(u"甲"_s);
+    const TextRange moved {live->location + 1, live->length};
+    ASSERT_EQ(pages.firstPage->liveDictationRange(), moved);
+    for (ScriptTextView* page : both)
+        restyle(*page);
+    expectPaleOnBothPages(moved, "moved");
+
+    pages.firstPage->replaceTextForDictation(u"说话中。"_s, moved, true);
+    for (ScriptTextView* page : both) {
+        SCOPED_TRACE(page == pages.firstPage ? "first page at the end" : "second page at the end");
+        for (const QTextEdit::ExtraSelection& overlay : page->extraSelections())
+            EXPECT_NE(overlay.format.foreground().color(), paleInk());
     }
 }

@@ -4,8 +4,10 @@
 #include "OfflineModelSetup.h"
 #include "Voice/VoiceDictationEngine.h"
 #include "Voice/VoiceLexicon.h"
+#include "Voice/VoiceWritingBar.h"
 #include "Voice/WhisperModelCheck.h"
 
+#include <QLabel>
 #include <QNetworkProxy>
 #include <QTest>
 
@@ -74,7 +76,8 @@ protected:
     }
 
     // A manager that downloads from the local repository, on a processor that lacks `missing`, and whose
-    // hashing and loading of a model each wait for the test's release.
+    // loading of a model waits for the test's release. Its hashing makes the reports of hashReports, each
+    // followed by a wait for a release, and then hashes.
     void makeHeldManager(const QStringList& missing = {})
     {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
@@ -86,8 +89,11 @@ protected:
         });
         services.repository = server.repository();
         services.missingInstructionSets = [missing] { return missing; };
-        services.hashModel = [this](QIODevice& device) {
-            hashStep.pass();
+        services.hashModel = [this](QIODevice& device, const WhisperModelCheck::Progress& onProgress) {
+            for (const double fraction : hashReports) {
+                onProgress(fraction);
+                hashStep.pass();
+            }
             return WhisperModelCheck::sha256(device);
         };
         manager = std::make_unique<WhisperOfflineManager>(services);
@@ -136,6 +142,7 @@ protected:
     std::shared_ptr<ScriptedRecognizer> offlineRecognizer = std::make_shared<ScriptedRecognizer>();
     LocalModelServer server;
     HeldStep hashStep;
+    std::vector<double> hashReports = {0};
     HeldStep loadStep;
     std::unique_ptr<WhisperOfflineManager> manager;
     std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
@@ -294,22 +301,40 @@ TEST_F(DictationEngineTest, ADownloadAskedForShowsItsProgressAndItsLoadThenListe
     EXPECT_EQ(capture->startCount, 1);
 }
 
-TEST_F(DictationEngineTest, AModelAtHandShowsItsCheckAndItsLoadThenListens)
+TEST_F(DictationEngineTest, AModelAtHandShowsHowFarItsCheckHasComeInTheBarThenItsLoadThenListens)
 {
     setup.installModel(WhisperModelTier::small, "model bytes");
     setup.choose(VoiceEngineKind::whisperOffline);
+    hashReports = {0, 0.004, 0.25, 0.5, 0.999, 1, 1.3};
     makeHeldManager();
+    VoiceWritingBar bar;
+    bar.resize(900, VoiceWritingBar::barHeight);
+    bar.setVoiceMode(true);
+    bar.show();
+    QStringList shown;
+    engine->onStateChange = [&](const State& state) {
+        bar.updateState(state);
+        shown.append(bar.findChild<QLabel*>(u"voice.status"_s)->text());
+    };
     engine->start();
 
-    ASSERT_TRUE(waitForState(State::waitingForModel(u"正在校验离线模型…"_s)));
+    const State begun = State::waitingForModel(u"正在校验离线模型 0%…"_s);
+    ASSERT_TRUE(waitForState(begun));
     EXPECT_TRUE(engine->state().isListeningOrAboutTo());
     // Asked again while waiting: nothing changes.
     engine->start();
-    EXPECT_EQ(engine->state(), State::waitingForModel(u"正在校验离线模型…"_s));
-    hashStep.release();
+    EXPECT_EQ(engine->state(), begun);
+    hashStep.release(int(hashReports.size()));
     ASSERT_TRUE(waitForState(State::waitingForModel(u"正在加载神经网络引擎…"_s)));
     loadStep.release();
     ASSERT_TRUE(waitForState(State::listening()));
+
+    // From the first report of the check on (the load was shown while the check had not yet begun).
+    ASSERT_TRUE(shown.contains(begun.message));
+    EXPECT_EQ(shown.sliced(shown.indexOf(begun.message)),
+        (QStringList {u"正在校验离线模型 0%…"_s, u"正在校验离线模型 25%…"_s, u"正在校验离线模型 50%…"_s,
+            u"正在校验离线模型 99%…"_s, u"正在校验离线模型 100%…"_s, u"正在加载神经网络引擎…"_s, u"请求权限…"_s,
+            u"听写中"_s}));
     EXPECT_EQ(speech->requestCount, 0);
     EXPECT_EQ(capture->startCount, 1);
 }

@@ -8,6 +8,7 @@
 #include "Voice/VoiceConfigPopover.h"
 #include "Voice/VoiceEngineCard.h"
 #include "Voice/VoiceSlotConfigViewController.h"
+#include "Voice/WhisperModelCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -265,6 +267,40 @@ TEST_F(VoiceSlotConfigTest, TheEngineCardFollowsTheManager)
     EXPECT_EQ(card->modelActionButton()->text(), u"下载并启用"_s);
     EXPECT_FALSE(card->progressBar()->isVisible());
     server.resume();
+}
+
+TEST_F(VoiceSlotConfigTest, TheEngineCardShowsHowFarTheCheckOfAModelHasCome)
+{
+    setup.installModel(WhisperModelTier::small, "model bytes");
+    setup.choose(VoiceEngineKind::whisperOffline);
+    DictationTestDoubles::HeldStep hashStep;
+    // Even when the test stops early, the hash goes on and the manager ends before the step is gone.
+    const auto endHeldHash = qScopeGuard([&] {
+        hashStep.release(100);
+        manager.reset();
+    });
+    WhisperOfflineServices services =
+        setup.services([](const QString&) { return std::make_shared<DictationTestDoubles::ScriptedRecognizer>(); });
+    services.hashModel = [&](QIODevice& device, const WhisperModelCheck::Progress& onProgress) {
+        onProgress(0.4);
+        hashStep.pass();
+        return WhisperModelCheck::sha256(device);
+    };
+    manager = std::make_unique<WhisperOfflineManager>(services);
+    VoiceEngineCard card(*manager, std::make_shared<DictationTestDoubles::FakeSpeechRecognizer>());
+    card.show();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->status() == WhisperModelStatus::verifying(0.4); }, 20000));
+    EXPECT_EQ(card.modelStatusLabel()->text(), u"正在校验离线模型 40%…"_s);
+    EXPECT_EQ(card.modelActionButton()->text(), u"校验中…"_s);
+    EXPECT_FALSE(card.modelActionButton()->isEnabled());
+    EXPECT_TRUE(card.progressBar()->isVisible());
+    EXPECT_NEAR(card.progressBar()->value() / double(card.progressBar()->maximum()), 0.4, 0.001);
+
+    hashStep.release();
+    ASSERT_TRUE(OfflineModelSetup::waitWhileLoading(*manager));
+    EXPECT_EQ(card.modelActionButton()->text(), u"已就绪"_s);
+    EXPECT_FALSE(card.progressBar()->isVisible());
 }
 
 TEST_F(VoiceSlotConfigTest, SystemDictationIsShownUnavailableAndKeepsAStoredChoice)

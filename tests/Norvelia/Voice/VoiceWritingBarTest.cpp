@@ -143,9 +143,9 @@ TEST_F(VoiceWritingBarTest, StatesShowTheirTextsColoursAndTips)
          u"正在请求麦克风与语音识别权限"_s, true, {}},
         {"ModelMissing", State::modelMissing(u"离线模型未下载"_s), u"离线模型未下载"_s, &AdaptivePalette::accentColor,
          &AdaptivePalette::accentColor, u"离线模型未下载"_s, false, u"离线模型未下载"_s},
-        {"WaitingForModel", State::waitingForModel(u"正在校验离线模型…"_s), u"正在校验离线模型…"_s,
+        {"WaitingForModel", State::waitingForModel(u"正在校验离线模型 37%…"_s), u"正在校验离线模型 37%…"_s,
          &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor,
-         u"正在校验离线模型…（就绪后自动开始听写）"_s, false, {}},
+         u"正在校验离线模型 37%…（就绪后自动开始听写）"_s, false, {}},
     };
     bar.setVoiceMode(true);
     QString meterTip;
@@ -193,7 +193,7 @@ TEST_F(VoiceWritingBarTest, TheOfflineModelsMessagesStayReadableInTheNarrowestBa
         {"turbo-missing", State::modelMissing(u"离线模型未下载：Large-v3 Turbo 旗舰版（约 630 MB）"_s)},
         {"download-failed", State::modelMissing(u"模型异常：模型下载失败：服务器返回 HTTP 404"_s)},
         {"downloading", State::waitingForModel(u"正在下载离线模型 37%…"_s)},
-        {"verifying", State::waitingForModel(u"正在校验离线模型…"_s)},
+        {"verifying", State::waitingForModel(u"正在校验离线模型 100%…"_s)},
         {"loading", State::waitingForModel(u"正在加载神经网络引擎…"_s)},
         {"processor", State::error(u"这台电脑的处理器不支持离线语音识别（需要 AVX2、FMA）"_s)},
     };

@@ -52,10 +52,11 @@ protected:
 
     void check(const WhisperModelFile& expected)
     {
-        WhisperModelCheck::checkFile(modelPath(), expected, [this](QIODevice& device) {
-            ++hashes;
-            return WhisperModelCheck::sha256(device);
-        });
+        WhisperModelCheck::checkFile(modelPath(), expected,
+            [this](QIODevice& device, const WhisperModelCheck::Progress& onProgress) {
+                ++hashes;
+                return WhisperModelCheck::sha256(device, onProgress);
+            });
     }
 
     QTemporaryDir folder;
@@ -76,6 +77,25 @@ TEST(WhisperModelCatalog, EachTierIsAboutTheSizeItsTitleGives)
         EXPECT_LT(std::abs(fileBytes - titleBytes) / titleBytes, 0.15) << fileBytes;
     }
     EXPECT_EQ(catalog.entry(WhisperModelTier::small).file.name, u"ggml-small-q8_0.bin"_s);
+}
+
+TEST_F(WhisperModelCheckTest, AHashReportsHowFarItHasReadPieceByPiece)
+{
+    // Two and a half pieces of a mebibyte.
+    QByteArray bytes(5 << 19, '\0');
+    for (qsizetype index = 0; index < bytes.size(); ++index)
+        bytes[index] = char(index * 7);
+    ASSERT_TRUE(writeFile(modelPath(), bytes));
+    std::vector<double> reports;
+    WhisperModelCheck::checkFile(modelPath(), pinned(bytes), WhisperModelCheck::sha256,
+        [&](double fraction) { reports.push_back(fraction); });
+    EXPECT_EQ(reports, (std::vector<double> {0, 0.4, 0.8, 1}));
+
+    // A record vouches for the file: nothing is read, nothing reported.
+    reports.clear();
+    WhisperModelCheck::checkFile(modelPath(), pinned(bytes), WhisperModelCheck::sha256,
+        [&](double fraction) { reports.push_back(fraction); });
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(WhisperModelCheckTest, AnUnchangedModelIsHashedOnceAndItsRecordIsTheOwnersAlone)

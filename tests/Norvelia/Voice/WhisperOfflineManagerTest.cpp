@@ -48,9 +48,11 @@ protected:
         });
         services.repository = server.repository();
         services.missingInstructionSets = [this] { return missingInstructionSets; };
-        services.hashModel = [this](QIODevice& device) {
+        services.hashModel = [this](QIODevice& device, const WhisperModelCheck::Progress& onProgress) {
             ++hashCount;
-            return WhisperModelCheck::sha256(device);
+            for (const double fraction : hashReports)
+                onProgress(fraction);
+            return WhisperModelCheck::sha256(device, hashReports.empty() ? onProgress : nullptr);
         };
         manager = std::make_unique<WhisperOfflineManager>(services);
         statuses.clear();
@@ -94,6 +96,8 @@ protected:
     QStringList missingInstructionSets;
     // Model files hashed (on the manager's worker).
     std::atomic_int hashCount = 0;
+    // What a hash reports instead of its own progress, when not empty.
+    std::vector<double> hashReports;
     std::unique_ptr<WhisperOfflineManager> manager;
     std::vector<WhisperModelStatus> statuses;
     int notifications = 0;
@@ -117,7 +121,9 @@ TEST(WhisperModelStatus, TextsAndEquality)
         {"error", WhisperModelStatus::error(u"网络中断"_s), u"模型异常：网络中断"_s},
         {"not downloaded", WhisperModelStatus::notDownloaded(), u"未下载（首次需联网下载至本机）"_s},
         {"loading", WhisperModelStatus::loading(), u"正在加载神经网络引擎…"_s},
-        {"verifying", WhisperModelStatus::verifying(), u"正在校验离线模型…"_s},
+        {"check begun", WhisperModelStatus::verifying(0), u"正在校验离线模型 0%…"_s},
+        {"check under way", WhisperModelStatus::verifying(0.37), u"正在校验离线模型 37%…"_s},
+        {"check done", WhisperModelStatus::verifying(1), u"正在校验离线模型 100%…"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -128,7 +134,10 @@ TEST(WhisperModelStatus, TextsAndEquality)
     EXPECT_FALSE(WhisperModelStatus::ready(WhisperModelTier::small) == WhisperModelStatus::ready(WhisperModelTier::largeV3Turbo));
     EXPECT_FALSE(WhisperModelStatus::error(u"一"_s) == WhisperModelStatus::error(u"二"_s));
     EXPECT_FALSE(WhisperModelStatus::loading() == WhisperModelStatus::notDownloaded());
-    EXPECT_FALSE(WhisperModelStatus::loading() == WhisperModelStatus::verifying());
+    EXPECT_FALSE(WhisperModelStatus::loading() == WhisperModelStatus::verifying(0));
+    EXPECT_EQ(WhisperModelStatus::verifying(0.5), WhisperModelStatus::verifying(0.5));
+    EXPECT_FALSE(WhisperModelStatus::verifying(0.5) == WhisperModelStatus::verifying(0.51));
+    EXPECT_FALSE(WhisperModelStatus::verifying(0.5) == WhisperModelStatus::downloading(0.5));
 }
 
 TEST_F(WhisperOfflineManagerTest, StoredChoicesReadWithTheirDefaults)
@@ -219,14 +228,28 @@ TEST_F(WhisperOfflineManagerTest, AModelIsHashedAndShownAsCheckedOnlyUntilACheck
     setup.installModel(WhisperModelTier::small, smallModel);
     makeManager();
     ASSERT_TRUE(waitForStatus(Kind::ready));
-    EXPECT_EQ(statuses, (std::vector<WhisperModelStatus> {WhisperModelStatus::verifying(),
-                            WhisperModelStatus::loading(), WhisperModelStatus::ready(WhisperModelTier::small)}));
+    EXPECT_EQ(statuses, (std::vector<WhisperModelStatus> {WhisperModelStatus::verifying(0),
+                            WhisperModelStatus::verifying(1), WhisperModelStatus::loading(),
+                            WhisperModelStatus::ready(WhisperModelTier::small)}));
     EXPECT_EQ(hashCount, 1);
 
     makeManager();
     ASSERT_TRUE(waitForStatus(Kind::ready));
     EXPECT_EQ(statuses, (std::vector<WhisperModelStatus> {WhisperModelStatus::ready(WhisperModelTier::small)}));
     EXPECT_EQ(hashCount, 1);
+}
+
+TEST_F(WhisperOfflineManagerTest, TheCheckShowsEachWholePercentOnceRisingToAHundred)
+{
+    // As a hash might report: finer than a percent, going back once, beyond the end.
+    hashReports = {0, 0.004, 0.25, 0.255, 0.5, 0.3, 0.999, 1, 1.3};
+    setup.installModel(WhisperModelTier::small, smallModel);
+    makeManager();
+    ASSERT_TRUE(waitForStatus(Kind::ready));
+    EXPECT_EQ(statuses, (std::vector<WhisperModelStatus> {WhisperModelStatus::verifying(0),
+                            WhisperModelStatus::verifying(0.25), WhisperModelStatus::verifying(0.5),
+                            WhisperModelStatus::verifying(0.99), WhisperModelStatus::verifying(1),
+                            WhisperModelStatus::loading(), WhisperModelStatus::ready(WhisperModelTier::small)}));
 }
 
 TEST_F(WhisperOfflineManagerTest, ADownloadedModelLoadsWithoutBeingHashedAgain)
@@ -245,10 +268,11 @@ TEST_F(WhisperOfflineManagerTest, ADownloadedModelLoadsWithoutBeingHashedAgain)
         [](const WhisperModelStatus& status) { return status.kind == Kind::verifying; }));
     // The record vouches for the file as it lies: the check passes without hashing.
     int checkHashes = 0;
-    WhisperModelCheck::checkFile(modelPath, setup.catalog.entry(WhisperModelTier::small).file, [&](QIODevice&) {
-        ++checkHashes;
-        return std::optional<QByteArray>();
-    });
+    WhisperModelCheck::checkFile(modelPath, setup.catalog.entry(WhisperModelTier::small).file,
+        [&](QIODevice&, const WhisperModelCheck::Progress&) {
+            ++checkHashes;
+            return std::optional<QByteArray>();
+        });
     EXPECT_EQ(checkHashes, 0);
 }
 
