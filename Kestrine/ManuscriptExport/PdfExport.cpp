@@ -1,17 +1,20 @@
 #include "ManuscriptExport/ManuscriptExport.h"
 
-#include "ManuscriptExport/ManuscriptPDF.h"
+#include "ManuscriptExport/ManuscriptExportError.h"
+#include "ManuscriptExport/PdfWriterModule.h"
 
 namespace Kestrine::ManuscriptExport {
 
 QByteArray pdf(const QString& text)
 {
+    const PdfWriterModule::Table* writer = PdfWriterModule::table();
+    if (!writer)
+        throw ManuscriptExportError(ManuscriptExportError::Case::cannotCreatePDF);
     QByteArray result;
-    ManuscriptPDF writer([&result](QByteArrayView bytes) {
+    writer->render(buildPrintParagraphs(text), [&result](QByteArrayView bytes) {
         result.append(bytes);
         return true;
     });
-    writer.render(buildPrintParagraphs(text));
     return result;
 }
 

@@ -1,9 +1,8 @@
 #include "Texts/LegalCompliance.h"
 
+#include "ManuscriptExport/PdfWriterModule.h"
 #include "Release/ApplicationInfo.h"
 
-#include <pango/pango-utils.h>
-#include <cairo.h>
 #include <unicode/uversion.h>
 #include <zlib.h>
 
@@ -35,6 +34,13 @@ QString icuVersion()
     return QString::fromLatin1(text);
 }
 
+// Pango and Cairo are the PDF writer's, in the module that brings them: their versions are those it loads.
+QString pdfLibraryVersion(const char* (*PdfWriterModule::Table::*version)())
+{
+    const PdfWriterModule::Table* writer = PdfWriterModule::table();
+    return writer ? QString::fromLatin1((writer->*version)()) : QString();
+}
+
 QList<Component> sharedLibraries()
 {
     return {
@@ -43,10 +49,10 @@ QList<Component> sharedLibraries()
          u"https://download.qt.io/archive/qt/"_s, {}},
         {u"ICU "_s + icuVersion(), u"Unicode, Inc."_s,
          u"Unicode License"_s, u"https://github.com/unicode-org/icu"_s, {}},
-        {u"Pango "_s + QString::fromLatin1(pango_version_string()), u"GNOME 项目及 Pango 贡献者"_s,
+        {u"Pango "_s + pdfLibraryVersion(&PdfWriterModule::Table::pangoVersion), u"GNOME 项目及 Pango 贡献者"_s,
          u"GNU Lesser General Public License v2.1 或更高版本（LGPL-2.1-or-later）"_s,
          u"https://gitlab.gnome.org/GNOME/pango"_s, {}},
-        {u"cairo "_s + QString::fromLatin1(cairo_version_string()),
+        {u"cairo "_s + pdfLibraryVersion(&PdfWriterModule::Table::cairoVersion),
          u"cairo 项目贡献者（freedesktop.org）"_s,
          u"GNU Lesser General Public License v2.1（LGPL-2.1）或 Mozilla Public License 1.1（MPL-1.1），任选其一"_s,
          u"https://gitlab.freedesktop.org/cairo/cairo"_s, {}},

@@ -1,5 +1,6 @@
 #include "View/ScriptFindBar.h"
 
+#include "View/AfterFirstPaint.h"
 #include "View/ScriptTextView.h"
 
 #include <QBoxLayout>
@@ -24,7 +25,9 @@ ScriptFindBar::ScriptFindBar(ScriptTextView* view, QWidget* parent)
 {
     setObjectName(u"script.findBar"_s);
     searchField->setPlaceholderText(u"查找"_s);
-    searchField->setClearButtonEnabled(true);
+    // The clear button's icon is looked up in the icon theme; the find bar opens only later, so the first
+    // window does not wait for it.
+    runAfterFirstPaint(*searchField, [this] { searchField->setClearButtonEnabled(true); });
     replacementField->setPlaceholderText(u"替换为"_s);
     auto* previous = new QPushButton(u"上一个"_s, this);
     auto* next = new QPushButton(u"下一个"_s, this);

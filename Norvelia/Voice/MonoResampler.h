@@ -5,38 +5,32 @@
 #include <memory>
 #include <vector>
 
-typedef struct SRC_STATE_tag SRC_STATE;
-
 namespace Norvelia {
 
 // Turns captured audio of one format into 16 kHz mono for the offline recognizer: channels averaged, then
-// resampled with libsamplerate's fastest band-limited converter. It keeps the filter's state between
-// buffers, so a stream converted buffer by buffer has no seams. One converter per input format; used by one
-// thread at a time.
+// resampled with libsamplerate's fastest band-limited converter (SamplerateResampler, in the voice engine's
+// module). It keeps the filter's state between buffers, so a stream converted buffer by buffer has no seams.
+// One converter per input format; used by one thread at a time.
 class MonoResampler {
 public:
     static constexpr int targetRate = 16000;
 
-    // A converter from the rate and channel count, or none when libsamplerate cannot convert from it.
+    // A converter from the rate and channel count, or none when libsamplerate cannot convert from it or the
+    // voice engine's module cannot be loaded.
     static std::unique_ptr<MonoResampler> make(int inputRate, int channelCount);
 
-    ~MonoResampler();
-    MonoResampler(const MonoResampler&) = delete;
-    MonoResampler& operator=(const MonoResampler&) = delete;
+    virtual ~MonoResampler() = default;
 
     // The converted samples of a buffer in this converter's format; empty when the conversion fails.
-    std::vector<float> convert(const AudioBuffer& buffer);
+    virtual std::vector<float> convert(const AudioBuffer& buffer) = 0;
 
     // Room for the output of `frames` input frames: frames × 16000 / rate, plus 16 for the filter's delay,
     // truncated, at least 1.
-    static qsizetype outputCapacity(qsizetype frames, int inputRate);
-
-private:
-    MonoResampler(SRC_STATE* state, int inputRate, int channelCount);
-
-    SRC_STATE* state;
-    int inputRate;
-    int channelCount;
+    static qsizetype outputCapacity(qsizetype frames, int inputRate)
+    {
+        const auto capacity = quint32(double(frames) * (double(targetRate) / inputRate) + 16);
+        return qMax<qsizetype>(capacity, 1);
+    }
 };
 
 }

@@ -1,7 +1,7 @@
 #include "Voice/VoiceDictationEngine.h"
 
-#include "Platform/QtAudioCapture.h"
 #include "Voice/PCM16kAccumulator.h"
+#include "Voice/VoiceEngineModule.h"
 #include "Voice/VoiceLexicon.h"
 #include "Voice/WhisperOfflineManager.h"
 
@@ -65,7 +65,7 @@ private:
 VoiceDictationServices VoiceDictationServices::standard(const QLocale& locale)
 {
     return {
-        std::make_shared<QtAudioCapture>(),
+        std::make_shared<VoiceEngineModule::DeferredAudioCapture>(),
         std::make_shared<SystemMicrophoneAuthorizer>(),
         std::make_shared<SystemSpeechAuthorizer>(),
         systemSpeechRecognizer(locale),

@@ -20,9 +20,10 @@ class OfflineTranscription;
 class PCM16kAccumulator;
 class WhisperOfflineManager;
 
-// What a dictation engine works with. standard() gives the program's own: capture through Qt Multimedia,
-// Linux's authorizers (which allow everything), its system recognizer (which is never available), the
-// shared offline model manager, the steady clock and a timer. Tests give fakes and drive time themselves.
+// What a dictation engine works with. standard() gives the program's own: capture through Qt Multimedia (in
+// the voice engine's module, loaded when capture is first asked for), Linux's authorizers (which allow
+// everything), its system recognizer (which is never available), the shared offline model manager, the
+// steady clock and a timer. Tests give fakes and drive time themselves.
 struct VoiceDictationServices {
     std::shared_ptr<AudioCapture> capture;
     std::shared_ptr<MicrophoneAuthorizer> microphone;

@@ -6,7 +6,7 @@
 #include "Voice/WhisperModelCatalog.h"
 #include "Voice/WhisperModelCheck.h"
 #include "Voice/WhisperModelStatus.h"
-#include "Voice/WhisperRecognizer.h"
+#include "Voice/VoiceEngineModule.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,8 +38,8 @@ struct WhisperOfflineServices {
     WhisperModelCatalog catalog = WhisperModelCatalog::standard();
     QUrl repository = WhisperModelCatalog::standardRepository();
     std::function<std::shared_ptr<OfflineSpeechRecognizer>(const QString& modelPath)> loadRecognizer =
-        &WhisperRecognizer::load;
-    std::function<QStringList()> missingInstructionSets = &WhisperRecognizer::missingInstructionSets;
+        &VoiceEngineModule::loadRecognizer;
+    std::function<QStringList()> missingInstructionSets = &VoiceEngineModule::missingInstructionSets;
     // Hashes a model file that has no record of a passed check (on the worker thread).
     WhisperModelCheck::Hasher hashModel = &WhisperModelCheck::sha256;
 };

@@ -2,6 +2,7 @@
 #include "DictationTestDoubles.h"
 #include "OfflineModelSetup.h"
 #include "TinyWhisperModel.h"
+#include "Voice/VoiceEngineModule.h"
 #include "Voice/VoiceLexicon.h"
 #include "Voice/WhisperOfflineManager.h"
 #include "Voice/WhisperRecognizer.h"
@@ -37,14 +38,15 @@ private:
     std::shared_ptr<OfflineSpeechRecognizer> real;
 };
 
-// Whisper.cpp loading tiny generated models through the manager, as the program loads a downloaded one.
+// Whisper.cpp loading tiny generated models through the manager and the voice engine's module, as the
+// program loads a downloaded one.
 class WhisperRecognizerTest : public testing::Test {
 protected:
     void install(const QByteArray& model)
     {
         setup.installModel(WhisperModelTier::small, model, u"ggml-small-q8_0.bin"_s);
         manager = std::make_unique<WhisperOfflineManager>(setup.services([this](const QString& path) {
-            recognizer = std::make_shared<ThreadNotingRecognizer>(WhisperRecognizer::load(path));
+            recognizer = std::make_shared<ThreadNotingRecognizer>(VoiceEngineModule::loadRecognizer(path));
             return recognizer;
         }));
         OfflineModelSetup::waitWhileLoading(*manager);
