@@ -8,6 +8,8 @@
 // keys, for everyone alike. The editor window (its document open, the index applied, the caret in its text),
 // a bare QTextEdit and a bare QPlainTextEdit of the window's text view's size, at 1 and 10 MB.
 //
+// Key to paint in a 5 MB file of one line, the caret near its start and in its middle.
+//
 // Open: from the window's loadDocumentText of the 1 MB manuscript, which styles the script as it loads it,
 // to the end of its first paint, against QTextEdit::setPlainText of the same text and its first paint. Both
 // are shown and hold the text already.
@@ -51,6 +53,17 @@ constexpr std::chrono::milliseconds idleTime = 250ms;
 const QString& manuscript(qsizetype megabytes)
 {
     return ManuscriptGenerator::cached(megabytes * megabyte);
+}
+
+// 5 MB of one line, as a file without line breaks: a season's lines run together.
+const QString& oneLongLine()
+{
+    static const QString text = [] {
+        QString line = manuscript(5);
+        line.replace(u'\n', u'　');
+        return line;
+    }();
+    return text;
 }
 
 // The size of the window's text view, which the bare editors take so that they show as much.
@@ -152,6 +165,18 @@ void typeIntoEditorWindow(benchmark::State& state)
     EditorSession::closeWindow(window);
 }
 
+// The caret at `percent` of a line of megabytes: the key lays the line out again through the caret's line,
+// the rest of it follows in the idle time.
+void typeIntoLongLine(benchmark::State& state)
+{
+    const QString& text = oneLongLine();
+    EditorWindow& window = EditorSession::openWindow(text);
+    putCaret(*window.textView(), int(text.size() * state.range(0) / 100));
+    idle(idleTime, [&window] { return window.isIndexCurrent(); });
+    measureTyping(state, *window.textView(), [&window] { return window.isIndexCurrent(); });
+    EditorSession::closeWindow(window);
+}
+
 // Times the load to the end of the first paint of the view's viewport; the idle time follows untimed.
 void measureOpen(benchmark::State& state, const QWidget& viewport, const std::function<void()>& load,
     const std::function<bool()>& isAtRest)
@@ -211,6 +236,8 @@ BENCHMARK(openInBareTextEdit)->Apply(opening)->Arg(1);
 BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(10);
 BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(10);
 BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(10);
+BENCHMARK(typeIntoLongLine)->ArgName("percent")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Arg(1)->Arg(50);
 
 }
 

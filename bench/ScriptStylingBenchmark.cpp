@@ -2,9 +2,10 @@
 // manuscripts: opening 1 MB into a bare QTextEdit (setPlainText and the first paint, the floor) against the
 // script view (setRawText and its first, styled paint) and against the editor window (loadDocumentText to
 // its first paint); a 5 MB file of one line and a 50 MB manuscript opened in the editor window, to the first
-// paint and then, while the index is built and the looks are styled in slices, the longest time the main
-// thread was away from its event loop; and the main thread's time per keystroke at 1 and 10 MB in the editor
-// window against the script view alone (the difference is what the window does per key).
+// paint and then, while the index is built, the looks are styled and the text is laid out in slices, the
+// longest time the main thread was away from its event loop; and the main thread's time per keystroke at 1
+// and 10 MB in the editor window against the script view alone (the difference is what the window does per
+// key).
 
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
@@ -14,6 +15,7 @@
 #include "Document/DocumentController.h"
 #include "Editor/EditorWindow.h"
 #include "Editor/SceneNavigator.h"
+#include "View/ScriptDocumentLayout.h"
 #include "View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
@@ -67,13 +69,19 @@ EditorWindow& openWindow(int64_t kind)
     return EditorSession::showWindow(manuscript(kind));
 }
 
-bool isSettled(const EditorWindow& window)
+bool isLaidOut(const EditorWindow& window)
 {
-    return window.isIndexCurrent() && !window.textView()->hasPendingStyling();
+    const auto* layout = qobject_cast<const ScriptDocumentLayout*>(window.textView()->document()->documentLayout());
+    return !layout || !layout->hasPendingLayout();
 }
 
-// Runs the event loop until the index is applied and no styling waits; the longest single turn of the
-// loop, in seconds.
+bool isSettled(const EditorWindow& window)
+{
+    return window.isIndexCurrent() && !window.textView()->hasPendingStyling() && isLaidOut(window);
+}
+
+// Runs the event loop until the index is applied, no styling waits and the text is laid out; the longest
+// single turn of the loop, in seconds.
 double settle(const EditorWindow& window)
 {
     double longest = 0;
@@ -82,7 +90,7 @@ double settle(const EditorWindow& window)
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, double(turn.nsecsElapsed()) / 1e9);
-        if (!isSettled(window) && !window.textView()->hasPendingStyling())
+        if (!isSettled(window) && !window.textView()->hasPendingStyling() && isLaidOut(window))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return longest;

@@ -23,6 +23,63 @@ constexpr int newBlockState = -1;
 // A block that waits for its layout and keeps its earlier height as an estimate.
 constexpr int waitingState = 0;
 
+// Where a block's lines go: their left edge and width, and the format that indents the first and spaces them.
+struct LineFrame {
+    QTextBlockFormat format;
+    qreal left = 0;
+    qreal width = 0;
+};
+
+// The top of the line after the layout's last one, from the top of its first.
+qreal nextLineTop(const QTextLayout& layout, const QTextBlockFormat& format)
+{
+    if (layout.lineCount() == 0)
+        return 0;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    // As Qt's own layout: the line's height in whole pixels, then the format's line height on it.
+    return last.y() + format.lineHeight(std::ceil(last.ascent() + last.descent() + last.leading()), 1);
+}
+
+// The characters the layout's lines hold.
+int laidOutCharacters(const QTextLayout& layout)
+{
+    if (layout.lineCount() == 0)
+        return 0;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    return last.textStart() + last.textLength();
+}
+
+// Adds a line below the others; false when the text has none left.
+bool addLine(QTextLayout& layout, const LineFrame& frame)
+{
+    // Each line's top is read back from the one above, so lines added in pieces stand where lines added at
+    // once would.
+    const qreal top = nextLineTop(layout, frame.format);
+    const qreal indent = layout.lineCount() == 0 ? frame.format.textIndent() : 0;
+    QTextLine line = layout.createLine();
+    if (!line.isValid())
+        return false;
+    line.setLeadingIncluded(true);
+    line.setLineWidth(std::max<qreal>(frame.width - indent, 0));
+    line.setPosition(QPointF(frame.left + indent, top));
+    return true;
+}
+
+// The last line whose top is at or above `y`; the first when none is.
+int lineAtY(const QTextLayout& layout, qreal y)
+{
+    int first = 0;
+    int last = layout.lineCount() - 1;
+    while (first < last) {
+        const int middle = (first + last + 1) / 2;
+        if (layout.lineAt(middle).y() <= y)
+            first = middle;
+        else
+            last = middle - 1;
+    }
+    return first;
+}
+
 }
 
 ScriptDocumentLayout::ScriptDocumentLayout(QTextDocument* document)
@@ -38,7 +95,9 @@ void ScriptDocumentLayout::setIdleScheduler(IdleScheduler scheduler)
     // A step handed to the scheduler before does nothing when it runs.
     ++schedulerToken;
     isIdleStepScheduled = false;
+    isPieceStepScheduled = false;
     scheduleIdleStep();
+    schedulePieceStep();
 }
 
 ScriptDocumentLayout::Geometry ScriptDocumentLayout::currentGeometry() const
@@ -73,7 +132,7 @@ QTextBlock ScriptDocumentLayout::blockAtY(qreal y) const
     return block.isValid() ? block : document()->lastBlock();
 }
 
-int ScriptDocumentLayout::layOutBlock(const QTextBlock& block) const
+int ScriptDocumentLayout::layOutBlock(const QTextBlock& block, int through, qreal bottom) const
 {
     QTextLayout* layout = block.layout();
     const QTextBlockFormat format = block.blockFormat();
@@ -81,26 +140,58 @@ int ScriptDocumentLayout::layOutBlock(const QTextBlock& block) const
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
     option.setAlignment(alignment ? alignment : Qt::AlignLeft);
     layout->setTextOption(option);
-    const qreal left = format.leftMargin() + format.indent() * document()->indentWidth();
-    const qreal right = format.rightMargin();
-    qreal y = 0;
+    const bool isInPiecesNow = block.length() > pieceCharacters;
+    layout->setCacheEnabled(isInPiecesNow);
+    blocksInPieces.removeAll(block.position());
     layout->beginLayout();
-    for (bool isFirst = true;; isFirst = false) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        const qreal indent = isFirst ? format.textIndent() : 0;
-        line.setLineWidth(std::max<qreal>(textWidth() - left - right - indent, 0));
-        line.setPosition(QPointF(left + indent, y));
-        // As Qt's own layout: the line's height in whole pixels, then the format's line height on it.
-        y += format.lineHeight(std::ceil(line.ascent() + line.descent() + line.leading()), 1);
+    if (isInPiecesNow) {
+        QTextBlock stored = block;
+        stored.setUserState(generation);
+        blocksInPieces.append(block.position());
+        schedulePieceStep();
+        // Text being composed is where the caret is.
+        const int composed = layout->preeditAreaText().isEmpty() ? 0 : layout->preeditAreaPosition();
+        return extendLines(block, std::max(through, composed), bottom);
+    }
+    const qreal left = format.leftMargin() + format.indent() * document()->indentWidth();
+    const LineFrame frame{format, left, textWidth() - left - format.rightMargin()};
+    while (addLine(*layout, frame)) {
     }
     layout->endLayout();
-    const qreal top = blockTop(block);
-    layout->setPosition(QPointF(geometry.left, top + format.topMargin()));
+    return storeHeight(block, nextLineTop(*layout, format));
+}
+
+int ScriptDocumentLayout::extendLines(const QTextBlock& block, int through, qreal bottom) const
+{
+    QTextLayout* layout = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const qreal left = format.leftMargin() + format.indent() * document()->indentWidth();
+    const LineFrame frame{format, left, textWidth() - left - format.rightMargin()};
+    const auto isShort = [&] {
+        return laidOutCharacters(*layout) <= through || nextLineTop(*layout, format) < bottom;
+    };
+    if (!isShort() && layout->lineCount() > 0)
+        return 0;
+    bool isOpen = true;
+    for (int ahead = linesAhead; isOpen && (isShort() || ahead-- > 0);)
+        isOpen = addLine(*layout, frame);
+    const qreal lines = nextLineTop(*layout, format);
+    if (!isOpen) {
+        layout->endLayout();
+        blocksInPieces.removeAll(block.position());
+        return storeHeight(block, lines);
+    }
+    // The text after the lines is as tall per character as the text in them.
+    const int laid = std::max(laidOutCharacters(*layout), 1);
+    return storeHeight(block, lines + lines * qreal(block.length() - 1 - laid) / laid);
+}
+
+int ScriptDocumentLayout::storeHeight(const QTextBlock& block, qreal lines) const
+{
+    const QTextBlockFormat format = block.blockFormat();
+    block.layout()->setPosition(QPointF(geometry.left, blockTop(block) + format.topMargin()));
     const int units =
-        std::max(1, int(std::lround((format.topMargin() + y + format.bottomMargin()) * unitsPerPixel)));
+        std::max(1, int(std::lround((format.topMargin() + lines + format.bottomMargin()) * unitsPerPixel)));
     // What the running sums held for the block, an estimate or Qt's count for a new block, is replaced.
     const int change = units - block.lineCount();
     QTextBlock stored = block;
@@ -109,15 +200,55 @@ int ScriptDocumentLayout::layOutBlock(const QTextBlock& block) const
     return change;
 }
 
-void ScriptDocumentLayout::ensureLaidOut(const QTextBlock& block) const
+bool ScriptDocumentLayout::isInPieces(const QTextBlock& block) const
 {
-    if (isLaidOut(block) && block.layout()->lineCount() > 0) {
-        block.layout()->setPosition(QPointF(geometry.left, blockTop(block) + block.blockFormat().topMargin()));
-        return;
-    }
+    return isLaidOut(block) && blocksInPieces.contains(block.position());
+}
+
+void ScriptDocumentLayout::ensureLaidOut(const QTextBlock& block, int through, qreal bottom) const
+{
     const qreal top = blockTop(block);
-    if (layOutBlock(block) != 0)
+    int change = 0;
+    if (isInPieces(block))
+        change = extendLines(block, through, bottom);
+    else if (!isLaidOut(block) || block.layout()->lineCount() == 0)
+        change = layOutBlock(block, through, bottom);
+    block.layout()->setPosition(QPointF(geometry.left, top + block.blockFormat().topMargin()));
+    if (change != 0)
         noteLazyChange(top);
+}
+
+bool ScriptDocumentLayout::layOutThrough(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || geometry.pageWidth < 0)
+        return false;
+    const int lines = isLaidOut(block) ? block.layout()->lineCount() : 0;
+    ensureLaidOut(block, position - block.position(), 0);
+    return block.layout()->lineCount() > lines;
+}
+
+qreal ScriptDocumentLayout::estimatedHeight(const QTextBlock& block) const
+{
+    // A block laid out in pieces is estimated closer than one of common length, since what is shown below it
+    // moves by the estimate's error: lines as wide and as tall as a line of its first characters in its
+    // font, fallback fonts and format.
+    QString text;
+    const int end = std::min(block.position() + estimateSampleCharacters, block.position() + block.length() - 1);
+    for (int position = block.position(); position < end; ++position)
+        text += document()->characterAt(position);
+    QTextLayout sample(text, block.begin().fragment().charFormat().font().resolve(document()->defaultFont()));
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(unbounded);
+    sample.endLayout();
+    const qreal advance = std::max<qreal>(line.naturalTextWidth() / std::max<qsizetype>(text.size(), 1), 1);
+    const QTextBlockFormat format = block.blockFormat();
+    const qreal left = format.leftMargin() + format.indent() * document()->indentWidth();
+    const qreal perLine = std::max<qreal>(std::floor((textWidth() - left - format.rightMargin()) / advance), 1);
+    const qreal lineHeight = format.lineHeight(std::ceil(line.ascent() + line.descent() + line.leading()), 1);
+    return format.topMargin() + std::ceil(qreal(block.length() - 1) / perLine) * lineHeight + format.bottomMargin();
 }
 
 void ScriptDocumentLayout::markWaiting(QTextBlock first, const QTextBlock& last)
@@ -129,7 +260,11 @@ void ScriptDocumentLayout::markWaiting(QTextBlock first, const QTextBlock& last)
     const qreal perLine = std::max<qreal>(std::floor(textWidth() / em), 1);
     const qreal lineUnits = std::ceil(em * 1.5) * unitsPerPixel;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (block.userState() == newBlockState) {
+        // A block laid out in pieces may have got its text since its height was known, as a text emptied
+        // and filled in one edit.
+        if (block.length() > pieceCharacters) {
+            block.setLineCount(int(std::lround(estimatedHeight(block) * unitsPerPixel)));
+        } else if (block.userState() == newBlockState) {
             const qreal lines = std::max<qreal>(std::ceil(qreal(block.length() - 1) / perLine), 1);
             block.setLineCount(int(std::lround(lines * lineUnits)));
         }
@@ -159,9 +294,14 @@ void ScriptDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     lastRevision = text->revision();
     if (pendingFrom > from)
         pendingFrom = std::max(from, pendingFrom + charsAdded - charsRemoved);
+    for (int& position : blocksInPieces) {
+        if (position > from)
+            position = std::max(from, position + charsAdded - charsRemoved);
+    }
     if (isNewGeometry) {
         geometry = now;
         ++generation;
+        blocksInPieces.clear();
         markWaiting(text->firstBlock(), text->lastBlock());
         emit update(QRectF(0, 0, unbounded, unbounded));
         reportSize();
@@ -189,7 +329,7 @@ void ScriptDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
         // A block still waiting gets its new looks when it is laid out, as it is shown or on idle time.
         if (!isRestyle || isLaidOut(block))
-            isHeightChanged = layOutBlock(block) != 0 || isHeightChanged;
+            isHeightChanged = layOutBlock(block, std::max(from - block.position(), 0)) != 0 || isHeightChanged;
         if (block == last)
             break;
     }
@@ -253,6 +393,45 @@ void ScriptDocumentLayout::layOutEverything()
 {
     while (layOutPendingSlice()) {
     }
+    while (layOutNextPiece()) {
+    }
+}
+
+void ScriptDocumentLayout::schedulePieceStep() const
+{
+    if (isPieceStepScheduled || blocksInPieces.isEmpty() || !idleScheduler)
+        return;
+    isPieceStepScheduled = true;
+    auto* layout = const_cast<ScriptDocumentLayout*>(this);
+    idleScheduler([layout, token = schedulerToken] {
+        if (token != layout->schedulerToken)
+            return;
+        layout->isPieceStepScheduled = false;
+        if (layout->layOutNextPiece())
+            layout->schedulePieceStep();
+    });
+}
+
+bool ScriptDocumentLayout::layOutNextPiece()
+{
+    while (!blocksInPieces.isEmpty()) {
+        const QTextBlock block = document()->findBlock(blocksInPieces.first());
+        // A block edited away, joined to the one above or waiting again has left its pieces.
+        if (block.position() != blocksInPieces.first() || !isLaidOut(block)) {
+            blocksInPieces.removeFirst();
+            continue;
+        }
+        const QTextLayout* layout = block.layout();
+        const qreal linesTop = blockTop(block) + block.blockFormat().topMargin();
+        const qreal pieceTop = linesTop + nextLineTop(*layout, block.blockFormat());
+        const int change = extendLines(block, laidOutCharacters(*layout) + pieceCharacters, 0);
+        const qreal bottom = blockTop(block) + blockHeight(block);
+        emit update(QRectF(0, pieceTop, unbounded, change != 0 ? unbounded : bottom - pieceTop));
+        if (change != 0)
+            reportHeightChanges({{bottom, qreal(change) / unitsPerPixel}});
+        break;
+    }
+    return !blocksInPieces.isEmpty();
 }
 
 void ScriptDocumentLayout::noteLazyChange(qreal top) const
@@ -302,7 +481,19 @@ QRectF ScriptDocumentLayout::blockBoundingRect(const QTextBlock& block) const
         return QRectF();
     ensureLaidOut(block);
     const QTextLayout* layout = block.layout();
-    return QRectF(layout->position(), layout->boundingRect().size());
+    if (block.length() <= pieceCharacters)
+        return QRectF(layout->position(), layout->boundingRect().size());
+    // Qt's rectangle of a block's lines goes through every line, and Qt asks for it at every caret move:
+    // a block laid out in pieces has lines alike but for the first, and the height it stores.
+    QRectF lines;
+    for (int index : {0, 1}) {
+        const QTextLine line = layout->lineAt(index);
+        if (line.isValid())
+            lines |= QRectF(line.x(), 0, std::max(line.width(), line.naturalTextWidth()), 1);
+    }
+    const QTextBlockFormat format = block.blockFormat();
+    return QRectF(layout->position() + QPointF(lines.left(), 0),
+                  QSizeF(lines.width(), blockHeight(block) - format.topMargin() - format.bottomMargin()));
 }
 
 int ScriptDocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
@@ -310,15 +501,13 @@ int ScriptDocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accu
     if (geometry.pageWidth < 0)
         return -1;
     const QTextBlock block = blockAtY(point.y());
-    ensureLaidOut(block);
+    const qreal linesTop = blockTop(block) + block.blockFormat().topMargin();
+    ensureLaidOut(block, 0, point.y() - linesTop);
     const QTextLayout* layout = block.layout();
     const QPointF at = point - layout->position();
     // The line whose room (its spacing below included) holds the point; the first and the last line reach
     // beyond the block.
-    int index = 0;
-    while (index + 1 < layout->lineCount() && layout->lineAt(index + 1).y() <= at.y())
-        ++index;
-    const QTextLine line = layout->lineAt(index);
+    const QTextLine line = layout->lineAt(lineAtY(*layout, at.y()));
     if (!line.isValid())
         return accuracy == Qt::ExactHit ? -1 : block.position();
     if (accuracy == Qt::ExactHit) {
@@ -335,9 +524,10 @@ void ScriptDocumentLayout::draw(QPainter* painter, const PaintContext& context)
         return;
     const QRectF clip = context.clip.isValid() ? context.clip : frameBoundingRect(document()->rootFrame());
     for (QTextBlock block = blockAtY(clip.top()); block.isValid(); block = block.next()) {
-        if (blockTop(block) > clip.bottom())
+        const qreal top = blockTop(block);
+        if (top > clip.bottom())
             break;
-        ensureLaidOut(block);
+        ensureLaidOut(block, 0, clip.bottom() - top - block.blockFormat().topMargin());
         drawBlock(painter, context, block);
     }
 }

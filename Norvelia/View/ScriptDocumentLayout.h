@@ -20,6 +20,14 @@ class IdleSteps;
 // its length) until the idle steps lay it out, a slice at a time from the top. Blocks laid out by the idle
 // steps keep their height only, not their lines, so a long text holds lines just for what was shown.
 //
+// A block longer than pieceCharacters (a file of one line of megabytes) is laid out in pieces: its lines from
+// the top only as far as what is shown or asked for, then a piece at a time in idle steps; until its last
+// line its height is that of its lines and, for the text after them, the height they give per character.
+// Lines are only ever added below, so what is shown of the block stays in place as the estimate is
+// corrected. An edit in such a block lays it out again through the edit and leaves the rest to the pieces.
+// Its layout keeps the shaped text too: else every caret rectangle and every paint would itemize the whole
+// paragraph again.
+//
 // The margins of neighbouring blocks add up rather than collapse: the script puts all the space between
 // two paragraphs into the top margin of the second.
 class ScriptDocumentLayout : public QAbstractTextDocumentLayout {
@@ -43,6 +51,12 @@ public:
     static constexpr int immediateBlocks = 12;
     // A change of formats over at most this many characters is laid out at once.
     static constexpr int immediateRestyleCharacters = 400000;
+    // A block longer than this is laid out in pieces of about this many characters.
+    static constexpr int pieceCharacters = sliceCharacters;
+    // Lines laid out past what is shown or asked for, so that a page up or down of the caret finds them.
+    static constexpr int linesAhead = 60;
+    // The first characters of a block laid out in pieces whose advance its estimate takes.
+    static constexpr int estimateSampleCharacters = 200;
 
     explicit ScriptDocumentLayout(QTextDocument* document);
 
@@ -57,16 +71,22 @@ public:
 
     // Replaces the default scheduler, which runs a step once the events waiting, paints included, are done.
     void setIdleScheduler(IdleScheduler scheduler);
-    // Some blocks wait for the idle steps.
-    bool hasPendingLayout() const { return pendingFrom >= 0; }
+    // Some blocks, or some lines of a block laid out in pieces, wait for the idle steps.
+    bool hasPendingLayout() const { return pendingFrom >= 0 || !blocksInPieces.isEmpty(); }
     // Lays out about sliceCharacters characters of the blocks that wait, from the top; true while some
     // still wait.
     bool layOutPendingSlice();
-    // Lays out every block that waits.
+    // Lays out every block that waits, and every block laid out in pieces to its end.
     void layOutEverything();
+    // Lays out the block holding `position` at least through the line holding it; true when that added
+    // lines, so that a caret rectangle asked for before may have been wrong.
+    bool layOutThrough(int position) const;
 
-    // The block is laid out at the current width and formats (not an estimate).
+    // The block is laid out at the current width and formats (not an estimate), or is being laid out in
+    // pieces at them.
     bool isLaidOut(const QTextBlock& block) const;
+    // The block is laid out in pieces and lines of it wait.
+    bool isInPieces(const QTextBlock& block) const;
     // The top of the room the block takes (its top margin included) and its height.
     qreal blockTop(const QTextBlock& block) const;
     qreal blockHeight(const QTextBlock& block) const;
@@ -93,12 +113,25 @@ private:
     Geometry currentGeometry() const;
     qreal textWidth() const { return std::max<qreal>(geometry.pageWidth - geometry.left - geometry.right, 0); }
 
-    // Lays the block out and stores its height; the change of height.
-    int layOutBlock(const QTextBlock& block) const;
-    // Lays the block out when it waits or has lost its lines; puts its layout where the running sums say.
-    void ensureLaidOut(const QTextBlock& block) const;
+    // Lays the block out and stores its height; the change of height. A block laid out in pieces gets lines
+    // through character `through` and down to `bottom` (from its first line's top).
+    int layOutBlock(const QTextBlock& block, int through = 0, qreal bottom = 0) const;
+    // Adds lines to a block laid out in pieces, through character `through` and down to `bottom`, then
+    // linesAhead more; ends its layout once the text has no lines left. The change of height.
+    int extendLines(const QTextBlock& block, int through, qreal bottom) const;
+    // Stores the height of the block whose lines take `lines` pixels; puts its layout where the running sums
+    // say. The change of height.
+    int storeHeight(const QTextBlock& block, qreal lines) const;
+    // Lays the block out when it waits or has lost its lines, and a block laid out in pieces through
+    // `through` and `bottom`; puts its layout where the running sums say.
+    void ensureLaidOut(const QTextBlock& block, int through = 0, qreal bottom = 0) const;
+    // Adds a piece to the first block laid out in pieces; true while some wait.
+    bool layOutNextPiece();
+    void schedulePieceStep() const;
     // Marks the blocks from `first` to `last` as waiting; a block new to the layout gets an estimate.
     void markWaiting(QTextBlock first, const QTextBlock& last);
+    // The height of a block laid out in pieces, from its length.
+    qreal estimatedHeight(const QTextBlock& block) const;
     QTextBlock blockAtY(qreal y) const;
     void scheduleIdleStep();
     // Reports the new size, then the changes of height in the order the blocks were laid out.
@@ -117,6 +150,9 @@ private:
     int pendingFrom = -1;
     int lastRevision = -1;
     bool isIdleStepScheduled = false;
+    // The positions of the blocks laid out in pieces whose layouts are still open.
+    mutable QList<int> blocksInPieces;
+    mutable bool isPieceStepScheduled = false;
     // Counts the schedulers given: a step handed to an earlier one does nothing.
     int schedulerToken = 0;
     IdleSteps* idleSteps = nullptr;

@@ -77,7 +77,10 @@ void ScriptTextView::setRawText(const QString& text)
     // Loaded plain, the text costs what setPlainText costs; its looks follow, those on screen first.
     const QTextCharFormat plain = ScriptLineLooks::plainCharacters(sheet, sourceMode, noteMode);
     backlog.clear();
-    textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
+    {
+        const QScopedValueRollback loading(isLoadingText, true);
+        textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
+    }
     shownIndex.reset();
     setTypingFormat(plain);
     // The second page never writes looks: the first page styles the text.
@@ -283,6 +286,9 @@ void ScriptTextView::noteTextLoaded()
 
 void ScriptTextView::noteCaretMoved()
 {
+    // Qt scrolls to the caret before it tells of the move.
+    if (layOutThroughCaret())
+        ensureCursorVisible();
     if (hasMarkedText())
         return;
     refreshActiveLine();
@@ -299,6 +305,12 @@ bool ScriptTextView::isIndexOfText(const ScriptIndex& index) const
 qsizetype ScriptTextView::caretPosition() const
 {
     return textCursor().position();
+}
+
+bool ScriptTextView::layOutThroughCaret() const
+{
+    const auto* layout = qobject_cast<const ScriptDocumentLayout*>(textDocument->documentLayout());
+    return !isLoadingText && layout && layout->layOutThrough(int(caretPosition()));
 }
 
 }

@@ -298,6 +298,9 @@ private:
     Kestrine::LineRole typingRole(const Kestrine::ScriptIndex& index) const;
     bool isIndexOfText(const Kestrine::ScriptIndex& index) const;
     qsizetype caretPosition() const;
+    // A line of megabytes is laid out in pieces: lays it out through the caret when the caret is in it; true
+    // when that added lines, so that Qt placed the caret before they were there.
+    bool layOutThroughCaret() const;
     // Shows the caret solid and blinking again after a move or an edit, while the view has the focus.
     void restartInsertionPoint();
     // Repaints where the caret was and where it is now.
@@ -320,6 +323,9 @@ private:
     std::optional<Kestrine::TextRange> dimmingFocus;
     bool isKeyFromMarkedText = false;
     bool isAdjustingInset = false;
+    // While the text is loaded, the caret stands at its end for a moment and the margins are not yet set:
+    // nothing is laid out for it.
+    bool isLoadingText = false;
     bool dualPagePane = false;
     bool secondaryMirror = false;
     bool dimmingEnabled = false;

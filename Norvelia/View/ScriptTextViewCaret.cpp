@@ -18,10 +18,13 @@ constexpr int insertionPointWidth = 2;
 QRect ScriptTextView::insertionPointRect() const
 {
     const bool hasCaret = !isReadOnly() || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    if (!hasCaret || !hasFocus() || !caretBlink.isShown() || isInsertionPointHiddenByInputMethod)
+    // While the text is loaded, the caret's place would lay out a text about to be laid out again.
+    if (!hasCaret || !hasFocus() || !caretBlink.isShown() || isInsertionPointHiddenByInputMethod || isLoadingText)
         return {};
     // Centred on the point between two characters, where Qt's one-pixel caret would stand.
-    const QRect line = cursorRect();
+    QRect line = cursorRect();
+    if (layOutThroughCaret())
+        line = cursorRect();
     return QRect(line.left() - insertionPointWidth / 2, line.top(), insertionPointWidth, line.height());
 }
 

@@ -62,6 +62,7 @@ void ScriptTextView::scrollCaretToReadingLine()
     const qsizetype position = std::min(caret, length - 1);
     const QTextBlock block = textDocument->findBlock(int(position));
     textDocument->documentLayout()->blockBoundingRect(block);
+    layOutThroughCaret();
     const QTextLine line = block.layout()->lineForTextPosition(int(position - block.position()));
     if (!line.isValid())
         return;

@@ -206,6 +206,8 @@ void ScriptTextView::fontScaleDidChange(qreal oldScale)
 
 void ScriptTextView::scrollCaretLineTo(int top)
 {
+    // A restyle lays a line laid out in pieces out again only from its start.
+    layOutThroughCaret();
     QScrollBar* scroller = verticalScrollBar();
     scroller->setValue(scroller->value() + cursorRect().top() - top);
 }

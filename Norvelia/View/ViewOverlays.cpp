@@ -1,5 +1,6 @@
 #include "View/ViewOverlays.h"
 
+#include "View/ScriptLineLooks.h"
 #include "View/ViewMarkup.h"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ void addBoldMarkers(Overlays& overlays, QTextDocument& document, QStringView lin
 Overlays activeScriptLine(ScriptTextDocument& document, const ScriptLine& line, const ScriptStyleSheet& styleSheet)
 {
     Overlays overlays;
-    if (line.bodyRange.length <= 0 || line.role == LineRole::meta)
+    // A line too long to style has no faint markers to bring out.
+    if (line.bodyRange.length <= 0 || line.role == LineRole::meta
+        || line.range.length > ScriptLineLooks::longestStyledLine)
         return overlays;
     const QString body = document.lineText(line.bodyRange);
     if (const std::optional<qsizetype> marker = ViewMarkup::lineMarkerLength(body))
@@ -60,6 +63,8 @@ Overlays activeScriptLine(ScriptTextDocument& document, const ScriptLine& line, 
 Overlays activeNoteLine(ScriptTextDocument& document, TextRange range, const ScriptStyleSheet& styleSheet)
 {
     Overlays overlays;
+    if (range.length > ScriptLineLooks::longestStyledLine)
+        return overlays;
     QString line = document.lineText(range);
     // The range holds the line break, which may be a heading's white space.
     if (line.size() < range.length)

@@ -17,7 +17,8 @@ namespace Norvelia::ViewOverlays {
 
 using Overlays = QList<QTextEdit::ExtraSelection>;
 
-// Script mode: the marker and the "**" of bold markup on the line, in their colours on the caret's line.
+// Script mode: the marker and the "**" of bold markup on the line, in their colours on the caret's line. A line
+// too long to style (in either mode) keeps its plain look.
 Overlays activeScriptLine(ScriptTextDocument& document, const Kestrine::ScriptLine& line,
                           const ScriptStyleSheet& styleSheet);
 

@@ -1,5 +1,6 @@
 #include "View/ScriptDocumentLayout.h"
 
+#include "ScriptDocumentLayoutTestSupport.h"
 #include "ScriptViewTestSupport.h"
 #include "View/ScriptTextView.h"
 
@@ -17,6 +18,7 @@ using namespace Qt::StringLiterals;
 using namespace Kestrine;
 using namespace Norvelia;
 using namespace ScriptViewTestSupport;
+using namespace ScriptDocumentLayoutTestSupport;
 
 namespace {
 
@@ -27,62 +29,6 @@ QString manuscript(int count)
                          {u"@许听"_s, u"# 这里是雾港夜航，下一封信。一位听众说她在码头等了三个晚上，船一直没有来，雾也一直没有散。"_s,
                           QString(), u"+ 海雾漫过栈桥，航标灯在灰白的水汽里明灭不定。"_s, QString()},
                          count);
-}
-
-ScriptDocumentLayout& layoutOf(const ScriptTextView& view)
-{
-    return *qobject_cast<ScriptDocumentLayout*>(view.document()->documentLayout());
-}
-
-// The layout's idle steps, run only when the test runs them.
-class DrivenIdle {
-public:
-    void install(ScriptDocumentLayout& layout)
-    {
-        layout.setIdleScheduler([this](std::function<void()> step) { steps.append(std::move(step)); });
-    }
-    bool hasStep() const { return !steps.isEmpty(); }
-    void runOne() { steps.takeFirst()(); }
-    void runAll()
-    {
-        while (hasStep())
-            runOne();
-    }
-
-private:
-    QList<std::function<void()>> steps;
-};
-
-// Where every block stands and which position a grid of points over the whole text hits.
-struct LaidOutText {
-    QList<QRectF> blocks;
-    QList<int> hits;
-    friend bool operator==(const LaidOutText&, const LaidOutText&) = default;
-};
-
-LaidOutText laidOutText(const ScriptDocumentLayout& layout)
-{
-    LaidOutText text;
-    for (QTextBlock block = layout.document()->firstBlock(); block.isValid(); block = block.next()) {
-        text.blocks << layout.blockBoundingRect(block)
-                    << QRectF(0, layout.blockTop(block), 1, layout.blockHeight(block));
-    }
-    for (qreal y = -20; y < layout.documentSize().height() + 20; y += 5) {
-        for (qreal x : {0.0, 150.0, 333.0, 520.0, 880.0})
-            text.hits << layout.hitTest(QPointF(x, y), Qt::FuzzyHit);
-    }
-    return text;
-}
-
-// The text laid out again from nothing: a change of width makes every block wait.
-LaidOutText fullRelayout(ScriptDocumentLayout& layout)
-{
-    QTextDocument* document = layout.document();
-    const QSizeF page = document->pageSize();
-    document->setPageSize(QSizeF(page.width() + 1, page.height()));
-    document->setPageSize(page);
-    layout.layOutEverything();
-    return laidOutText(layout);
 }
 
 int laidOutBlocks(const ScriptDocumentLayout& layout)
