@@ -2,8 +2,9 @@
 // manuscripts: opening 1 MB into a bare QTextEdit (setPlainText and the first paint, the floor) against the
 // script view (setRawText and its first, styled paint) and against the editor window (loadDocumentText to
 // its first paint); a 5 MB file of one line and a 50 MB manuscript opened in the editor window, to the first
-// paint and then, while the index is built and the looks are styled in slices, the longest time the main
-// thread was away from its event loop; and the main thread's time per keystroke at 1 and 10 MB in the editor
+// paint and then, while the rest of the text is appended, the index is built and the looks are styled in
+// slices, the longest time the main thread was away from its event loop, against setPlainText of the same
+// text into a bare QTextEdit to its first paint; and the main thread's time per keystroke at 1 and 10 MB in the editor
 // window against the script view alone (the difference is what the window does per key).
 
 #include "EditorSession.h"
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <string>
+#include <utility>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -69,11 +72,12 @@ EditorWindow& openWindow(int64_t kind)
 
 bool isSettled(const EditorWindow& window)
 {
-    return window.isIndexCurrent() && !window.textView()->hasPendingStyling();
+    return window.isIndexCurrent() && !window.textView()->hasPendingStyling()
+        && !window.textView()->scriptDocument()->hasPendingText();
 }
 
-// Runs the event loop until the index is applied and no styling waits; the longest single turn of the
-// loop, in seconds.
+// Runs the event loop until the whole text is in the document, the index is applied and no styling waits;
+// the longest single turn of the loop, in seconds.
 double settle(const EditorWindow& window)
 {
     double longest = 0;
@@ -211,6 +215,7 @@ BENCHMARK(updateNavigator)->Arg(season)->Arg(oneLongLine)->Arg(fiftyMegabytes)->
 BENCHMARK(openBareTextEdit)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openScriptView)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openBareTextEdit)->Arg(oneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(oneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openBareTextEdit)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -237,6 +242,15 @@ int main(int argc, char** argv)
                     "%.1f ms (%.2fx)\n",
                     floor, reporter.timeOf("openScriptView/0"), reporter.timeOf("openScriptView/0") / floor,
                     reporter.timeOf("openEditorWindow/0"), reporter.timeOf("openEditorWindow/0") / floor);
+    }
+    for (const auto& [kind, name] : {std::pair{oneLongLine, "5 MB in one line"}, std::pair{fiftyMegabytes, "50 MB"}}) {
+        const std::string argument = "/" + std::to_string(kind);
+        const double bare = reporter.timeOf("openBareTextEdit" + argument);
+        const double window = reporter.timeOf("openEditorWindow" + argument);
+        if (bare > 0 && window > 0)
+            std::printf("open %s to the first paint: setPlainText %.0f ms, editor window %.0f ms (stallMs: the "
+                        "longest turn of its event loop after that)\n",
+                        name, bare, window);
     }
     benchmark::Shutdown();
     return 0;

@@ -47,6 +47,7 @@ void ScriptTextView::setUp()
     connect(textDocument, &ScriptTextDocument::textReplaced, this, &ScriptTextView::recordReplacement);
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
     connect(textDocument, &ScriptTextDocument::textLoaded, this, &ScriptTextView::noteTextLoaded);
+    connect(textDocument, &ScriptTextDocument::textAppended, this, &ScriptTextView::noteTextAppended);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::restartInsertionPoint);
     connect(&caretBlink, &CaretBlink::shownChanged, this, &ScriptTextView::refreshInsertionPoint);
@@ -67,7 +68,7 @@ void ScriptTextView::setUp()
     updateTextContainerInset();
 }
 
-void ScriptTextView::setRawText(const QString& text)
+void ScriptTextView::setRawText(const QString& text, qsizetype shownFrom)
 {
     QString lines = text;
     // The characters Qt would take as line breaks become the one line break the view holds.
@@ -78,7 +79,16 @@ void ScriptTextView::setRawText(const QString& text)
     // Loaded plain, the text costs what setPlainText costs; its looks follow, those on screen first.
     const QTextCharFormat plain = ScriptLineLooks::plainCharacters(sheet, sourceMode, noteMode);
     backlog.clear();
-    textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
+    // Qt takes a long text in whole far slower than the eye waits: the head is shown while the rest follows.
+    const qsizetype loadedEnd = lines.size() > longestLoadedAtOnce
+        ? lines.indexOf(u'\n', std::max<qsizetype>(shownFrom, 0) + loadHeadLength)
+        : -1;
+    if (loadedEnd < 0) {
+        textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
+    } else {
+        textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines.first(loadedEnd), plain); },
+                               lines.sliced(loadedEnd), plain);
+    }
     shownIndex.reset();
     setTypingFormat(plain);
     // The second page never writes looks: the first page styles the text.
@@ -101,7 +111,8 @@ void ScriptTextView::setRawText(const QString& text)
     // line too long to style is shown plain anyway.
     backlog.add(TextRange{0, lines.size()});
     const qsizetype headEnd = lines.indexOf(u'\n', sliceLength);
-    if (headEnd < 0 || headEnd > ScriptLineLooks::longestStyledLine + sliceLength)
+    if (headEnd < 0 || headEnd > ScriptLineLooks::longestStyledLine + sliceLength
+        || headEnd > textDocument->textLength())
         return;
     const ScriptIndex head(lines.first(headEnd));
     {
@@ -254,7 +265,7 @@ void ScriptTextView::resizeEvent(QResizeEvent* event)
 
 void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added)
 {
-    const qsizetype length = textDocument->textLength();
+    const qsizetype length = textDocument->wholeTextLength();
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
     backlog.noteEdit(position, removed, added);
     dismissCandidates();
@@ -266,7 +277,7 @@ void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed,
 
 void ScriptTextView::noteTextLoaded()
 {
-    editedRange = TextRange{0, textDocument->textLength()};
+    editedRange = TextRange{0, textDocument->wholeTextLength()};
     activeLine.reset();
     activeNoteLine.reset();
     dimmingFocus.reset();
@@ -276,6 +287,25 @@ void ScriptTextView::noteTextLoaded()
     liveDictationText.clear();
     if (std::exchange(liveDictation, std::nullopt))
         emit liveDictationEnded();
+}
+
+void ScriptTextView::noteTextAppended(qsizetype position, qsizetype added)
+{
+    // Qt moves a caret at the end of the text along with what is appended there; it stays where the author
+    // left it, and so does the scroll.
+    QTextCursor cursor = textCursor();
+    const qsizetype end = position + added;
+    if (cursor.position() == end || cursor.anchor() == end) {
+        const int anchor = int(cursor.anchor() == end ? position : cursor.anchor());
+        const int caret = int(cursor.position() == end ? position : cursor.position());
+        cursor.setPosition(anchor);
+        cursor.setPosition(caret, QTextCursor::KeepAnchor);
+        const int scrolled = verticalScrollBar()->value();
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(scrolled);
+    }
+    // The lines appended have waited for their looks since the load.
+    scheduleSlice();
 }
 
 void ScriptTextView::noteCaretMoved()
@@ -290,7 +320,7 @@ void ScriptTextView::noteCaretMoved()
 bool ScriptTextView::isIndexOfText(const ScriptIndex& index) const
 {
     const qsizetype end = index.lines().isEmpty() ? 0 : index.lines().last().range.end();
-    return end == textDocument->textLength();
+    return end == textDocument->wholeTextLength();
 }
 
 qsizetype ScriptTextView::caretPosition() const
