@@ -147,7 +147,7 @@ private:
     // How many characters at the end of previousText wait to be appended.
     qsizetype pendingLength = 0;
     QTextCharFormat pendingFormat;
-    qsizetype appendSliceLength = 32768;
+    qsizetype appendSliceLength = 16384;
     IdleScheduler idleScheduler;
     bool isAppendScheduled = false;
     // Counts loads and schedulers: a step scheduled under an earlier count does nothing.

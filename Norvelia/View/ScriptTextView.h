@@ -350,8 +350,8 @@ private:
     ScriptStyler::LineObserver lineStyledObserver;
     StylingBacklog backlog;
     qsizetype sliceLength = 16384;
-    // Qt takes a text this long in one step within a blink; a megabyte in plain characters takes a tenth
-    // of a second.
+    // A text up to this long loads in one step, within about half a second; the head of a longer one is
+    // in the view within a tenth of one.
     qsizetype longestLoadedAtOnce = 1 << 20;
     qsizetype loadHeadLength = 1 << 18;
     QTimer sliceTimer;
