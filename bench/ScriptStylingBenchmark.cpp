@@ -27,8 +27,6 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <string>
-#include <utility>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -180,6 +178,12 @@ void typeIntoEditorWindow(benchmark::State& state)
     EditorSession::closeWindow(window);
 }
 
+void showRows(const SceneNavigator& navigator)
+{
+    while (navigator.hasRowsPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The index of the whole text, as the worker builds it off the main thread after a load.
 void buildIndex(benchmark::State& state)
 {
@@ -188,7 +192,8 @@ void buildIndex(benchmark::State& state)
         benchmark::DoNotOptimize(ScriptIndex(text));
 }
 
-// The navigator's lists from a new index on the main thread: after a load, and after a pause in typing.
+// The navigator's lists from a new index, up to the list showing them (a long manuscript's are worked out off
+// the main thread): after a load, and after a pause in typing.
 void updateNavigator(benchmark::State& state)
 {
     const QString& text = manuscript(state.range(0));
@@ -201,9 +206,11 @@ void updateNavigator(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         navigator.update(loaded, text, {});
+        showRows(navigator);
         const double load = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
         navigator.update(edited, typed, {});
+        showRows(navigator);
         state.SetIterationTime(load + double(timer.nsecsElapsed()) / 1e9);
         state.counters["afterTypingMs"] = double(timer.nsecsElapsed()) / 1e6;
     }
@@ -243,14 +250,19 @@ int main(int argc, char** argv)
                     floor, reporter.timeOf("openScriptView/0"), reporter.timeOf("openScriptView/0") / floor,
                     reporter.timeOf("openEditorWindow/0"), reporter.timeOf("openEditorWindow/0") / floor);
     }
-    for (const auto& [kind, name] : {std::pair{oneLongLine, "5 MB in one line"}, std::pair{fiftyMegabytes, "50 MB"}}) {
-        const std::string argument = "/" + std::to_string(kind);
-        const double bare = reporter.timeOf("openBareTextEdit" + argument);
-        const double window = reporter.timeOf("openEditorWindow" + argument);
+    struct Opening {
+        const char* name;
+        const char* bare;
+        const char* window;
+    };
+    for (const Opening& opening : {Opening{"5 MB in one line", "openBareTextEdit/2", "openEditorWindow/2"},
+                                   Opening{"50 MB", "openBareTextEdit/3", "openEditorWindow/3"}}) {
+        const double bare = reporter.timeOf(opening.bare);
+        const double window = reporter.timeOf(opening.window);
         if (bare > 0 && window > 0)
             std::printf("open %s to the first paint: setPlainText %.0f ms, editor window %.0f ms (stallMs: the "
                         "longest turn of its event loop after that)\n",
-                        name, bare, window);
+                        opening.name, bare, window);
     }
     benchmark::Shutdown();
     return 0;
