@@ -2,10 +2,10 @@
 // manuscripts: opening 1 MB into a bare QTextEdit (setPlainText and the first paint, the floor) against the
 // script view (setRawText and its first, styled paint) and against the editor window (loadDocumentText to
 // its first paint); a 5 MB file of one line and a 50 MB manuscript opened in the editor window, to the first
-// paint and then, while the index is built, the looks are styled and the text is laid out in slices, the
-// longest time the main thread was away from its event loop; and the main thread's time per keystroke at 1
-// and 10 MB in the editor window against the script view alone (the difference is what the window does per
-// key).
+// paint and then, while the rest of the text is appended, the index is built and the looks are styled in
+// slices, the longest time the main thread was away from its event loop, against setPlainText of the same
+// text into a bare QTextEdit to its first paint; and the main thread's time per keystroke at 1 and 10 MB in the editor
+// window against the script view alone (the difference is what the window does per key).
 
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
@@ -77,11 +77,12 @@ bool isLaidOut(const EditorWindow& window)
 
 bool isSettled(const EditorWindow& window)
 {
-    return window.isIndexCurrent() && !window.textView()->hasPendingStyling() && isLaidOut(window);
+    return window.isIndexCurrent() && !window.textView()->hasPendingStyling()
+        && !window.textView()->scriptDocument()->hasPendingText() && isLaidOut(window);
 }
 
-// Runs the event loop until the index is applied, no styling waits and the text is laid out; the longest
-// single turn of the loop, in seconds.
+// Runs the event loop until the whole text is in the document, the index is applied, no styling waits and
+// the text is laid out; the longest single turn of the loop, in seconds.
 double settle(const EditorWindow& window)
 {
     double longest = 0;
@@ -184,6 +185,12 @@ void typeIntoEditorWindow(benchmark::State& state)
     EditorSession::closeWindow(window);
 }
 
+void showRows(const SceneNavigator& navigator)
+{
+    while (navigator.hasRowsPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The index of the whole text, as the worker builds it off the main thread after a load.
 void buildIndex(benchmark::State& state)
 {
@@ -192,7 +199,8 @@ void buildIndex(benchmark::State& state)
         benchmark::DoNotOptimize(ScriptIndex(text));
 }
 
-// The navigator's lists from a new index on the main thread: after a load, and after a pause in typing.
+// The navigator's lists from a new index, up to the list showing them (a long manuscript's are worked out off
+// the main thread): after a load, and after a pause in typing.
 void updateNavigator(benchmark::State& state)
 {
     const QString& text = manuscript(state.range(0));
@@ -205,9 +213,11 @@ void updateNavigator(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         navigator.update(loaded, text, {});
+        showRows(navigator);
         const double load = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
         navigator.update(edited, typed, {});
+        showRows(navigator);
         state.SetIterationTime(load + double(timer.nsecsElapsed()) / 1e9);
         state.counters["afterTypingMs"] = double(timer.nsecsElapsed()) / 1e6;
     }
@@ -219,6 +229,7 @@ BENCHMARK(updateNavigator)->Arg(season)->Arg(oneLongLine)->Arg(fiftyMegabytes)->
 BENCHMARK(openBareTextEdit)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openScriptView)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openBareTextEdit)->Arg(oneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(oneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openBareTextEdit)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -245,6 +256,20 @@ int main(int argc, char** argv)
                     "%.1f ms (%.2fx)\n",
                     floor, reporter.timeOf("openScriptView/0"), reporter.timeOf("openScriptView/0") / floor,
                     reporter.timeOf("openEditorWindow/0"), reporter.timeOf("openEditorWindow/0") / floor);
+    }
+    struct Opening {
+        const char* name;
+        const char* bare;
+        const char* window;
+    };
+    for (const Opening& opening : {Opening{"5 MB in one line", "openBareTextEdit/2", "openEditorWindow/2"},
+                                   Opening{"50 MB", "openBareTextEdit/3", "openEditorWindow/3"}}) {
+        const double bare = reporter.timeOf(opening.bare);
+        const double window = reporter.timeOf(opening.window);
+        if (bare > 0 && window > 0)
+            std::printf("open %s to the first paint: setPlainText %.0f ms, editor window %.0f ms (stallMs: the "
+                        "longest turn of its event loop after that)\n",
+                        opening.name, bare, window);
     }
     benchmark::Shutdown();
     return 0;

@@ -96,8 +96,9 @@ void EditorWindow::loadDocumentText()
     const qsizetype caret = mainTextView->textCursor().position();
     openAtBody = firstRead && caret == 0;
     firstRead = false;
-    mainTextView->setRawText(document->buffer().snapshot().file.text());
-    setSelection(mainTextView, std::min<qsizetype>(caret, mainTextView->toRawText().size()));
+    // The caret goes back where it was: the part of a long text loaded first reaches past it.
+    mainTextView->setRawText(document->buffer().snapshot().file.text(), caret);
+    setSelection(mainTextView, std::min<qsizetype>(caret, mainTextView->scriptDocument()->textLength()));
     isLoading = false;
     applyDocumentModeChrome();
     const QString text = mainTextView->toRawText();
@@ -159,6 +160,7 @@ void EditorWindow::applyIndex(const Kestrine::ScriptIndex& index, quint64 indexG
             return line.role != Kestrine::LineRole::meta && line.role != Kestrine::LineRole::blank;
         });
         if (hasFrontMatter && body != lines.cend()) {
+            mainTextView->showTextThrough(body->bodyRange.end());
             setSelection(mainTextView, body->bodyRange.location);
             scrollRangeNearTop(body->bodyRange);
         }
@@ -258,8 +260,9 @@ void EditorWindow::revealRange(Kestrine::TextRange range)
                 range = *nearest;
         }
     }
-    if (range.end() > mainTextView->toRawText().size())
+    if (range.end() > mainTextView->scriptDocument()->wholeTextLength())
         return;
+    mainTextView->showTextThrough(range.end());
     restoreChrome();
     setSelection(mainTextView, range.location);
     scrollRangeTo(range, int(0.3 * mainTextView->viewport()->height()));

@@ -42,6 +42,13 @@ QList<OutlineTabControl::Tab> navigatorTabs()
     };
 }
 
+NavigatorLists listsFor(const NavigatorLists& previous, const ScriptIndex& index, const QString& text,
+                        const QList<ScriptEntity>& taggedEntities)
+{
+    std::optional<NavigatorLists> moved = movedNavigatorLists(previous, index, text, taggedEntities);
+    return moved ? std::move(*moved) : NavigatorLists::build(index, text, taggedEntities);
+}
+
 void applyColors(QWidget* widget, QPalette::ColorRole role, const AdaptiveColor& color)
 {
     QPalette palette = widget->palette();
@@ -61,6 +68,8 @@ SceneNavigator::SceneNavigator(QWidget* parent)
     , empty(new QLabel(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    builder.setMaxThreadCount(1);
+    builder.setObjectName(u"navigator"_s);
     tabs->onSelect = [this](int tab) { tabDidChange(tab); };
     tabs->setAccessibleName(u"导航分类"_s);
 
@@ -120,8 +129,31 @@ SceneNavigator::~SceneNavigator() = default;
 void SceneNavigator::update(const ScriptIndex& index, const QString& text, const QList<ScriptEntity>& taggedEntities)
 {
     currentIndex = index;
-    std::optional<NavigatorLists> moved = movedNavigatorLists(lists, index, text, taggedEntities);
-    lists = moved ? std::move(*moved) : NavigatorLists::build(index, text, taggedEntities);
+    const quint64 request = ++requestedUpdate;
+    if (index.lines().size() <= longestIndexInPlace) {
+        showLists(listsFor(lists, index, text, taggedEntities), request);
+        return;
+    }
+    // The index, the text and the lists are shared read only; the destructor waits for the builder.
+    builder.start([this, request, previous = lists, index, text, taggedEntities] {
+        NavigatorLists built = listsFor(previous, index, text, taggedEntities);
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, built = std::move(built)]() mutable {
+                showLists(std::move(built), request);
+                // The caret's row was looked for among the rows before.
+                syncSelection(currentCursorLocation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SceneNavigator::showLists(NavigatorLists built, quint64 request)
+{
+    if (request != requestedUpdate)
+        return;
+    shownUpdate = request;
+    lists = std::move(built);
     applyFilter();
 }
 

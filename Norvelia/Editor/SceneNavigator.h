@@ -5,6 +5,7 @@
 #include "Foundation/TextRange.h"
 #include "Screenplay/ScriptIndex.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
@@ -29,7 +30,8 @@ class SoftSearchContainer;
 //
 // Each index the window applies moves the rows to their new positions, or rebuilds them when anything
 // shown changed; the list reloads only when a shown field changed, and a reload keeps the selected item by
-// identity. Selections the navigator makes itself
+// identity. The rows of a long manuscript are worked out on a thread of the navigator's own, and the list
+// shows them when they come back (unless a newer index came first). Selections the navigator makes itself
 // never jump. Main thread only.
 class SceneNavigator : public QWidget {
     Q_OBJECT
@@ -49,6 +51,10 @@ public:
     // the filter.
     using QWidget::update;
     void update(const Kestrine::ScriptIndex& index, const QString& text, const QList<ScriptEntity>& taggedEntities);
+    // The rows of an index of more lines than this are worked out off the main thread.
+    void setLongestIndexInPlace(qsizetype lineCount) { longestIndexInPlace = lineCount; }
+    // The rows of the last index still come.
+    bool hasRowsPending() const { return shownUpdate != requestedUpdate; }
     // Follows the caret: on the unfiltered scene tab, selects the last heading at or before it.
     void syncSelection(qsizetype cursorLocation);
 
@@ -71,6 +77,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showLists(NavigatorLists built, quint64 request);
     void applyFilter();
     void tabDidChange(int tab);
     void revealSelectedRow();
@@ -91,6 +98,12 @@ private:
     qsizetype currentCursorLocation = 0;
     NavigatorLists lists;
     bool updatingSelection = false;
+    // A season's index is done in place within a frame; fifty of them are not.
+    qsizetype longestIndexInPlace = 100000;
+    quint64 requestedUpdate = 0;
+    quint64 shownUpdate = 0;
+    // Last, so that a build still running finishes before anything it reports to goes.
+    QThreadPool builder;
 };
 
 }

@@ -110,6 +110,7 @@ bool ScriptFindBar::findFrom(int position, bool isBackward)
     const QString needle = searchField->text();
     if (!view || needle.isEmpty())
         return false;
+    showWholeText();
     QTextDocument* document = view->document();
     const QTextDocument::FindFlags flags = isBackward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
     QTextCursor found = document->find(needle, position, flags);
@@ -131,6 +132,7 @@ int ScriptFindBar::matchCount() const
     const QString needle = searchField->text();
     if (!view || needle.isEmpty())
         return 0;
+    showWholeText();
     int count = 0;
     for (QTextCursor found = view->document()->find(needle, 0); !found.isNull();
          found = view->document()->find(needle, found))
@@ -170,6 +172,7 @@ void ScriptFindBar::replaceAll()
     const QString needle = searchField->text();
     if (!view || needle.isEmpty())
         return;
+    showWholeText();
     // One edit from the first match to the last, so the whole replacement is one undo step.
     QList<TextRange> matches;
     for (QTextCursor found = view->document()->find(needle, 0); !found.isNull();
@@ -188,6 +191,11 @@ void ScriptFindBar::replaceAll()
     }
     view->applyTextEdit(TextEdit{TextRange{start, at - start}, span, TextRange{start + span.size(), 0}});
     refreshCount();
+}
+
+void ScriptFindBar::showWholeText() const
+{
+    view->showTextThrough(view->scriptDocument()->wholeTextLength());
 }
 
 void ScriptFindBar::keyPressEvent(QKeyEvent* event)

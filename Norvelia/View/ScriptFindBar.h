@@ -40,6 +40,8 @@ private:
     // Selects the next match from `position` (backwards with `isBackward`), wrapping around; false when none.
     bool findFrom(int position, bool isBackward);
     void refreshCount();
+    // Finding looks through the whole text: what still waits to be appended after a load goes in first.
+    void showWholeText() const;
 
     QPointer<ScriptTextView> view;
     QLineEdit* searchField;

@@ -42,6 +42,7 @@ ScriptTextDocument::FormatBatch::~FormatBatch()
 ScriptTextDocument::ScriptTextDocument(QObject* parent)
     : QTextDocument(parent)
     , idleSteps(new IdleSteps(this))
+    , idleScheduler([steps = idleSteps](std::function<void()> step) { steps->post(std::move(step)); })
 {
     setUndoRedoEnabled(false);
     setDocumentLayout(new ScriptDocumentLayout(this));
@@ -56,15 +57,25 @@ ScriptTextDocument::ScriptTextDocument(QObject* parent)
     });
 }
 
+void ScriptTextDocument::setIdleScheduler(IdleScheduler scheduler)
+{
+    idleScheduler = std::move(scheduler);
+    ++appendToken;
+    isAppendScheduled = false;
+    scheduleAppend();
+}
+
 void ScriptTextDocument::noteContentsChange(qsizetype position, qsizetype removed, qsizetype added)
 {
     const qsizetype length = textLength();
+    // Edits are made in the document only, before the waiting text.
+    const qsizetype previousLength = previousText.size() - pendingLength;
     // Qt counts the paragraph end after the last line, which is no character of the text.
-    removed = std::max<qsizetype>(std::min(removed, previousText.size() - position), 0);
+    removed = std::max<qsizetype>(std::min(removed, previousLength - position), 0);
     added = std::max<qsizetype>(std::min(added, length - position), 0);
     QString removedText;
     QString insertedText;
-    if (position >= 0 && position <= previousText.size() && previousText.size() - removed + added == length) {
+    if (position >= 0 && position <= previousLength && previousLength - removed + added == length) {
         removedText = previousText.mid(position, removed);
         insertedText = rawTextBetween(position, position + added);
     } else {
@@ -149,7 +160,7 @@ QString ScriptTextDocument::convertedRawText() const
 {
     QString text = QTextDocument::toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
+    return text.append(QStringView(previousText).last(pendingLength));
 }
 
 QString ScriptTextDocument::lineText(Kestrine::TextRange range) const
@@ -193,8 +204,12 @@ qreal ScriptTextDocument::verticalTextMargin() const
     return rootFrame()->frameFormat().topMargin();
 }
 
-void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill)
+void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill, const QString& pendingText,
+                                  const QTextCharFormat& format)
 {
+    pendingLength = 0;
+    ++appendToken;
+    isAppendScheduled = false;
     const qreal horizontal = horizontalTextMargin();
     const qreal vertical = verticalTextMargin();
     {
@@ -210,9 +225,58 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill)
     // Emptying the document replaced its root frame, which held the margins.
     setTextMargins(horizontal, vertical);
     setModified(false);
-    previousText = convertedRawText();
+    previousText = convertedRawText() + pendingText;
     previousTextRevision = revision();
+    pendingLength = pendingText.size();
+    pendingFormat = format;
     emit textLoaded();
+    scheduleAppend();
+}
+
+void ScriptTextDocument::scheduleAppend()
+{
+    if (!hasPendingText() || isAppendScheduled)
+        return;
+    isAppendScheduled = true;
+    idleScheduler([this, token = appendToken] {
+        if (token != appendToken)
+            return;
+        isAppendScheduled = false;
+        if (appendPendingSlice())
+            scheduleAppend();
+    });
+}
+
+bool ScriptTextDocument::appendPendingSlice()
+{
+    appendPendingThrough(previousText.size() - pendingLength + appendSliceLength);
+    return hasPendingText();
+}
+
+void ScriptTextDocument::appendPendingThrough(qsizetype position)
+{
+    const qsizetype start = previousText.size() - pendingLength;
+    if (pendingLength == 0 || position <= start)
+        return;
+    // The line ends at the first line break from `position` on, where the next slice starts.
+    const qsizetype lineBreak = position < previousText.size() ? previousText.indexOf(u'\n', position) : -1;
+    const qsizetype sliceEnd = lineBreak < 0 ? previousText.size() : lineBreak;
+    const bool wasModified = isModified();
+    // The copy of the text holds the appended characters already.
+    const bool wasTextCurrent = previousTextRevision == revision();
+    {
+        const QScopedValueRollback loading(isLoading, true);
+        QTextCursor cursor(this);
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        cursor.insertText(previousText.mid(start, sliceEnd - start), pendingFormat);
+        cursor.endEditBlock();
+    }
+    pendingLength = previousText.size() - sliceEnd;
+    setModified(wasModified);
+    if (wasTextCurrent)
+        previousTextRevision = revision();
+    emit textAppended(start, sliceEnd - start);
 }
 
 }

@@ -6,9 +6,11 @@
 
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <functional>
 
 namespace Norvelia {
@@ -20,6 +22,10 @@ class ScriptTextView;
 // change of contents; this document reports the edits of its characters on their own, so that restyling
 // never comes back as an edit. Views on one document share its text, formats, undo history and run of
 // typing; each keeps its own caret, active line, dimming and flash.
+//
+// A long text is loaded a head at a time: the head goes into the document at once, the rest waits and is
+// appended in slices on the main thread's idle time. Whoever reads the whole text (toRawText) gets the
+// waiting rest too, so nothing that reads, saves or indexes the text ever sees less than was loaded.
 class ScriptTextDocument : public QTextDocument {
     Q_OBJECT
 
@@ -60,7 +66,15 @@ public:
         ScriptTextView* steppingView = nullptr;
     };
 
+    // Runs `step` once the main thread has nothing else to do.
+    using IdleScheduler = std::function<void(std::function<void()> step)>;
+
     explicit ScriptTextDocument(QObject* parent = nullptr);
+
+    // Replaces the default scheduler of the appending steps, a zero timer.
+    void setIdleScheduler(IdleScheduler scheduler);
+    // About this many characters of the waiting text are appended in one idle step (whole lines).
+    void setAppendSliceLength(qsizetype length) { appendSliceLength = std::max<qsizetype>(length, 1); }
 
     UndoRecording& undoRecording() { return recording; }
 
@@ -75,8 +89,12 @@ public:
     // again, so that the next key edits it in place rather than copying a long text.
     QString toRawText() const;
 
-    // The number of characters of the text.
+    // The number of characters of the text in the document.
     qsizetype textLength() const { return characterCount() - 1; }
+    // The number of characters of the whole text: those in the document and those still waiting.
+    qsizetype wholeTextLength() const { return textLength() + pendingLength; }
+    // Part of a loaded text still waits to be appended.
+    bool hasPendingText() const { return pendingLength > 0; }
 
     // The text of a range that lies within one line.
     QString lineText(Kestrine::TextRange range) const;
@@ -100,8 +118,15 @@ public:
 
     // Replaces the whole text by what `fill` inserts through the cursor, each "\n" breaking a line. This is a
     // load, not an edit: the text is laid out again a bit at a time, as after setPlainText, and the document
-    // counts as unmodified.
-    void loadText(const std::function<void(QTextCursor&)>& fill);
+    // counts as unmodified. `pendingText`, which starts with a line break, is the rest of the text: it is
+    // appended in `format` in idle steps, a line break at a time, without an edit or an undo step.
+    void loadText(const std::function<void(QTextCursor&)>& fill, const QString& pendingText = {},
+                  const QTextCharFormat& format = {});
+    // Appends the waiting text up to the end of the line that holds `position` of the whole text (all of it
+    // when it is past the end) at once.
+    void appendPendingThrough(qsizetype position);
+    // Appends the next slice of the waiting text; true while some still waits.
+    bool appendPendingSlice();
 
 signals:
     // `removed` characters at `position` were replaced by `added` new ones: typing, pasting, a committed
@@ -115,6 +140,8 @@ signals:
     void textLoaded();
     // The live dictated text came, was replaced or went: the views paint it anew.
     void liveDictationChanged();
+    // `added` characters of the waiting text were appended at `position`, the document's end before.
+    void textAppended(qsizetype position, qsizetype added);
 
 private:
     void noteContentsChange(qsizetype position, qsizetype removed, qsizetype added);
@@ -123,13 +150,22 @@ private:
     // The text read from Qt's fragments, line breaks as "\n".
     QString convertedRawText() const;
     void scheduleUnsharing() const;
+    void scheduleAppend();
 
     bool isLoading = false;
-    // The text as it was after the last edit: Qt reports an edit after making it, and the removed
-    // characters are read from here.
+    // The whole text as it was after the last edit, the waiting text at its end: Qt reports an edit after
+    // making it, and the removed characters are read from here.
     mutable QString previousText;
     mutable bool isUnsharingScheduled = false;
+    // How many characters at the end of previousText wait to be appended.
+    qsizetype pendingLength = 0;
+    QTextCharFormat pendingFormat;
+    qsizetype appendSliceLength = 16384;
     IdleSteps* idleSteps = nullptr;
+    IdleScheduler idleScheduler;
+    bool isAppendScheduled = false;
+    // Counts loads and schedulers: a step scheduled under an earlier count does nothing.
+    int appendToken = 0;
     // The document's revision when previousText last matched the text; Qt counts a new revision as soon as
     // an edit starts, so a copy of an older revision is never handed out.
     int previousTextRevision = -1;

@@ -46,6 +46,7 @@ void ScriptTextView::setUp()
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
     connect(textDocument, &ScriptTextDocument::textLoaded, this, &ScriptTextView::noteTextLoaded);
     connect(textDocument, &ScriptTextDocument::liveDictationChanged, this, &ScriptTextView::refreshOverlays);
+    connect(textDocument, &ScriptTextDocument::textAppended, this, &ScriptTextView::noteTextAppended);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::restartInsertionPoint);
     connect(&caretBlink, &CaretBlink::shownChanged, this, &ScriptTextView::refreshInsertionPoint);
@@ -66,7 +67,7 @@ void ScriptTextView::setUp()
     updateTextContainerInset();
 }
 
-void ScriptTextView::setRawText(const QString& text)
+void ScriptTextView::setRawText(const QString& text, qsizetype shownFrom)
 {
     QString lines = text;
     // The characters Qt would take as line breaks become the one line break the view holds.
@@ -77,9 +78,19 @@ void ScriptTextView::setRawText(const QString& text)
     // Loaded plain, the text costs what setPlainText costs; its looks follow, those on screen first.
     const QTextCharFormat plain = ScriptLineLooks::plainCharacters(sheet, sourceMode, noteMode);
     backlog.clear();
+    // Qt takes a long text in whole far slower than the eye waits: the head is shown while the rest follows.
+    const qsizetype loadedEnd = lines.size() > longestLoadedAtOnce
+        ? lines.indexOf(u'\n', std::max<qsizetype>(shownFrom, 0) + loadHeadLength)
+        : -1;
     {
         const QScopedValueRollback loading(isLoadingText, true);
-        textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
+        if (loadedEnd < 0) {
+            textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
+        } else {
+            textDocument->loadText(
+                [&](QTextCursor& cursor) { cursor.insertText(lines.first(loadedEnd), plain); },
+                lines.sliced(loadedEnd), plain);
+        }
     }
     shownIndex.reset();
     setTypingFormat(plain);
@@ -103,7 +114,8 @@ void ScriptTextView::setRawText(const QString& text)
     // line too long to style is shown plain anyway.
     backlog.add(TextRange{0, lines.size()});
     const qsizetype headEnd = lines.indexOf(u'\n', sliceLength);
-    if (headEnd < 0 || headEnd > ScriptLineLooks::longestStyledLine + sliceLength)
+    if (headEnd < 0 || headEnd > ScriptLineLooks::longestStyledLine + sliceLength
+        || headEnd > textDocument->textLength())
         return;
     const ScriptIndex head(lines.first(headEnd));
     {
@@ -258,7 +270,7 @@ void ScriptTextView::resizeEvent(QResizeEvent* event)
 
 void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added)
 {
-    const qsizetype length = textDocument->textLength();
+    const qsizetype length = textDocument->wholeTextLength();
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
     backlog.noteEdit(position, removed, added);
     dismissCandidates();
@@ -270,7 +282,7 @@ void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed,
 
 void ScriptTextView::noteTextLoaded()
 {
-    editedRange = TextRange{0, textDocument->textLength()};
+    editedRange = TextRange{0, textDocument->wholeTextLength()};
     activeLine.reset();
     activeNoteLine.reset();
     dimmingFocus.reset();
@@ -282,6 +294,25 @@ void ScriptTextView::noteTextLoaded()
         textDocument->noteLiveDictationChanged(nullptr);
         emit liveDictationEnded();
     }
+}
+
+void ScriptTextView::noteTextAppended(qsizetype position, qsizetype added)
+{
+    // Qt moves a caret at the end of the text along with what is appended there; it stays where the author
+    // left it, and so does the scroll.
+    QTextCursor cursor = textCursor();
+    const qsizetype end = position + added;
+    if (cursor.position() == end || cursor.anchor() == end) {
+        const int anchor = int(cursor.anchor() == end ? position : cursor.anchor());
+        const int caret = int(cursor.position() == end ? position : cursor.position());
+        cursor.setPosition(anchor);
+        cursor.setPosition(caret, QTextCursor::KeepAnchor);
+        const int scrolled = verticalScrollBar()->value();
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(scrolled);
+    }
+    // The lines appended have waited for their looks since the load.
+    scheduleSlice();
 }
 
 void ScriptTextView::noteCaretMoved()
@@ -299,7 +330,7 @@ void ScriptTextView::noteCaretMoved()
 bool ScriptTextView::isIndexOfText(const ScriptIndex& index) const
 {
     const qsizetype end = index.lines().isEmpty() ? 0 : index.lines().last().range.end();
-    return end == textDocument->textLength();
+    return end == textDocument->wholeTextLength();
 }
 
 qsizetype ScriptTextView::caretPosition() const

@@ -81,8 +81,18 @@ public:
     QString toRawText() const { return textDocument->toRawText(); }
     // Loads a text: not an edit. Every line break becomes "\n". In script mode the lines on screen come in
     // styled, from an index of the text (of its head only, when the text is longer than a slice: the rest
-    // waits for the next index); in note mode and the code view the text waits for the next index.
-    void setRawText(const QString& text);
+    // waits for the next index); in note mode and the code view the text waits for the next index. A text
+    // longer than the longest loaded at once goes into the document a head at a time: the lines up to a
+    // head's length past `shownFrom` at once, the rest in idle steps (ScriptTextDocument::loadText).
+    void setRawText(const QString& text, qsizetype shownFrom = 0);
+    // Appends at once what still waits of a loaded text up to the line that holds `position`.
+    void showTextThrough(qsizetype position) { textDocument->appendPendingThrough(position); }
+    // A text longer than `longestAtOnce` characters loads a head of about `headLength` at a time.
+    void setLoadLengths(qsizetype longestAtOnce, qsizetype headLength)
+    {
+        longestLoadedAtOnce = longestAtOnce;
+        loadHeadLength = headLength;
+    }
 
     const QList<ScriptEntity>& taggedEntities() const { return entities; }
     // The names to highlight; they show from the next restyle.
@@ -279,6 +289,9 @@ private:
     void restyleEverything();
     // Styles what waits up to `budget` characters, from `from` on; true when something was styled.
     bool styleWaiting(qsizetype from, qsizetype budget);
+    // The first waiting part from `position` on (or from the start) that is in the document yet, cut at its
+    // end: the text still to be appended waits for its looks until it is there.
+    std::optional<Kestrine::TextRange> nextStyleable(qsizetype position) const;
     // Styles the whole lines of one stretch of what waits, at most `budget` characters of them, and returns
     // the range styled.
     Kestrine::TextRange styleStretch(ScriptStyler& styler, Kestrine::TextRange stretch, qsizetype budget);
@@ -290,6 +303,7 @@ private:
     qsizetype firstVisiblePosition() const;
     void noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added);
     void noteTextLoaded();
+    void noteTextAppended(qsizetype position, qsizetype added);
     void noteCaretMoved();
     // Puts the looks of the caret's line and of focus dimming on the view.
     void refreshOverlays();
@@ -345,6 +359,10 @@ private:
     qsizetype sliceLength = 16384;
     IdleSteps stylingSteps;
     bool isSliceScheduled = false;
+    // A text up to this long loads in one step, within about half a second; the head of a longer one is
+    // in the view within a tenth of one.
+    qsizetype longestLoadedAtOnce = 1 << 20;
+    qsizetype loadHeadLength = 1 << 18;
 
     QStringList characterNames;
     bool isPastingPlainText = false;

@@ -39,7 +39,7 @@ void ScriptTextView::applyStyledIndex(const ScriptIndex& index, bool isSourceMod
     isFullRestyleDue = false;
     const ScriptStyleSheet& sheet = scriptStyleSheet();
     const qsizetype caret = caretPosition();
-    const qsizetype length = textDocument->textLength();
+    const qsizetype length = textDocument->wholeTextLength();
     const QList<ScriptLine>& lines = index.lines();
     if (force || !shownIndex) {
         backlog.add(TextRange{0, length});
@@ -57,8 +57,8 @@ void ScriptTextView::applyStyledIndex(const ScriptIndex& index, bool isSourceMod
     editedRange.reset();
     activeLine = sourceMode || noteMode ? std::nullopt : RestyleSpan::lineIndexAt(lines, caret);
     activeNoteLine.reset();
-    if (noteMode && !sourceMode && length > 0)
-        activeNoteLine = textDocument->lineRangeAt(std::min(caret, length - 1));
+    if (noteMode && !sourceMode && textDocument->textLength() > 0)
+        activeNoteLine = textDocument->lineRangeAt(std::min(caret, textDocument->textLength() - 1));
     styleDueNow();
     if (sourceMode)
         setTypingFormat(sheet.sourceStyle().character);
@@ -105,13 +105,13 @@ void ScriptTextView::styleNextSlice()
 
 bool ScriptTextView::styleWaiting(qsizetype from, qsizetype budget)
 {
-    if (backlog.isEmpty() || !shownIndex)
+    if (!shownIndex || !nextStyleable(from))
         return false;
     const ScriptLineLooks looks(scriptStyleSheet(), entities);
     ScriptTextDocument::FormatBatch batch(*textDocument);
     ScriptStyler styler(batch, looks, lineStyledObserver);
     while (budget > 0) {
-        const std::optional<TextRange> stretch = backlog.nextFrom(from);
+        const std::optional<TextRange> stretch = nextStyleable(from);
         if (!stretch)
             break;
         const TextRange styled = styleStretch(styler, *stretch, budget);
@@ -147,9 +147,22 @@ TextRange ScriptTextView::styleStretch(ScriptStyler& styler, TextRange stretch, 
     return TextRange{start, std::max(lines[end - 1].range.end(), stretch.location + 1) - start};
 }
 
+std::optional<TextRange> ScriptTextView::nextStyleable(qsizetype position) const
+{
+    std::optional<TextRange> stretch = backlog.nextFrom(position);
+    if (!textDocument->hasPendingText() || !stretch)
+        return stretch;
+    const qsizetype length = textDocument->textLength();
+    if (stretch->location >= length)
+        stretch = backlog.nextFrom(0);
+    if (stretch->location >= length)
+        return std::nullopt;
+    return TextRange{stretch->location, std::min(stretch->end(), length) - stretch->location};
+}
+
 void ScriptTextView::scheduleSlice()
 {
-    if (backlog.isEmpty())
+    if (!nextStyleable(0))
         return;
     if (onStylingSliceDue) {
         onStylingSliceDue();

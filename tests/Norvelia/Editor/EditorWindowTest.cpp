@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
+#include <vector>
+
 using namespace DocumentTestSupport;
 using namespace EditorWindowTestSupport;
 
@@ -207,6 +210,54 @@ TEST_F(EditorWindowTest, ACrLfFileIsShownWithLineFeedsAndSavedWithCrLf)
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
     ASSERT_TRUE(waitForIndex(window));
     EXPECT_EQ(window.index().lines().size(), window.textView()->styledIndex()->lines().size());
+}
+
+// A manuscript loaded a head at a time: the document, its index and the saved file get the whole text while
+// the rest still waits to be appended, and finding or revealing a line further down shows it at once.
+TEST_F(EditorWindowTest, ALongManuscriptShownInPartsIsIndexedSavedAndFoundWhole)
+{
+    QString text;
+    for (int scene = 1; scene <= 300; ++scene)
+        text += u"!内 客厅 日\n+他走进来，第 %1 次。\n"_s.arg(scene);
+    text += u"+尾声里才有的话。"_s;
+    EditorWindow& window = openText(text.toUtf8());
+    ScriptTextView* view = window.textView();
+    std::vector<std::function<void()>> appendSteps;
+    view->setLoadLengths(1000, 1000);
+    view->scriptDocument()->setAppendSliceLength(800);
+    view->scriptDocument()->setIdleScheduler(
+        [&appendSteps](std::function<void()> step) { appendSteps.push_back(std::move(step)); });
+    window.loadDocumentText();
+    ASSERT_TRUE(view->scriptDocument()->hasPendingText());
+    ASSERT_FALSE(appendSteps.empty());
+    EXPECT_EQ(view->textCursor().position(), 0);
+
+    view->moveCursor(QTextCursor::EndOfLine);
+    commitText(view, u"好"_s);
+    const QString typed = QString(text).insert(text.indexOf(u'\n'), u"好"_s);
+    ManuscriptDocument& document = *window.manuscript();
+    EXPECT_EQ(document.buffer().snapshot().file.text(), typed);
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(window.index().source(), typed);
+    EXPECT_EQ(window.index().scenes().size(), 300);
+    bool saved = false;
+    controller.saveDocument(document, [&saved](const SaveOutcome&) { saved = true; });
+    ASSERT_TRUE(waitUntil([&saved] { return saved; }));
+    EXPECT_EQ(contents(document.filePath()), typed.toUtf8());
+    ASSERT_TRUE(view->scriptDocument()->hasPendingText());
+
+    const qsizetype lastScene = typed.lastIndexOf(u"!内"_s);
+    window.revealRange(Kestrine::TextRange{lastScene, 6});
+    EXPECT_EQ(view->textCursor().position(), lastScene);
+    EXPECT_GE(view->scriptDocument()->textLength(), lastScene + 6);
+
+    window.findBar()->showFind();
+    window.findBar()->findField()->setText(u"尾声"_s);
+    window.findBar()->findNext();
+    EXPECT_EQ(view->textCursor().selectedText(), u"尾声"_s);
+    EXPECT_EQ(view->textCursor().selectionStart(), typed.indexOf(u"尾声"_s));
+    EXPECT_EQ(view->document()->toPlainText(), typed);
+    EXPECT_EQ(view->undoStack()->count(), 1);
 }
 
 TEST_F(EditorWindowTest, TheFirstLoadSkipsTheFrontMatter)

@@ -269,3 +269,20 @@ TEST_F(SceneNavigatorTest, ContextMenuOnlyOnTaggedRows)
     menu->actions().first()->trigger();
     EXPECT_EQ(removed, QStringList{u"码头"_s});
 }
+
+TEST_F(SceneNavigatorTest, RowsOfALongIndexComeFromTheBuilderAndOnlyThoseOfTheNewestIndexShow)
+{
+    navigator.setLongestIndexInPlace(3);
+    QStringList shownTitles;
+    QObject::connect(navigator.listView()->model(), &QAbstractItemModel::modelReset, &navigator,
+                     [&] { shownTitles << navigator.visibleEntries().value(2).title; });
+    feed(QString(script).replace(u"街道"_s, u"车站"_s));
+    EXPECT_TRUE(navigator.hasRowsPending());
+    EXPECT_EQ(navigator.visibleEntries()[2].title, u"街道"_s) << "the rows before stay until the new ones come";
+    feed(QString(script).replace(u"街道"_s, u"广场"_s));
+    while (navigator.hasRowsPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(navigator.visibleEntries().size(), 5);
+    EXPECT_EQ(navigator.visibleEntries()[2].title, u"广场"_s);
+    EXPECT_EQ(shownTitles, QStringList{u"广场"_s}) << "the rows of the older index never show";
+}

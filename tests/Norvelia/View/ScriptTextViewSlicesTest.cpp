@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -252,6 +253,141 @@ TEST_F(ScriptTextViewSlices, SecondPageStylesNothingAndShowsTheSlicesOfTheFirst)
     runSlices();
     expectLooksOfAFullStyling(Mode::script);
     EXPECT_TRUE(companion.styledIndex().has_value());
+}
+
+// A text longer than a head goes into the document a head at a time; the appending steps are run by hand.
+class ScriptTextViewChunkedLoad : public ScriptTextViewSlices {
+protected:
+    void SetUp() override
+    {
+        ScriptTextViewSlices::SetUp();
+        view.setLoadLengths(headLength, headLength);
+        view.scriptDocument()->setAppendSliceLength(appendSliceLength);
+        view.scriptDocument()->setIdleScheduler(
+            [this](std::function<void()> step) { appendSteps.push_back(std::move(step)); });
+    }
+
+    // Runs the next appending step; false when none waits.
+    bool appendNext()
+    {
+        if (appendSteps.empty())
+            return false;
+        const std::function<void()> step = std::move(appendSteps.front());
+        appendSteps.erase(appendSteps.begin());
+        step();
+        return true;
+    }
+
+    // Appends the rest a step at a time, styling in between what the view asks to be styled.
+    void loadTheRest()
+    {
+        do {
+            while (std::exchange(slicesAsked, 0) > 0)
+                view.styleNextSlice();
+        } while (appendNext());
+    }
+
+    // The text the document holds.
+    QString shownText() const { return view.document()->toPlainText(); }
+
+    static constexpr qsizetype headLength = 3000;
+    static constexpr qsizetype appendSliceLength = 2500;
+    std::vector<std::function<void()>> appendSteps;
+};
+
+TEST_F(ScriptTextViewChunkedLoad, EveryReaderGetsTheWholeTextAtEveryStep)
+{
+    const QString text = manuscript();
+    view.setRawText(text);
+    ASSERT_TRUE(view.scriptDocument()->hasPendingText());
+    EXPECT_LT(shownText().size(), headLength + 100);
+    int steps = 0;
+    do {
+        ++steps;
+        const QString shown = shownText();
+        ASSERT_TRUE(text.startsWith(shown));
+        // Whole lines only: the document ends where a line of the text ends.
+        ASSERT_TRUE(shown.size() == text.size() || text[shown.size()] == u'\n');
+        EXPECT_EQ(view.toRawText(), text);
+        EXPECT_EQ(view.scriptDocument()->wholeTextLength(), text.size());
+        EXPECT_FALSE(view.document()->isModified());
+        EXPECT_EQ(view.undoStack()->count(), 0);
+    } while (appendNext());
+    EXPECT_GT(steps, text.size() / appendSliceLength / 2);
+    EXPECT_EQ(shownText(), text);
+    EXPECT_FALSE(view.scriptDocument()->hasPendingText());
+    EXPECT_EQ(view.toRawText(), text);
+}
+
+TEST_F(ScriptTextViewChunkedLoad, TextWithinTheLimitOrWithoutALaterLineBreakLoadsInOneStep)
+{
+    const QString oneLine = QString(headLength * 3, u'雾');
+    for (const QString& text : {manuscript().first(headLength), oneLine}) {
+        view.setRawText(text);
+        EXPECT_FALSE(view.scriptDocument()->hasPendingText());
+        EXPECT_EQ(shownText(), text);
+        EXPECT_TRUE(appendSteps.empty());
+    }
+}
+
+enum class Place { start, middle, end };
+
+class ScriptTextViewChunkedTyping : public ScriptTextViewChunkedLoad, public testing::WithParamInterface<Place> { };
+
+TEST_P(ScriptTextViewChunkedTyping, TypingWhileTheRestWaitsKeepsEveryCharacterAndOneUndoStep)
+{
+    const QString text = manuscript();
+    view.setRawText(text);
+    appendNext();
+    const qsizetype shown = view.scriptDocument()->textLength();
+    ASSERT_TRUE(view.scriptDocument()->hasPendingText());
+    const qsizetype position = GetParam() == Place::start ? 0 : GetParam() == Place::middle ? shown / 2 : shown;
+    putCaret(view, position);
+    typeText(view, u"甲乙"_s);
+    QString typed = text;
+    typed.insert(position, u"甲乙"_s);
+    EXPECT_EQ(view.toRawText(), typed);
+    loadTheRest();
+    EXPECT_EQ(view.toRawText(), typed);
+    EXPECT_EQ(shownText(), typed);
+    // The caret stays after what was typed, even at the end of the text the rest was appended to.
+    EXPECT_EQ(view.textCursor().position(), position + 2);
+    EXPECT_EQ(view.undoStack()->count(), 1);
+    view.undoStep();
+    EXPECT_EQ(view.toRawText(), text);
+    EXPECT_EQ(shownText(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ScriptTextViewChunkedTyping, testing::Values(Place::start, Place::middle, Place::end));
+
+class ScriptTextViewChunkedLoadInMode : public ScriptTextViewChunkedLoad, public testing::WithParamInterface<Mode> { };
+
+TEST_P(ScriptTextViewChunkedLoadInMode, AppendedLinesEndStyledAsAOneStepLoad)
+{
+    const Mode mode = GetParam();
+    view.setRawText(manuscript());
+    // The index of the whole text comes while most of it still waits to be appended.
+    applyIndex(view, mode);
+    ASSERT_TRUE(view.scriptDocument()->hasPendingText());
+    loadTheRest();
+    EXPECT_FALSE(view.hasPendingStyling());
+    expectLooksOfAFullStyling(mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScriptTextViewChunkedLoadInMode,
+                         testing::Values(Mode::script, Mode::codeView, Mode::note));
+
+TEST_F(ScriptTextViewChunkedLoad, ShowingThroughAPositionAppendsItsWholeLineAtOnce)
+{
+    const QString text = manuscript();
+    view.setRawText(text);
+    const qsizetype late = text.lastIndexOf(u"海雾"_s);
+    view.showTextThrough(late);
+    const qsizetype lineEnd = text.indexOf(u'\n', late);
+    EXPECT_EQ(shownText(), text.first(lineEnd));
+    EXPECT_EQ(view.toRawText(), text);
+    loadTheRest();
+    EXPECT_EQ(shownText(), text);
 }
 
 }
