@@ -72,6 +72,10 @@ void runEdit(QWidget& focus, EditOperation operation)
             view->redoStep();
             return;
         }
+        if (operation == EditOperation::selectAll) {
+            view->selectWholeText();
+            return;
+        }
     }
     QMetaObject::invokeMethod(&focus, slotName(operation));
 }

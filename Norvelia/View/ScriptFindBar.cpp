@@ -195,7 +195,7 @@ void ScriptFindBar::replaceAll()
 
 void ScriptFindBar::showWholeText() const
 {
-    view->showTextThrough(view->scriptDocument()->wholeTextLength());
+    view->showWholeText();
 }
 
 void ScriptFindBar::keyPressEvent(QKeyEvent* event)

@@ -67,6 +67,12 @@ void ScriptTextView::setUp()
     updateTextContainerInset();
 }
 
+void ScriptTextView::selectWholeText()
+{
+    showWholeText();
+    selectAll();
+}
+
 void ScriptTextView::setRawText(const QString& text, qsizetype shownFrom)
 {
     QString lines = text;

@@ -87,6 +87,9 @@ public:
     void setRawText(const QString& text, qsizetype shownFrom = 0);
     // Appends at once what still waits of a loaded text up to the line that holds `position`.
     void showTextThrough(qsizetype position) { textDocument->appendPendingThrough(position); }
+    void showWholeText() { showTextThrough(textDocument->wholeTextLength()); }
+    // Selects the whole text, the part still waiting to be appended included.
+    void selectWholeText();
     // A text longer than `longestAtOnce` characters loads a head of about `headLength` at a time.
     void setLoadLengths(qsizetype longestAtOnce, qsizetype headLength)
     {

@@ -53,6 +53,10 @@ void ScriptTextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // A key that reaches the end of the text reaches the part of a long text still waiting to be appended too.
+    if (event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::MoveToEndOfDocument)
+        || event->matches(QKeySequence::SelectEndOfDocument))
+        showWholeText();
     if (isComposing() || isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;

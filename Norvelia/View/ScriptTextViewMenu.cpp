@@ -128,7 +128,7 @@ QMenu* ScriptTextView::makeContextMenu(QPoint position)
     connect(menu->addAction(u"剪切"_s), &QAction::triggered, this, &QTextEdit::cut);
     connect(menu->addAction(u"复制"_s), &QAction::triggered, this, &QTextEdit::copy);
     connect(menu->addAction(u"粘贴"_s), &QAction::triggered, this, &QTextEdit::paste);
-    connect(menu->addAction(u"全选"_s), &QAction::triggered, this, &QTextEdit::selectAll);
+    connect(menu->addAction(u"全选"_s), &QAction::triggered, this, &ScriptTextView::selectWholeText);
     return menu;
 }
 

@@ -390,4 +390,36 @@ TEST_F(ScriptTextViewChunkedLoad, ShowingThroughAPositionAppendsItsWholeLineAtOn
     EXPECT_EQ(shownText(), text);
 }
 
+// Whatever reaches the end of the text reaches what still waits to be appended: deleting all leaves nothing
+// to come back, and the caret sent to the end stands at the end of the whole text.
+TEST_F(ScriptTextViewChunkedLoad, SelectingAllOrGoingToTheEndTakesInTheRest)
+{
+    const struct {
+        const char* row;
+        std::function<void(ScriptTextView&)> reachTheEnd;
+    } cases[] = {
+        {"CtrlA", [](ScriptTextView& page) { QTest::keyClick(&page, Qt::Key_A, Qt::ControlModifier); }},
+        {"SelectAllCommand", [](ScriptTextView& page) { page.selectWholeText(); }},
+        {"CtrlShiftEnd",
+         [](ScriptTextView& page) {
+             putCaret(page, 0);
+             QTest::keyClick(&page, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.row);
+        view.setRawText(manuscript());
+        ASSERT_TRUE(view.scriptDocument()->hasPendingText());
+        test.reachTheEnd(view);
+        QTest::keyClick(&view, Qt::Key_Delete);
+        loadTheRest();
+        EXPECT_EQ(view.toRawText(), QString());
+        EXPECT_EQ(shownText(), QString());
+    }
+    const QString text = manuscript();
+    view.setRawText(text);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view.textCursor().position(), text.size());
+}
+
 }
