@@ -384,9 +384,17 @@ void ScriptDocumentLayout::reportHeightChanges(const QList<HeightChange>& change
 {
     if (changes.isEmpty())
         return;
-    reportSize();
-    // After the new size, so that a view can scroll as far as the text grew.
+    qreal growth = 0;
+    for (const HeightChange& change : changes)
+        growth += change.delta;
+    // A view scrolls within the range it has: to keep its text in place it takes a grown text's new size
+    // first, and a shrunk one's only after scrolling up by what it lost, or the smaller range would already
+    // have pulled it up.
+    if (growth >= 0)
+        reportSize();
     emit heightsChanged(changes);
+    if (growth < 0)
+        reportSize();
 }
 
 void ScriptDocumentLayout::layOutEverything()

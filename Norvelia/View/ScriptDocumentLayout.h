@@ -134,7 +134,7 @@ private:
     qreal estimatedHeight(const QTextBlock& block) const;
     QTextBlock blockAtY(qreal y) const;
     void scheduleIdleStep();
-    // Reports the new size, then the changes of height in the order the blocks were laid out.
+    // Reports the changes of height in the order the blocks were laid out, and the new size.
     void reportHeightChanges(const QList<HeightChange>& changes);
     // Reports heights changed from `top` down by a layout asked for while a view paints or queries: once
     // control is back in the event loop.

@@ -191,11 +191,14 @@ TEST_F(ScriptDocumentLayoutView, ScrollsAFarCaretToTheReadingLineBeforeTheRestIs
     EXPECT_EQ(clickAt(view, far.position() + 8), far.position() + 8);
 }
 
-TEST_F(ScriptDocumentLayoutView, TextShownStaysInPlaceWhileTheBlocksAboveAreLaidOut)
+// From the middle of the text and near its end, where a text that shrinks above also narrows the scroll range.
+class ScriptDocumentLayoutViewScrolled : public ScriptDocumentLayoutView, public testing::WithParamInterface<double> { };
+
+TEST_P(ScriptDocumentLayoutViewScrolled, TextShownStaysInPlaceWhileTheBlocksAboveAreLaidOut)
 {
     view.viewport()->grab();
     QScrollBar* scroller = view.verticalScrollBar();
-    scroller->setValue(scroller->maximum() / 2);
+    scroller->setValue(int(scroller->maximum() * GetParam()));
     view.viewport()->grab();
     const QTextCursor shown = view.cursorForPosition(QPoint(300, 40));
     const int top = view.cursorRect(shown).top();
@@ -210,6 +213,8 @@ TEST_F(ScriptDocumentLayoutView, TextShownStaysInPlaceWhileTheBlocksAboveAreLaid
     }
     EXPECT_NE(scroller->value(), offset);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, ScriptDocumentLayoutViewScrolled, testing::Values(0.5, 0.95));
 
 TEST_F(ScriptDocumentLayoutView, TheSecondPageOnTheSameDocumentShowsAndTakesClicksToo)
 {
