@@ -8,6 +8,8 @@
 // keys, for everyone alike. The editor window (its document open, the index applied, the caret in its text),
 // a bare QTextEdit and a bare QPlainTextEdit of the window's text view's size, at 1 and 10 MB.
 //
+// The window's key to paint again with the manuscript's lines broken by "\r\n", at 1 and 10 MB.
+//
 // Key to paint in a 5 MB file of one line, the caret near its start and in its middle.
 //
 // Open: from the window's loadDocumentText of the 1 MB manuscript, which styles the script as it loads it,
@@ -24,6 +26,8 @@
 #include "TypingSupport.h"
 
 #include "Editor/EditorWindow.h"
+#include "View/ScriptDocumentLayout.h"
+#include "View/ScriptTextDocument.h"
 #include "View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
@@ -155,14 +159,32 @@ void typeIntoBarePlainTextEdit(benchmark::State& state)
     typeIntoBareEdit<QPlainTextEdit>(state);
 }
 
+void typeIntoWindowText(benchmark::State& state, const QString& text)
+{
+    EditorWindow& window = EditorSession::openWindow(text);
+    // A long text is shown a head at a time: typing starts, as in the bare editors, with all of it in place.
+    ScriptTextView& view = *window.textView();
+    const auto isSettled = [&window, &view] {
+        return window.isIndexCurrent() && !view.scriptDocument()->hasPendingText() && !view.hasPendingStyling()
+            && !static_cast<ScriptDocumentLayout*>(view.document()->documentLayout())->hasPendingLayout();
+    };
+    idle(idleTime, isSettled);
+    putCaret(view, middleLineCaret(view.toRawText()));
+    idle(idleTime, isSettled);
+    measureTyping(state, view, [&window] { return window.isIndexCurrent(); });
+    EditorSession::closeWindow(window);
+}
+
 void typeIntoEditorWindow(benchmark::State& state)
 {
-    const QString& text = manuscript(state.range(0));
-    EditorWindow& window = EditorSession::openWindow(text);
-    putCaret(*window.textView(), middleLineCaret(text));
-    idle(idleTime, [&window] { return window.isIndexCurrent(); });
-    measureTyping(state, *window.textView(), [&window] { return window.isIndexCurrent(); });
-    EditorSession::closeWindow(window);
+    typeIntoWindowText(state, manuscript(state.range(0)));
+}
+
+// The same manuscript with Windows line breaks, which the window keeps in the document's text.
+void typeIntoEditorWindowCrLf(benchmark::State& state)
+{
+    QString text = manuscript(state.range(0));
+    typeIntoWindowText(state, text.replace(u'\n', u"\r\n"_s));
 }
 
 // The caret at `percent` of a line of megabytes: the key lays the line out again through the caret's line,
@@ -236,6 +258,7 @@ BENCHMARK(openInBareTextEdit)->Apply(opening)->Arg(1);
 BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(10);
 BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(10);
 BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(10);
+BENCHMARK(typeIntoEditorWindowCrLf)->Apply(typing)->Arg(1)->Arg(10);
 BENCHMARK(typeIntoLongLine)->ArgName("percent")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Arg(1)->Arg(50);
 
