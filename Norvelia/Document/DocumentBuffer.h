@@ -2,6 +2,7 @@
 
 #include "Files/DocumentFile.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -22,6 +23,13 @@ public:
         quint64 revision;
     };
 
+    // `length` code units of the text at `position` become `text`.
+    struct Replacement {
+        qsizetype position = 0;
+        qsizetype length = 0;
+        QString text;
+    };
+
     DocumentBuffer();
     DocumentBuffer(const DocumentBuffer&) = delete;
     DocumentBuffer& operator=(const DocumentBuffer&) = delete;
@@ -29,6 +37,13 @@ public:
     // Replaces the text when it differs in any code unit (no Unicode normalisation), keeping the encoding
     // and line break, and counts one revision (wrapping); the new revision, or none when nothing changed.
     std::optional<quint64> replaceText(const QString& text);
+
+    // Makes the replacements in order, in place, while the buffer is still at `revision` and they leave a
+    // text of `resultLength`; counts one revision and returns it. Changes nothing and returns none when there
+    // are none, the buffer has moved on or a replacement does not fit the text. For an editor that keeps the buffer in
+    // step a key at a time, where handing over the whole text would cost a copy of it per key.
+    std::optional<quint64> replaceRanges(quint64 revision, const QList<Replacement>& replacements,
+                                         qsizetype resultLength);
 
     // Replaces the whole file (text, encoding and line break) and counts one revision; the new revision.
     quint64 replaceFile(Kestrine::DocumentFile file);
@@ -38,6 +53,7 @@ public:
 
     Snapshot snapshot() const;
     quint64 currentRevision() const;
+    QString preferredNewline() const;
     bool isEmpty() const;
 
 private:

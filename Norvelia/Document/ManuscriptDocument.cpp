@@ -127,6 +127,20 @@ void ManuscriptDocument::updateText(const QString& text)
 {
     if (wasClosed || !textBuffer.replaceText(text))
         return;
+    noteTextChanged(text);
+}
+
+bool ManuscriptDocument::applyEdits(quint64 revision, const QList<DocumentBuffer::Replacement>& edits,
+                                    qsizetype length)
+{
+    if (wasClosed || !textBuffer.replaceRanges(revision, edits, length))
+        return false;
+    noteTextChanged(textBuffer.snapshot().file.text());
+    return true;
+}
+
+void ManuscriptDocument::noteTextChanged(const QString& text)
+{
     const bool isAtSavedText = isBackAtSavedText(text);
     if (!undoInProgressProvider || !undoInProgressProvider())
         updateChangeCount(isAtSavedText ? Change::cleared : Change::done);

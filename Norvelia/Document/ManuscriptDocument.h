@@ -117,6 +117,11 @@ public:
 
     // The editor's whole text after a change.
     void updateText(const QString& text);
+    // The editor's edits since the buffer's `revision`, in the buffer's own line breaks, leaving a text of
+    // `length`: a change as updateText makes it, without handing over the whole text. False, with nothing
+    // changed, when the buffer has moved on or the edits do not fit its text; the editor then calls
+    // updateText.
+    bool applyEdits(quint64 revision, const QList<DocumentBuffer::Replacement>& edits, qsizetype length);
     QString storageStatusText() const;
     DocumentMode documentMode() const { return mode; }
     void setDocumentMode(DocumentMode newMode);
@@ -148,6 +153,7 @@ private:
     static QString removingPathExtension(const QString& name);
 
     bool isBackAtSavedText(const QString& text) const;
+    void noteTextChanged(const QString& text);
     void publishStorageStatus();
     void noteDiskRevision(quint64 revision, std::optional<Kestrine::FileStamp> stamp);
     void reloadEditorText();

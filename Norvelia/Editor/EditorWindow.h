@@ -38,6 +38,7 @@ class LibraryPanel;
 class LocalFolderLibrary;
 class ManuscriptDocument;
 class SceneNavigator;
+class DocumentTextSync;
 class ScriptIndexWorker;
 class ScriptTextView;
 class VoiceConfigPopover;
@@ -308,6 +309,7 @@ private:
     QButtonGroup* modeControl = nullptr;
 
     ScriptIndexWorker* worker = nullptr;
+    DocumentTextSync* textSync = nullptr;
     quint64 appliedGeneration = 0;
     Kestrine::ScriptIndex currentIndex;
     bool sourceMode = false;

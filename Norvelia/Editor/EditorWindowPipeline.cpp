@@ -3,6 +3,7 @@
 #include "Document/ManuscriptDocument.h"
 #include "Document/ScriptEntityStore.h"
 #include "Editing/ScriptEditing.h"
+#include "Editor/DocumentTextSync.h"
 #include "Editor/EditorFooterTexts.h"
 #include "Editor/EditorPanelSlots.h"
 #include "Editor/EditorTimings.h"
@@ -34,15 +35,6 @@ namespace Norvelia {
 
 namespace {
 
-// The view's text with each "\n" in the file's own line break.
-QString textWithLineBreak(const QString& viewText, const QString& newline)
-{
-    if (newline.isEmpty() || newline == u"\n"_s)
-        return viewText;
-    QString text = viewText;
-    return text.replace(u'\n', newline);
-}
-
 void setSelection(ScriptTextView* view, qsizetype position)
 {
     QTextCursor cursor = view->textCursor();
@@ -55,6 +47,7 @@ void setSelection(ScriptTextView* view, qsizetype position)
 void EditorWindow::installCallbacks()
 {
     const QPointer<EditorWindow> window(this);
+    textSync = new DocumentTextSync(*mainTextView->scriptDocument(), this);
     connect(mainTextView, &ScriptTextView::charactersEdited, this, &EditorWindow::textEdited);
     connect(mainTextView, &QTextEdit::cursorPositionChanged, this, &EditorWindow::selectionChanged);
     mainTextView->onTagEntity = [window](const QString& name, std::optional<ScriptEntityKind> kind) {
@@ -113,7 +106,7 @@ void EditorWindow::textEdited()
     openAtBody = false;
     const QString text = mainTextView->toRawText();
     if (document)
-        document->updateText(textWithLineBreak(text, document->buffer().snapshot().file.preferredNewline()));
+        textSync->update(*document, text);
     scheduleReparse(text, false);
     scheduleChromeFade();
     if (dualPageContinuousFlow)

@@ -60,6 +60,43 @@ TEST(DocumentBufferTest, KeepsEncodingAndLineBreakWhenTheTextChanges)
     EXPECT_EQ(snapshot.revision, 2u);
 }
 
+TEST(DocumentBufferTest, ReplacesRangesInOrderOnlyOnTheRevisionTheyWereMadeFor)
+{
+    using Replacements = QList<DocumentBuffer::Replacement>;
+    struct Case {
+        const char* name;
+        quint64 revision;
+        Replacements replacements;
+        qsizetype resultLength;
+        QString result;
+    };
+    // The buffer holds "甲\r\n乙" at revision 1.
+    const std::vector<Case> cases {
+        {"in order", 1, Replacements {{0, 1, u"丙丁"_s}, {4, 1, QString()}, {4, 0, u"\r\n戊"_s}}, 7,
+         u"丙丁\r\n\r\n戊"_s},
+        {"older revision", 0, Replacements {{0, 1, u"丙"_s}}, 4, u"甲\r\n乙"_s},
+        {"past the end", 1, Replacements {{3, 2, u"丙"_s}}, 4, u"甲\r\n乙"_s},
+        {"negative length", 1, Replacements {{1, -1, u"丙"_s}}, 6, u"甲\r\n乙"_s},
+        {"another result length", 1, Replacements {{0, 1, u"丙"_s}}, 5, u"甲\r\n乙"_s},
+        // A later replacement that no longer fits refuses the earlier ones too.
+        {"second past the end", 1, Replacements {{0, 4, QString()}, {1, 0, u"丙"_s}}, 1, u"甲\r\n乙"_s},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DocumentBuffer buffer;
+        buffer.replaceFile(DocumentFile(u"甲\r\n乙"_s, DocumentFile::Encoding::utf8));
+        // A reader holding the text keeps it as it was.
+        const DocumentBuffer::Snapshot before = buffer.snapshot();
+        const bool isChange = testCase.result != before.file.text();
+        const std::optional<quint64> changed =
+            buffer.replaceRanges(testCase.revision, testCase.replacements, testCase.resultLength);
+        EXPECT_EQ(changed, isChange ? std::optional<quint64>(2) : std::nullopt);
+        EXPECT_EQ(buffer.snapshot().file.text(), testCase.result);
+        EXPECT_EQ(buffer.snapshot().file.preferredNewline(), u"\r\n"_s);
+        EXPECT_EQ(before.file.text(), u"甲\r\n乙"_s);
+    }
+}
+
 TEST(DocumentBufferTest, FillsOnlyAnEmptyBuffer)
 {
     DocumentBuffer buffer;
