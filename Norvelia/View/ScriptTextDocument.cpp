@@ -16,6 +16,12 @@ namespace {
 
 // Characters of room kept after the text for what is typed next.
 constexpr qsizetype typingRoom = 1 << 16;
+// From this length on, the copies the text leaves behind are filled again rather than let go: a fresh
+// block of tens of megabytes costs many times the copy in page faults, once after every key.
+constexpr qsizetype recycledFrom = 1 << 20;
+// Two: while the author types, the copy the document holds is the one handed over a key before; after a
+// pause the index holds another.
+constexpr qsizetype sparesKept = 2;
 
 }
 
@@ -150,10 +156,33 @@ void ScriptTextDocument::scheduleUnsharing() const
     idleSteps->post([this] {
         isUnsharingScheduled = false;
         // With room to grow, so that typing does not move the whole text to a larger block either.
-        if (previousText.isDetached() && previousText.capacity() - previousText.size() >= typingRoom / 2)
+        if (previousText.isDetached() && previousText.capacity() >= previousText.size() + typingRoom / 2)
             return;
-        previousText.reserve(previousText.size() + typingRoom);
+        const qsizetype leastRoom = previousText.size() + typingRoom / 2;
+        QString copy = takeSpareText(leastRoom);
+        if (copy.capacity() < leastRoom)
+            copy.reserve(previousText.size() + typingRoom);
+        copy.append(previousText.constData(), previousText.size());
+        QString left = std::exchange(previousText, std::move(copy));
+        if (left.size() < recycledFrom)
+            return;
+        spareTexts.append(std::move(left));
+        if (spareTexts.size() > sparesKept)
+            spareTexts.removeFirst();
     });
+}
+
+QString ScriptTextDocument::takeSpareText(qsizetype capacity) const
+{
+    for (qsizetype index = 0; index < spareTexts.size(); ++index) {
+        // A copy some reader still holds is theirs to keep as it is.
+        if (spareTexts[index].isDetached() && spareTexts[index].capacity() >= capacity) {
+            QString spare = spareTexts.takeAt(index);
+            spare.truncate(0);
+            return spare;
+        }
+    }
+    return {};
 }
 
 QString ScriptTextDocument::convertedRawText() const
@@ -225,6 +254,7 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill,
     // Emptying the document replaced its root frame, which held the margins.
     setTextMargins(horizontal, vertical);
     setModified(false);
+    spareTexts.clear();
     previousText = convertedRawText() + pendingText;
     previousTextRevision = revision();
     pendingLength = pendingText.size();

@@ -150,6 +150,9 @@ private:
     // The text read from Qt's fragments, line breaks as "\n".
     QString convertedRawText() const;
     void scheduleUnsharing() const;
+    // A copy of the text that nobody holds any more, emptied, with room for `capacity` characters; an
+    // empty text when there is none.
+    QString takeSpareText(qsizetype capacity) const;
     void scheduleAppend();
 
     bool isLoading = false;
@@ -157,6 +160,8 @@ private:
     // making it, and the removed characters are read from here.
     mutable QString previousText;
     mutable bool isUnsharingScheduled = false;
+    // Whole-text copies of a long text that were handed out, kept to be filled again (see scheduleUnsharing).
+    mutable QList<QString> spareTexts;
     // How many characters at the end of previousText wait to be appended.
     qsizetype pendingLength = 0;
     QTextCharFormat pendingFormat;

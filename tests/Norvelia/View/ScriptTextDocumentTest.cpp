@@ -82,4 +82,34 @@ TEST(ScriptTextDocument, TakesItsTextBackOnceTheWaitingEventsAreDone)
     EXPECT_EQ(view.toRawText(), u"+ 甲乙"_s);
 }
 
+// A long text's copy left behind after a key is filled again once nobody holds it, instead of a fresh block
+// of megabytes after every key.
+TEST(ScriptTextDocument, FillsTheCopiesOfALongTextAgainOnceNobodyHoldsThem)
+{
+    ScriptTextDocument document;
+    const QString line = u"+ 甲乙丙丁戊己庚辛壬癸\n"_s;
+    QString expected = line.repeated((1 << 20) / line.size() + 1);
+    document.loadText([&](QTextCursor& cursor) { cursor.insertText(expected); });
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    // What the editor does on every key: the text goes to the document and the index, who hold it until
+    // the next key.
+    QString held;
+    const auto typeAndHandOver = [&] {
+        cursor.insertText(u"子"_s);
+        expected.append(u"子"_s);
+        held = document.toRawText();
+        QCoreApplication::sendPostedEvents();
+    };
+    typeAndHandOver();
+    typeAndHandOver();
+    const QChar* const secondCopy = held.constData();
+    typeAndHandOver();
+    EXPECT_EQ(document.toRawText().constData(), secondCopy);
+    EXPECT_EQ(document.toRawText(), expected);
+    EXPECT_EQ(held, expected);
+    typeAndHandOver();
+    EXPECT_EQ(document.toRawText(), expected);
+}
+
 }
