@@ -5,6 +5,7 @@
 #include "Editor/EditorPrompter.h"
 #include "Editor/EditorWindow.h"
 #include "View/ScriptTextView.h"
+#include "View/ViewFonts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,6 +53,7 @@ void useTemporaryHome()
 
 std::unique_ptr<DocumentController> startDocuments()
 {
+    ViewFonts::useInterfaceFontForApplication();
     return std::make_unique<DocumentController>(std::make_shared<SilentDocumentPrompter>());
 }
 

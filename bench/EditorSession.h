@@ -20,6 +20,7 @@ namespace EditorSession {
 // recovery copies and settings never reach the user's.
 void useTemporaryHome();
 // After the application is made: the controller that opens the documents, to be kept while windows are opened.
+// The application's font is set as the program sets it, for the bare editors as for the editor window.
 [[nodiscard]] std::unique_ptr<Norvelia::DocumentController> startDocuments();
 
 // The size the benchmarks show the editor window at.

@@ -6,6 +6,7 @@
 #include "Diagnostics/RunDiagnostics.h"
 #include "View/AfterFirstPaint.h"
 #include "View/QtTranslations.h"
+#include "View/ViewFonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +60,7 @@ void prepare(QApplication& application)
     QGuiApplication::setApplicationDisplayName(u"诺维澜笺"_s);
     QGuiApplication::setDesktopFileName(u"norvelia"_s);
     QtTranslations::installChinese(application);
+    ViewFonts::useInterfaceFontForApplication();
 }
 
 int run(QApplication& application, VelvaneApplication::Parts parts,

@@ -3,10 +3,11 @@
 #include "Diagnostics/PrivateFolder.h"
 #include "Files/FileOperations.h"
 #include "Foundation/Error.h"
+#include "Platform/LocalSocket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <chrono>
@@ -24,7 +25,7 @@ namespace {
 
 // How long a launch tries to reach an instance that holds the lock but is still starting up.
 constexpr auto reachTimeout = 5s;
-constexpr int answerTimeoutMs = 5000;
+constexpr auto answerTimeout = 5s;
 // A request is a few paths and links: anything larger is no request.
 constexpr qsizetype maxRequestBytes = 1024 * 1024;
 const QByteArray acknowledgement = "ok\n";
@@ -40,17 +41,67 @@ QString folderWithReachableSocket(QString folder)
     return QDir::tempPath() + u"/norvelia-"_s + QString::number(::getuid());
 }
 
+// One later launch's connection: takes its request, up to the first newline, answers it and closes.
+class RequestConnection : public QObject {
+public:
+    RequestConnection(Kestrine::FileDescriptor socket, std::function<void(const LaunchRequest&)> onRequest,
+        QObject* parent)
+        : QObject(parent)
+        , socket(std::move(socket))
+        , notifier(this->socket.get(), QSocketNotifier::Read)
+        , onRequest(std::move(onRequest))
+    {
+        connect(&notifier, &QSocketNotifier::activated, this, &RequestConnection::read);
+    }
+
+private:
+    void read()
+    {
+        const LocalSocket::Received chunk = LocalSocket::readAvailable(socket.get());
+        received += chunk.bytes;
+        const qsizetype end = received.indexOf('\n');
+        if (end < 0) {
+            if (chunk.isOver || received.size() > maxRequestBytes)
+                close();
+            return;
+        }
+        const std::optional<LaunchRequest> request = LaunchRequest::fromJson(received.left(end));
+        if (request)
+            LocalSocket::sendAll(socket.get(), acknowledgement);
+        // Handling the request may run an event loop of its own: this connection is over before.
+        const std::function<void(const LaunchRequest&)> handler = onRequest;
+        close();
+        if (request)
+            handler(*request);
+    }
+
+    void close()
+    {
+        notifier.setEnabled(false);
+        socket.close();
+        deleteLater();
+    }
+
+    Kestrine::FileDescriptor socket;
+    QSocketNotifier notifier;
+    const std::function<void(const LaunchRequest&)> onRequest;
+    QByteArray received;
+};
+
 }
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
     , folder(folderWithReachableSocket(std::move(folder)))
 {
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The socket is this instance's while it holds the lock: it goes with the instance.
+    if (server.isOpen())
+        ::unlink(QFile::encodeName(socketPath()).constData());
+}
 
 QString SingleInstance::defaultFolder()
 {
@@ -101,48 +152,26 @@ bool SingleInstance::tryLock()
 
 void SingleInstance::listen()
 {
-    // A socket file left by an instance that died would stop listen().
-    QLocalServer::removeServer(socketPath());
-    server.listen(socketPath());
+    server = LocalSocket::listenAt(socketPath());
+    if (!server.isOpen())
+        return;
+    serverNotifier = std::make_unique<QSocketNotifier>(server.get(), QSocketNotifier::Read);
+    connect(serverNotifier.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
 }
 
 bool SingleInstance::forward(const LaunchRequest& request) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(answerTimeoutMs))
-        return false;
-    socket.write(request.toJson() + '\n');
-    if (!socket.waitForBytesWritten(answerTimeoutMs))
-        return false;
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(answerTimeoutMs))
-        answer += socket.readAll();
-    return answer == acknowledgement;
+    return LocalSocket::exchange(socketPath(), request.toJson() + '\n', answerTimeout) == acknowledgement;
 }
 
 void SingleInstance::accept()
 {
-    while (QLocalSocket* socket = server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto received = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
-            *received += socket->readAll();
-            if (received->size() > maxRequestBytes) {
-                socket->abort();
-                return;
-            }
-            const qsizetype end = received->indexOf('\n');
-            if (end < 0)
-                return;
-            const std::optional<LaunchRequest> request = LaunchRequest::fromJson(received->left(end));
-            received->clear();
-            if (request)
-                socket->write(acknowledgement);
-            socket->disconnectFromServer();
-            if (request)
-                emit requestReceived(*request);
-        });
+    for (;;) {
+        Kestrine::FileDescriptor connection = LocalSocket::acceptWaiting(server.get());
+        if (!connection.isOpen())
+            return;
+        new RequestConnection(
+            std::move(connection), [this](const LaunchRequest& request) { emit requestReceived(request); }, this);
     }
 }
 

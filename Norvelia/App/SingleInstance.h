@@ -3,10 +3,11 @@
 #include "App/LaunchRequest.h"
 #include "Files/FileDescriptor.h"
 
-#include <QLocalServer>
 #include <QObject>
 
 #include <memory>
+
+class QSocketNotifier;
 
 namespace Norvelia {
 
@@ -14,7 +15,8 @@ namespace Norvelia {
 // both in the user's own owner-only folder (the runtime folder when the session has one, or a short one in
 // the temporary folder when that is too deep for a socket's path); the socket is the user's alone. A later
 // launch finds the lock taken, hands its request to the running instance through the socket and ends. The
-// lock ends with the process that holds it, however that ends, so an instance that died leaves none.
+// lock ends with the process that holds it, however that ends, so an instance that died leaves none. A
+// request is one line of JSON (LaunchRequest), answered with "ok" and a newline once taken.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -49,7 +51,8 @@ private:
 
     const QString folder;
     Kestrine::FileDescriptor lock;
-    QLocalServer server;
+    Kestrine::FileDescriptor server;
+    std::unique_ptr<QSocketNotifier> serverNotifier;
 };
 
 }

@@ -6,6 +6,7 @@
 #include "Release/ApplicationInfo.h"
 #include "Release/ReleaseVersion.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -79,7 +80,9 @@ void UpdateChecker::check(bool userInitiated)
     request.setTransferTimeout(int(requestTimeout.count()));
     request.setRawHeader("Accept", "application/vnd.github+json");
     request.setRawHeader("User-Agent", "Norvelia-Linux");
-    QNetworkReply* reply = network.get(request);
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    QNetworkReply* reply = network->get(request);
 
     // A feed is small: an announced or received body over the cap stops the request.
     auto isTooLarge = std::make_shared<bool>(false);

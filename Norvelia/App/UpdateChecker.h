@@ -3,7 +3,6 @@
 #include "App/UpdateFeed.h"
 #include "Platform/Settings.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <variant>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace Kestrine {
@@ -63,7 +63,8 @@ private:
 
     const std::shared_ptr<ApplicationPrompter> prompter;
     const Settings settings;
-    QNetworkAccessManager network;
+    // Made by the first check, so that a launch does not wait for the network stack.
+    QNetworkAccessManager* network = nullptr;
     bool isCheckInFlight = false;
 };
 

@@ -1,7 +1,12 @@
 #include "View/IdleSteps.h"
 
-#include <QCoreApplication>
+#include "View/AfterFirstPaint.h"
+
 #include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace Norvelia {
 
@@ -20,6 +25,16 @@ public:
     std::function<void()> step;
 };
 
+// A window shown and not minimized that the window system has not exposed yet: its first paint is still to
+// come, and nothing tells the event loop to put it first.
+bool isWindowAwaitingExposure()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWindow* window) {
+        return window->isVisible() && !window->isExposed() && !(window->windowStates() & Qt::WindowMinimized);
+    });
+}
+
 }
 
 void IdleSteps::post(std::function<void()> step)
@@ -31,10 +46,25 @@ bool IdleSteps::event(QEvent* event)
 {
     if (event->type() != stepType)
         return QObject::event(event);
+    std::function<void()> step = std::move(static_cast<StepEvent*>(event)->step);
+    if (!heldSteps.empty() || isWindowAwaitingExposure()) {
+        holdUntilPainted(std::move(step));
+        return true;
+    }
     // The step may end this object's owner, and with it this object: nothing of it is used after.
-    const std::function<void()> step = std::move(static_cast<StepEvent*>(event)->step);
     step();
     return true;
+}
+
+void IdleSteps::holdUntilPainted(std::function<void()> step)
+{
+    heldSteps.push_back(std::move(step));
+    if (heldSteps.size() > 1)
+        return;
+    runAfterFirstPaint(*this, [this] {
+        for (std::function<void()>& held : std::exchange(heldSteps, {}))
+            post(std::move(held));
+    });
 }
 
 }

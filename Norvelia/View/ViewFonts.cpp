@@ -1,6 +1,7 @@
 #include "View/ViewFonts.h"
 
 #include <QFontDatabase>
+#include <QApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,6 +21,18 @@ const QString& serifFamily()
     return family;
 }
 
+const QString& interfaceChineseFamily()
+{
+    static const QString family = u"Noto Sans CJK SC"_s;
+    return family;
+}
+
+QFont withChineseFamily(QFont font, const QString& chineseFamily)
+{
+    font.setFamilies({font.family(), chineseFamily});
+    return font;
+}
+
 bool hasFamily(const QString& family)
 {
     return QFontDatabase::families().contains(family);
@@ -34,8 +47,7 @@ bool hasBoldFace(const QString& family)
 
 QFont familyFont(QFontDatabase::SystemFont kind, const QString& chineseFamily, qreal size, QFont::Weight weight)
 {
-    QFont font = QFontDatabase::systemFont(kind);
-    font.setFamilies({font.family(), chineseFamily});
+    QFont font = withChineseFamily(QFontDatabase::systemFont(kind), chineseFamily);
     font.setWeight(weight);
     return sizedFont(font, size);
 }
@@ -67,7 +79,7 @@ QFont serifFont(qreal logicalSize)
 
 QFont systemFont(qreal logicalSize, QFont::Weight weight)
 {
-    return familyFont(QFontDatabase::GeneralFont, u"Noto Sans CJK SC"_s, logicalSize, weight);
+    return familyFont(QFontDatabase::GeneralFont, interfaceChineseFamily(), logicalSize, weight);
 }
 
 QFont monospacedFont(qreal logicalSize, QFont::Weight weight)
@@ -82,6 +94,11 @@ QFont boldVariant(const QFont& font)
     QFont bold = font;
     bold.setWeight(QFont::Bold);
     return bold;
+}
+
+void useInterfaceFontForApplication()
+{
+    QApplication::setFont(withChineseFamily(QApplication::font(), interfaceChineseFamily()));
 }
 
 }

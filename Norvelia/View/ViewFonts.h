@@ -21,4 +21,9 @@ QFont monospacedFont(qreal logicalSize, QFont::Weight weight = QFont::Normal);
 // The bold of the font's own face when the face has one, otherwise the bold system font of the same size.
 QFont boldVariant(const QFont& font);
 
+// Gives widgets without a font of their own the system font with "Noto Sans CJK SC" behind it, as
+// systemFont does: their Chinese then shows in the face the rest of the interface uses, and no other CJK
+// face (the system's fallback picks the Japanese one outside a Chinese locale) is loaded for it.
+void useInterfaceFontForApplication();
+
 }

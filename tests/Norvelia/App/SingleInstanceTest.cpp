@@ -1,6 +1,14 @@
 #include "App/SingleInstance.h"
 #include "ProgramProcesses.h"
 
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +26,21 @@ mode_t modeOf(const QString& path)
 }
 
 class SingleInstanceTest : public ProgramProcessTest {};
+
+// The launches of earlier versions speak through QLocalSocket and QLocalServer: a line of JSON one way, "ok"
+// and a newline back. The instance and a later launch still speak it both ways.
+class SingleInstanceWireTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QFile::setPermissions(
+            folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
+    QTemporaryDir folder {TestEnvironment::homePath() + u"/instance-XXXXXX"_s};
+    const LaunchRequest request {.files = {u"/剧本/甲.md"_s}, .urls = {QUrl(u"norvelia://idea"_s)}};
+};
 
 TEST_F(SingleInstanceTest, ASecondLaunchHandsItsFilesAndLinksToTheFirst)
 {
@@ -72,6 +95,62 @@ TEST_F(SingleInstanceTest, APipeHandedOverIsRefusedAndTheInstanceKeepsAnswering)
     const QString manuscript = writeFile(u"甲.md"_s);
     EXPECT_EQ(start({manuscript}).finishedCode(), 0);
     EXPECT_EQ(editor.waitForLine(u"shown "_s), u"shown "_s + manuscript);
+}
+
+TEST_F(SingleInstanceWireTest, TheInstanceAnswersALaunchSpeakingThroughQLocalSocket)
+{
+    SingleInstance instance(folder.path());
+    ASSERT_EQ(instance.start({}), SingleInstance::Role::primary);
+    std::vector<LaunchRequest> received;
+    QObject::connect(&instance, &SingleInstance::requestReceived,
+        [&received](const LaunchRequest& handed) { received.push_back(handed); });
+
+    QLocalSocket launch;
+    launch.connectToServer(instance.socketPath());
+    ASSERT_TRUE(launch.waitForConnected(5000));
+    launch.write(request.toJson() + '\n');
+    QByteArray answer;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        answer += launch.readAll();
+        return answer.contains('\n');
+    }));
+    EXPECT_EQ(answer, "ok\n");
+    EXPECT_EQ(received, std::vector {request});
+}
+
+TEST_F(SingleInstanceWireTest, ALaunchHandsOverToAnInstanceServingThroughQLocalServer)
+{
+    const QString socketPath = SingleInstance(folder.path()).socketPath();
+    const Kestrine::FileDescriptor lock(
+        ::open(QFile::encodeName(folder.filePath(u"running.lock"_s)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0) << "the lock of the running instance";
+
+    QByteArray line;
+    std::unique_ptr<QThread> running(QThread::create([&] {
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);
+        QObject::connect(&server, &QLocalServer::newConnection, &loop, [&] {
+            QLocalSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QLocalSocket::readyRead, &loop, [&, socket] {
+                line += socket->readAll();
+                if (!line.contains('\n'))
+                    return;
+                socket->write("ok\n");
+                socket->flush();
+                socket->disconnectFromServer();
+                loop.quit();
+            });
+        });
+        if (server.listen(socketPath))
+            loop.exec();
+    }));
+    running->start();
+
+    EXPECT_EQ(SingleInstance(folder.path()).start(request), SingleInstance::Role::forwarded);
+    running->wait();
+    EXPECT_EQ(line, request.toJson() + '\n');
 }
 
 TEST_F(SingleInstanceTest, TheSocketIsTheUsersAlone)

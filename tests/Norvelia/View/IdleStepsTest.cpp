@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -53,6 +54,27 @@ TEST(IdleStepsTest, AStepRunsAfterAPaintAskedForLaterAndOnePerTurn)
     EXPECT_EQ(order.last(), u"second step"_s);
 }
 
+// A window just shown has no paint pending until the window system exposes it: the work posted while it
+// waits, and posted after, runs in its order once the window has painted, so a new window comes up first.
+TEST(IdleStepsTest, StepsWaitForTheFirstPaintOfAWindowJustShown)
+{
+    QStringList order;
+    IdleSteps steps;
+    PaintRecorder widget(order);
+    widget.resize(100, 100);
+    widget.show();
+    ASSERT_FALSE(widget.windowHandle()->isExposed());
+    steps.post([&] { order.append(u"first step"_s); });
+    QCoreApplication::sendPostedEvents();
+    steps.post([&] { order.append(u"second step"_s); });
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(order, QStringList {});
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (QStringList {u"paint"_s, u"first step"_s, u"second step"_s}));
+}
+
 TEST(IdleStepsTest, AStepWaitingWhenItsOwnerGoesNeverRuns)
 {
     auto steps = std::make_unique<IdleSteps>();
@@ -61,6 +83,18 @@ TEST(IdleStepsTest, AStepWaitingWhenItsOwnerGoesNeverRuns)
     steps.reset();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(hasRun);
+
+    QStringList order;
+    PaintRecorder widget(order);
+    widget.show();
+    steps = std::make_unique<IdleSteps>();
+    steps->post([&hasRun] { hasRun = true; });
+    QCoreApplication::sendPostedEvents();
+    steps.reset();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !order.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hasRun) << "nor one held for a window's first paint";
 }
 
 }
