@@ -5,6 +5,7 @@
 #include "App/SingleInstance.h"
 #include "Diagnostics/RunDiagnostics.h"
 #include "View/AfterFirstPaint.h"
+#include "View/IdleSteps.h"
 #include "View/QtTranslations.h"
 #include "View/ViewFonts.h"
 
@@ -84,6 +85,7 @@ int run(QApplication& application, VelvaneApplication::Parts parts,
     QObject::connect(&instance, &SingleInstance::requestReceived, &velvane, &VelvaneApplication::handleRequest);
     if (whenStarted)
         whenStarted(velvane, instance);
+    IdleSteps::holdAllUntilNextPaint();
     velvane.launch(request);
     return application.exec();
 }

@@ -2,11 +2,10 @@
 
 #include "View/AfterFirstPaint.h"
 
+#include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QWindow>
 
-#include <algorithm>
+#include <utility>
 
 namespace Norvelia {
 
@@ -25,15 +24,8 @@ public:
     std::function<void()> step;
 };
 
-// A window shown and not minimized that the window system has not exposed yet: its first paint is still to
-// come, and nothing tells the event loop to put it first.
-bool isWindowAwaitingExposure()
-{
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    return std::any_of(windows.cbegin(), windows.cend(), [](const QWindow* window) {
-        return window->isVisible() && !window->isExposed() && !(window->windowStates() & Qt::WindowMinimized);
-    });
-}
+// Set by holdAllUntilNextPaint until that paint.
+bool isHoldingAll = false;
 
 }
 
@@ -47,7 +39,7 @@ bool IdleSteps::event(QEvent* event)
     if (event->type() != stepType)
         return QObject::event(event);
     std::function<void()> step = std::move(static_cast<StepEvent*>(event)->step);
-    if (!heldSteps.empty() || isWindowAwaitingExposure()) {
+    if (!heldSteps.empty() || isHoldingAll) {
         holdUntilPainted(std::move(step));
         return true;
     }
@@ -56,12 +48,19 @@ bool IdleSteps::event(QEvent* event)
     return true;
 }
 
+void IdleSteps::holdAllUntilNextPaint()
+{
+    isHoldingAll = true;
+    runAfterFirstPaint(*QCoreApplication::instance(), [] { isHoldingAll = false; });
+}
+
 void IdleSteps::holdUntilPainted(std::function<void()> step)
 {
     heldSteps.push_back(std::move(step));
     if (heldSteps.size() > 1)
         return;
     runAfterFirstPaint(*this, [this] {
+        isHoldingAll = false;
         for (std::function<void()>& held : std::exchange(heldSteps, {}))
             post(std::move(held));
     });

@@ -54,14 +54,16 @@ TEST(IdleStepsTest, AStepRunsAfterAPaintAskedForLaterAndOnePerTurn)
     EXPECT_EQ(order.last(), u"second step"_s);
 }
 
-// A window just shown has no paint pending until the window system exposes it: the work posted while it
-// waits, and posted after, runs in its order once the window has painted, so a new window comes up first.
-TEST(IdleStepsTest, StepsWaitForTheFirstPaintOfAWindowJustShown)
+// At the program's start the first window has no paint pending until the window system exposes it: the work
+// posted while it waits, and posted after, runs in its order once it has painted. Later, a window that is
+// shown but not exposed (on another workspace) holds nothing back.
+TEST(IdleStepsTest, StepsWaitForTheFirstPaintOfTheWindowShownAtTheStartOnly)
 {
     QStringList order;
     IdleSteps steps;
     PaintRecorder widget(order);
     widget.resize(100, 100);
+    IdleSteps::holdAllUntilNextPaint();
     widget.show();
     ASSERT_FALSE(widget.windowHandle()->isExposed());
     steps.post([&] { order.append(u"first step"_s); });
@@ -73,6 +75,13 @@ TEST(IdleStepsTest, StepsWaitForTheFirstPaintOfAWindowJustShown)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (QStringList {u"paint"_s, u"first step"_s, u"second step"_s}));
+
+    PaintRecorder another(order);
+    another.show();
+    ASSERT_FALSE(another.windowHandle()->isExposed());
+    steps.post([&] { order.append(u"third step"_s); });
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(order.last(), u"third step"_s);
 }
 
 TEST(IdleStepsTest, AStepWaitingWhenItsOwnerGoesNeverRuns)
@@ -86,6 +95,7 @@ TEST(IdleStepsTest, AStepWaitingWhenItsOwnerGoesNeverRuns)
 
     QStringList order;
     PaintRecorder widget(order);
+    IdleSteps::holdAllUntilNextPaint();
     widget.show();
     steps = std::make_unique<IdleSteps>();
     steps->post([&hasRun] { hasRun = true; });
