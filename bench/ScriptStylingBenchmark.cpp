@@ -4,8 +4,8 @@
 // its first paint); a 5 MB file of one line and a 50 MB manuscript opened in the editor window, to the first
 // paint and then, while the rest of the text is appended, the index is built and the looks are styled in
 // slices, the longest time the main thread was away from its event loop and the time until all is settled,
-// against setPlainText of the same text into a bare QTextEdit to its first paint and then the same while Qt
-// lays the rest out; and the main thread's time per keystroke at 1 and 10 MB in the editor
+// against setPlainText of the same text into a bare QTextEdit to its first paint and then the longest turn in
+// the ten seconds after, while Qt lays the rest out; and the main thread's time per keystroke at 1 and 10 MB in the editor
 // window against the script view alone (the difference is what the window does per key).
 
 #include "EditorSession.h"
@@ -30,9 +30,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -108,9 +108,11 @@ double mainThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// A new shown edit of the kind, the text loaded by `load`, up to its first paint.
+// A new shown edit of the kind, the text loaded by `load`, up to its first paint; then `afterPaint`, when
+// given.
 template <typename Edit>
-void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&))
+void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&),
+                 const std::function<void()>& afterPaint = {})
 {
     const QString& text = manuscript(state.range(0));
     for (auto _ : state) {
@@ -122,53 +124,39 @@ void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&))
         load(edit, text);
         benchmark::DoNotOptimize(edit.viewport()->grab());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (afterPaint)
+            afterPaint();
     }
 }
 
-// Runs the event loop until it has had nothing to do for a while (QTextEdit lays a long text out on timers
-// after its first paint); the longest turn that did something and when the last one ended, in seconds from
-// `start`.
-std::pair<double, double> settleIdle(const QElapsedTimer& start)
+// Runs the event loop for `duration` seconds; the longest turn, in seconds.
+double longestTurnDuring(double duration)
 {
-    constexpr double quiet = 0.5;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     double longest = 0;
-    double lastBusy = double(start.nsecsElapsed()) / 1e9;
-    while (double(start.nsecsElapsed()) / 1e9 - lastBusy < quiet) {
+    QElapsedTimer running;
+    running.start();
+    while (double(running.nsecsElapsed()) / 1e9 < duration) {
         QElapsedTimer turn;
         turn.start();
-        if (dispatcher->processEvents(QEventLoop::AllEvents)) {
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
             longest = std::max(longest, double(turn.nsecsElapsed()) / 1e9);
-            lastBusy = double(start.nsecsElapsed()) / 1e9;
-        } else {
+        else
             QThread::msleep(1);
-        }
     }
-    return {longest, lastBusy};
+    return longest;
 }
 
-// setPlainText to the first paint; then, as for the editor window, the longest turn of the event loop while
-// the rest is laid out, and the time until the loop is idle.
+// setPlainText to the first paint; then the longest turn of the event loop in the seconds after, while Qt
+// lays the rest out on timers (it tells no one when it is done).
 void openBareTextEdit(benchmark::State& state)
 {
-    const QString& text = manuscript(state.range(0));
+    constexpr double watched = 10;
     double longestTurn = 0;
-    double settling = 0;
-    for (auto _ : state) {
-        QTextEdit edit;
-        edit.resize(900, 700);
-        edit.show();
-        QElapsedTimer timer;
-        timer.start();
-        edit.setPlainText(text);
-        benchmark::DoNotOptimize(edit.viewport()->grab());
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        const auto [longest, settled] = settleIdle(timer);
-        longestTurn = std::max(longestTurn, longest);
-        settling = std::max(settling, settled);
-    }
+    timeOpening<QTextEdit>(
+        state, [](QTextEdit& edit, const QString& text) { edit.setPlainText(text); },
+        [&] { longestTurn = std::max(longestTurn, longestTurnDuring(watched)); });
     state.counters["stallMs"] = longestTurn * 1e3;
-    state.counters["settledMs"] = settling * 1e3;
 }
 
 void openScriptView(benchmark::State& state)
@@ -313,11 +301,10 @@ int main(int argc, char** argv)
         const double window = reporter.timeOf(opening.window);
         if (bare > 0 && window > 0)
             std::printf("open %s to the first paint: setPlainText %.0f ms, editor window %.0f ms; then the longest "
-                        "turn of the event loop: setPlainText %.1f ms, editor window %.1f ms; all settled: "
-                        "setPlainText %.0f ms, editor window %.0f ms\n",
+                        "turn of the event loop: setPlainText %.1f ms (in 10 s), editor window %.1f ms (until all "
+                        "settled, after %.0f ms)\n",
                         opening.name, bare, window, reporter.counterOf(opening.bare, "stallMs"),
-                        reporter.counterOf(opening.window, "stallMs"), reporter.counterOf(opening.bare, "settledMs"),
-                        reporter.counterOf(opening.window, "settledMs"));
+                        reporter.counterOf(opening.window, "stallMs"), reporter.counterOf(opening.window, "settledMs"));
     }
     benchmark::Shutdown();
     return 0;

@@ -158,6 +158,7 @@ TEST_F(ScriptTextViewSlices, ASliceEndsWhenItsTimeIsSpentAndTheSlicesEndAsOnePas
     EXPECT_GT(styledInSlice, 0);
     EXPECT_LT(styledInSlice, waiting / 3);
     EXPECT_TRUE(view.hasPendingStyling());
+    view.setStylingSliceLength(sliceLength);
     runSlices();
     expectLooksOfAFullStyling(Mode::script);
 }
@@ -452,6 +453,7 @@ TEST_F(ScriptTextViewChunkedLoad, FindingCountsTheWholeTextAndAppendsOnlyThrough
     bar.findField()->setText(u"海雾"_s);
     EXPECT_EQ(bar.matchCount(), text.count(u"海雾"_s));
     EXPECT_EQ(shownText(), head);
+    putCaret(view, 0);
     bar.findNext();
     EXPECT_EQ(view.textCursor().selectionStart(), text.indexOf(u"海雾"_s));
     EXPECT_EQ(shownText(), head);
