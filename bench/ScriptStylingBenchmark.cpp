@@ -3,8 +3,9 @@
 // script view (setRawText and its first, styled paint) and against the editor window (loadDocumentText to
 // its first paint); a 5 MB file of one line and a 50 MB manuscript opened in the editor window, to the first
 // paint and then, while the rest of the text is appended, the index is built and the looks are styled in
-// slices, the longest time the main thread was away from its event loop, against setPlainText of the same
-// text into a bare QTextEdit to its first paint; and the main thread's time per keystroke at 1 and 10 MB in the editor
+// slices, the longest time the main thread was away from its event loop and the time until all is settled,
+// against setPlainText of the same text into a bare QTextEdit to its first paint and then the longest turn in
+// the ten seconds after, while Qt lays the rest out; and the main thread's time per keystroke at 1 and 10 MB in the editor
 // window against the script view alone (the difference is what the window does per key).
 
 #include "EditorSession.h"
@@ -20,13 +21,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextEdit>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -104,9 +108,11 @@ double mainThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// A new shown edit of the kind, the text loaded by `load`, up to its first paint.
+// A new shown edit of the kind, the text loaded by `load`, up to its first paint; then `afterPaint`, when
+// given.
 template <typename Edit>
-void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&))
+void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&),
+                 const std::function<void()>& afterPaint = {})
 {
     const QString& text = manuscript(state.range(0));
     for (auto _ : state) {
@@ -118,12 +124,39 @@ void timeOpening(benchmark::State& state, void (*load)(Edit&, const QString&))
         load(edit, text);
         benchmark::DoNotOptimize(edit.viewport()->grab());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (afterPaint)
+            afterPaint();
     }
 }
 
+// Runs the event loop for `duration` seconds; the longest turn, in seconds.
+double longestTurnDuring(double duration)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    double longest = 0;
+    QElapsedTimer running;
+    running.start();
+    while (double(running.nsecsElapsed()) / 1e9 < duration) {
+        QElapsedTimer turn;
+        turn.start();
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e9);
+        else
+            QThread::msleep(1);
+    }
+    return longest;
+}
+
+// setPlainText to the first paint; then the longest turn of the event loop in the seconds after, while Qt
+// lays the rest out on timers (it tells no one when it is done).
 void openBareTextEdit(benchmark::State& state)
 {
-    timeOpening<QTextEdit>(state, [](QTextEdit& edit, const QString& text) { edit.setPlainText(text); });
+    constexpr double watched = 10;
+    double longestTurn = 0;
+    timeOpening<QTextEdit>(
+        state, [](QTextEdit& edit, const QString& text) { edit.setPlainText(text); },
+        [&] { longestTurn = std::max(longestTurn, longestTurnDuring(watched)); });
+    state.counters["stallMs"] = longestTurn * 1e3;
 }
 
 void openScriptView(benchmark::State& state)
@@ -267,9 +300,11 @@ int main(int argc, char** argv)
         const double bare = reporter.timeOf(opening.bare);
         const double window = reporter.timeOf(opening.window);
         if (bare > 0 && window > 0)
-            std::printf("open %s to the first paint: setPlainText %.0f ms, editor window %.0f ms (stallMs: the "
-                        "longest turn of its event loop after that)\n",
-                        opening.name, bare, window);
+            std::printf("open %s to the first paint: setPlainText %.0f ms, editor window %.0f ms; then the longest "
+                        "turn of the event loop: setPlainText %.1f ms (in 10 s), editor window %.1f ms (until all "
+                        "settled, after %.0f ms)\n",
+                        opening.name, bare, window, reporter.counterOf(opening.bare, "stallMs"),
+                        reporter.counterOf(opening.window, "stallMs"), reporter.counterOf(opening.window, "settledMs"));
     }
     benchmark::Shutdown();
     return 0;

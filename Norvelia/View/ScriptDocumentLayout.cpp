@@ -1,7 +1,5 @@
 #include "View/ScriptDocumentLayout.h"
 
-#include "View/IdleSteps.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
@@ -11,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace Norvelia {
 
@@ -22,6 +21,8 @@ constexpr qreal unbounded = 1e9;
 constexpr int newBlockState = -1;
 // A block that waits for its layout and keeps its earlier height as an estimate.
 constexpr int waitingState = 0;
+// Lines of about this many characters are added to a block laid out in pieces between looks at the budget.
+constexpr int pieceUnitCharacters = ScriptDocumentLayout::pieceCharacters / 8;
 
 // Where a block's lines go: their left edge and width, and the format that indents the first and spaces them.
 struct LineFrame {
@@ -84,18 +85,15 @@ int lineAtY(const QTextLayout& layout, qreal y)
 
 ScriptDocumentLayout::ScriptDocumentLayout(QTextDocument* document)
     : QAbstractTextDocumentLayout(document)
-    , idleSteps(new IdleSteps(this))
-    , idleScheduler([steps = idleSteps](std::function<void()> step) { steps->post(std::move(step)); })
+    , blockSteps([this](const SliceBudget& budget) { return layOutPendingSlice(budget); })
+    , pieceSteps([this](const SliceBudget& budget) { return layOutNextPieces(budget); })
 {
 }
 
-void ScriptDocumentLayout::setIdleScheduler(IdleScheduler scheduler)
+void ScriptDocumentLayout::setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock)
 {
-    idleScheduler = std::move(scheduler);
-    // A step handed to the scheduler before does nothing when it runs.
-    ++schedulerToken;
-    isIdleStepScheduled = false;
-    isPieceStepScheduled = false;
+    blockSteps.setScheduler(scheduler, clock);
+    pieceSteps.setScheduler(std::move(scheduler), clock);
     scheduleIdleStep();
     schedulePieceStep();
 }
@@ -341,19 +339,11 @@ void ScriptDocumentLayout::documentChanged(int from, int charsRemoved, int chars
 
 void ScriptDocumentLayout::scheduleIdleStep()
 {
-    if (isIdleStepScheduled || pendingFrom < 0 || !idleScheduler)
-        return;
-    isIdleStepScheduled = true;
-    idleScheduler([this, token = schedulerToken] {
-        if (token != schedulerToken)
-            return;
-        isIdleStepScheduled = false;
-        if (layOutPendingSlice())
-            scheduleIdleStep();
-    });
+    if (pendingFrom >= 0)
+        blockSteps.schedule();
 }
 
-bool ScriptDocumentLayout::layOutPendingSlice()
+bool ScriptDocumentLayout::layOutPendingSlice(const SliceBudget& budget)
 {
     if (pendingFrom < 0)
         return false;
@@ -361,12 +351,15 @@ bool ScriptDocumentLayout::layOutPendingSlice()
     const qreal sliceTop = block.isValid() ? blockTop(block) : 0;
     qreal sliceBottom = sliceTop;
     QList<HeightChange> changes;
-    for (int budget = sliceCharacters; block.isValid() && budget > 0; block = block.next()) {
-        --budget;
+    bool isAnyLaidOut = false;
+    for (int characters = sliceCharacters; block.isValid() && characters > 0; block = block.next()) {
+        --characters;
         if (isLaidOut(block))
             continue;
+        if (std::exchange(isAnyLaidOut, true) && budget.isSpent())
+            break;
         const int change = layOutBlock(block);
-        budget -= block.length();
+        characters -= block.length();
         // Only painted or asked-for blocks keep their lines.
         block.clearLayout();
         sliceBottom = blockTop(block) + blockHeight(block);
@@ -401,43 +394,36 @@ void ScriptDocumentLayout::layOutEverything()
 {
     while (layOutPendingSlice()) {
     }
-    while (layOutNextPiece()) {
+    while (layOutNextPieces(SliceBudget::unbounded())) {
     }
 }
 
 void ScriptDocumentLayout::schedulePieceStep() const
 {
-    if (isPieceStepScheduled || blocksInPieces.isEmpty() || !idleScheduler)
-        return;
-    isPieceStepScheduled = true;
-    auto* layout = const_cast<ScriptDocumentLayout*>(this);
-    idleScheduler([layout, token = schedulerToken] {
-        if (token != layout->schedulerToken)
-            return;
-        layout->isPieceStepScheduled = false;
-        if (layout->layOutNextPiece())
-            layout->schedulePieceStep();
-    });
+    if (!blocksInPieces.isEmpty())
+        pieceSteps.schedule();
 }
 
-bool ScriptDocumentLayout::layOutNextPiece()
+bool ScriptDocumentLayout::layOutNextPieces(const SliceBudget& budget)
 {
-    while (!blocksInPieces.isEmpty()) {
+    for (int characters = 0; characters < pieceCharacters && !blocksInPieces.isEmpty();
+         characters += pieceUnitCharacters) {
         const QTextBlock block = document()->findBlock(blocksInPieces.first());
         // A block edited away, joined to the one above or waiting again has left its pieces.
         if (block.position() != blocksInPieces.first() || !isLaidOut(block)) {
             blocksInPieces.removeFirst();
             continue;
         }
+        if (characters > 0 && budget.isSpent())
+            break;
         const QTextLayout* layout = block.layout();
         const qreal linesTop = blockTop(block) + block.blockFormat().topMargin();
         const qreal pieceTop = linesTop + nextLineTop(*layout, block.blockFormat());
-        const int change = extendLines(block, laidOutCharacters(*layout) + pieceCharacters, 0);
+        const int change = extendLines(block, laidOutCharacters(*layout) + pieceUnitCharacters, 0);
         const qreal bottom = blockTop(block) + blockHeight(block);
         emit update(QRectF(0, pieceTop, unbounded, change != 0 ? unbounded : bottom - pieceTop));
         if (change != 0)
             reportHeightChanges({{bottom, qreal(change) / unitsPerPixel}});
-        break;
     }
     return !blocksInPieces.isEmpty();
 }

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "View/IdleWork.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 
-#include <functional>
-
 namespace Norvelia {
-
-class IdleSteps;
 
 // The layout of the script view's text: one flow of paragraphs in the root frame, each set with its block
 // format (top and bottom margin, left and right margin, first-line indent, alignment, line height).
@@ -34,9 +32,6 @@ class ScriptDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 
 public:
-    // Runs `step` once the main thread has nothing else to do.
-    using IdleScheduler = std::function<void(std::function<void()> step)>;
-
     // A block laid out in an idle step: its new bottom and how much its height changed.
     struct HeightChange {
         qreal bottom = 0;
@@ -45,7 +40,7 @@ public:
 
     // Heights are kept in these units: a block's line count is its height times this.
     static constexpr int unitsPerPixel = 4;
-    // About this many characters are laid out in one idle step.
+    // At most about this many characters are laid out in one idle step.
     static constexpr int sliceCharacters = 24000;
     // An edit of at most this many blocks is laid out at once.
     static constexpr int immediateBlocks = 12;
@@ -69,13 +64,13 @@ public:
     // out first when it waits.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
-    // Replaces the default scheduler, which runs a step once the events waiting, paints included, are done.
-    void setIdleScheduler(IdleScheduler scheduler);
+    // Replaces the shared idle turns as the scheduler of the idle steps, each timed on `clock`.
+    void setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock = WorkClock::steady());
     // Some blocks, or some lines of a block laid out in pieces, wait for the idle steps.
     bool hasPendingLayout() const { return pendingFrom >= 0 || !blocksInPieces.isEmpty(); }
-    // Lays out about sliceCharacters characters of the blocks that wait, from the top; true while some
-    // still wait.
-    bool layOutPendingSlice();
+    // Lays out blocks that wait, from the top, while the budget lasts and up to about sliceCharacters
+    // characters; true while some still wait.
+    bool layOutPendingSlice(const SliceBudget& budget = SliceBudget::unbounded());
     // Lays out every block that waits, and every block laid out in pieces to its end.
     void layOutEverything();
     // Lays out the block holding `position` at least through the line holding it; true when that added
@@ -125,8 +120,9 @@ private:
     // Lays the block out when it waits or has lost its lines, and a block laid out in pieces through
     // `through` and `bottom`; puts its layout where the running sums say.
     void ensureLaidOut(const QTextBlock& block, int through = 0, qreal bottom = 0) const;
-    // Adds a piece to the first block laid out in pieces; true while some wait.
-    bool layOutNextPiece();
+    // Adds lines to the blocks laid out in pieces while the budget lasts, up to about a piece; true while
+    // some wait.
+    bool layOutNextPieces(const SliceBudget& budget);
     void schedulePieceStep() const;
     // Marks the blocks from `first` to `last` as waiting; a block new to the layout gets an estimate.
     void markWaiting(QTextBlock first, const QTextBlock& last);
@@ -149,14 +145,10 @@ private:
     // The first position from which blocks may wait; -1 when none does.
     int pendingFrom = -1;
     int lastRevision = -1;
-    bool isIdleStepScheduled = false;
     // The positions of the blocks laid out in pieces whose layouts are still open.
     mutable QList<int> blocksInPieces;
-    mutable bool isPieceStepScheduled = false;
-    // Counts the schedulers given: a step handed to an earlier one does nothing.
-    int schedulerToken = 0;
-    IdleSteps* idleSteps = nullptr;
-    IdleScheduler idleScheduler;
+    IdleWork blockSteps;
+    mutable IdleWork pieceSteps;
     QSizeF reportedSize;
     // The top from which lazily laid-out blocks changed; -1 when none did.
     mutable qreal lazyChangeTop = -1;

@@ -108,21 +108,23 @@ void ScriptFindBar::findPrevious()
 bool ScriptFindBar::findFrom(int position, bool isBackward)
 {
     const QString needle = searchField->text();
-    if (!view || needle.isEmpty())
+    if (!view || needle.isEmpty() || needle.contains(u'\n'))
         return false;
-    showWholeText();
-    QTextDocument* document = view->document();
-    const QTextDocument::FindFlags flags = isBackward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    QTextCursor found = document->find(needle, position, flags);
-    if (found.isNull()) {
+    const QString text = view->toRawText();
+    qsizetype found = isBackward ? (position > 0 ? text.lastIndexOf(needle, position - 1, Qt::CaseInsensitive) : -1)
+                                 : text.indexOf(needle, position, Qt::CaseInsensitive);
+    if (found < 0) {
         // Around the end (or the start) of the text.
-        QTextCursor from(document);
-        from.movePosition(isBackward ? QTextCursor::End : QTextCursor::Start);
-        found = document->find(needle, from, flags);
+        found = isBackward ? text.lastIndexOf(needle, -1, Qt::CaseInsensitive)
+                           : text.indexOf(needle, 0, Qt::CaseInsensitive);
     }
-    if (found.isNull())
+    if (found < 0)
         return false;
-    view->setTextCursor(found);
+    view->showTextThrough(found + needle.size());
+    QTextCursor match(view->document());
+    match.setPosition(int(found));
+    match.setPosition(int(found + needle.size()), QTextCursor::KeepAnchor);
+    view->setTextCursor(match);
     view->ensureCursorVisible();
     return true;
 }
@@ -130,12 +132,12 @@ bool ScriptFindBar::findFrom(int position, bool isBackward)
 int ScriptFindBar::matchCount() const
 {
     const QString needle = searchField->text();
-    if (!view || needle.isEmpty())
+    if (!view || needle.isEmpty() || needle.contains(u'\n'))
         return 0;
-    showWholeText();
+    const QString text = view->toRawText();
     int count = 0;
-    for (QTextCursor found = view->document()->find(needle, 0); !found.isNull();
-         found = view->document()->find(needle, found))
+    for (qsizetype found = text.indexOf(needle, 0, Qt::CaseInsensitive); found >= 0;
+         found = text.indexOf(needle, found + needle.size(), Qt::CaseInsensitive))
         ++count;
     return count;
 }

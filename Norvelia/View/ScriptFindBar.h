@@ -12,7 +12,9 @@ class ScriptTextView;
 
 // The find and replace bar of a script view: searches as the author types (case-insensitive, wrapping
 // around the end of the text), tells how many matches there are, and replaces one match or all of them,
-// each as one undo step. Escape closes it and gives the keys back to the view.
+// each as one undo step. Escape closes it and gives the keys back to the view. It searches the whole text,
+// the part of a long one still waiting to be appended included, and has the view append only as far as the
+// match it shows.
 class ScriptFindBar : public QWidget {
     Q_OBJECT
 
@@ -40,7 +42,7 @@ private:
     // Selects the next match from `position` (backwards with `isBackward`), wrapping around; false when none.
     bool findFrom(int position, bool isBackward);
     void refreshCount();
-    // Finding looks through the whole text: what still waits to be appended after a load goes in first.
+    // Replacing every match edits the whole text: what still waits to be appended after a load goes in first.
     void showWholeText() const;
 
     QPointer<ScriptTextView> view;

@@ -22,6 +22,8 @@ constexpr qsizetype recycledFrom = 1 << 20;
 // Two: while the author types, the copy the document holds is the one handed over a key before; after a
 // pause the index holds another.
 constexpr qsizetype sparesKept = 2;
+// An append takes about this many characters at least (whole lines) between looks at the budget.
+constexpr qsizetype appendUnitLength = 4096;
 
 }
 
@@ -48,7 +50,7 @@ ScriptTextDocument::FormatBatch::~FormatBatch()
 ScriptTextDocument::ScriptTextDocument(QObject* parent)
     : QTextDocument(parent)
     , idleSteps(new IdleSteps(this))
-    , idleScheduler([steps = idleSteps](std::function<void()> step) { steps->post(std::move(step)); })
+    , appending([this](const SliceBudget& budget) { return appendPendingSlice(budget); })
 {
     setUndoRedoEnabled(false);
     setDocumentLayout(new ScriptDocumentLayout(this));
@@ -63,11 +65,9 @@ ScriptTextDocument::ScriptTextDocument(QObject* parent)
     });
 }
 
-void ScriptTextDocument::setIdleScheduler(IdleScheduler scheduler)
+void ScriptTextDocument::setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock)
 {
-    idleScheduler = std::move(scheduler);
-    ++appendToken;
-    isAppendScheduled = false;
+    appending.setScheduler(std::move(scheduler), clock);
     scheduleAppend();
 }
 
@@ -237,8 +237,7 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill,
                                   const QTextCharFormat& format)
 {
     pendingLength = 0;
-    ++appendToken;
-    isAppendScheduled = false;
+    appending.cancel();
     const qreal horizontal = horizontalTextMargin();
     const qreal vertical = verticalTextMargin();
     {
@@ -265,21 +264,16 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill,
 
 void ScriptTextDocument::scheduleAppend()
 {
-    if (!hasPendingText() || isAppendScheduled)
-        return;
-    isAppendScheduled = true;
-    idleScheduler([this, token = appendToken] {
-        if (token != appendToken)
-            return;
-        isAppendScheduled = false;
-        if (appendPendingSlice())
-            scheduleAppend();
-    });
+    if (hasPendingText())
+        appending.schedule();
 }
 
-bool ScriptTextDocument::appendPendingSlice()
+bool ScriptTextDocument::appendPendingSlice(const SliceBudget& budget)
 {
-    appendPendingThrough(previousText.size() - pendingLength + appendSliceLength);
+    const qsizetype sliceEnd = textLength() + appendSliceLength;
+    do
+        appendPendingThrough(std::min(sliceEnd, textLength() + appendUnitLength));
+    while (hasPendingText() && textLength() < sliceEnd && !budget.isSpent());
     return hasPendingText();
 }
 

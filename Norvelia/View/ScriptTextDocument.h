@@ -3,6 +3,7 @@
 #include "Document/DocumentUndoStack.h"
 #include "Foundation/TextRange.h"
 #include "View/IdleSteps.h"
+#include "View/IdleWork.h"
 
 #include <QPointer>
 #include <QSignalBlocker>
@@ -66,14 +67,11 @@ public:
         ScriptTextView* steppingView = nullptr;
     };
 
-    // Runs `step` once the main thread has nothing else to do.
-    using IdleScheduler = std::function<void(std::function<void()> step)>;
-
     explicit ScriptTextDocument(QObject* parent = nullptr);
 
-    // Replaces the default scheduler of the appending steps, a zero timer.
-    void setIdleScheduler(IdleScheduler scheduler);
-    // About this many characters of the waiting text are appended in one idle step (whole lines).
+    // Replaces the shared idle turns as the scheduler of the appending steps, each timed on `clock`.
+    void setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock = WorkClock::steady());
+    // At most about this many characters of the waiting text are appended in one idle step (whole lines).
     void setAppendSliceLength(qsizetype length) { appendSliceLength = std::max<qsizetype>(length, 1); }
 
     UndoRecording& undoRecording() { return recording; }
@@ -125,8 +123,9 @@ public:
     // Appends the waiting text up to the end of the line that holds `position` of the whole text (all of it
     // when it is past the end) at once.
     void appendPendingThrough(qsizetype position);
-    // Appends the next slice of the waiting text; true while some still waits.
-    bool appendPendingSlice();
+    // Appends the next slice of the waiting text, a few lines at a time while the budget lasts; true while
+    // some still waits.
+    bool appendPendingSlice(const SliceBudget& budget = SliceBudget::unbounded());
 
 signals:
     // `removed` characters at `position` were replaced by `added` new ones: typing, pasting, a committed
@@ -165,12 +164,9 @@ private:
     // How many characters at the end of previousText wait to be appended.
     qsizetype pendingLength = 0;
     QTextCharFormat pendingFormat;
-    qsizetype appendSliceLength = 16384;
+    qsizetype appendSliceLength = 1 << 16;
     IdleSteps* idleSteps = nullptr;
-    IdleScheduler idleScheduler;
-    bool isAppendScheduled = false;
-    // Counts loads and schedulers: a step scheduled under an earlier count does nothing.
-    int appendToken = 0;
+    IdleWork appending;
     // The document's revision when previousText last matched the text; Qt counts a new revision as soon as
     // an edit starts, so a copy of an older revision is never handed out.
     int previousTextRevision = -1;

@@ -6,7 +6,7 @@
 #include "Foundation/TextRange.h"
 #include "Screenplay/ScriptIndex.h"
 #include "View/CaretBlink.h"
-#include "View/IdleSteps.h"
+#include "View/IdleWork.h"
 #include "View/LineFlash.h"
 #include "View/ScriptDocumentLayout.h"
 #include "View/ScriptStyleSheet.h"
@@ -164,15 +164,15 @@ public:
     // Styling that waits for the main thread's idle time.
     bool hasPendingStyling() const { return !backlog.isEmpty(); }
     const StylingBacklog& stylingBacklog() const { return backlog; }
-    // Styles one slice of what waits: the waiting lines on screen first, then on from them. The text on
-    // screen keeps its place while the lines above it change their height.
-    void styleNextSlice();
+    // Styles one slice of what waits, while the budget lasts: the waiting lines on screen first, then on from
+    // them. The text on screen keeps its place while the lines above it change their height.
+    void styleNextSlice(const SliceBudget& budget = SliceBudget::unbounded());
     // How many characters a slice styles at most (whole lines, at least one); what waits is styled at once
     // when it is no more than this.
     qsizetype stylingSliceLength() const { return sliceLength; }
     void setStylingSliceLength(qsizetype length) { sliceLength = std::max<qsizetype>(length, 1); }
-    // When set, hears that a slice waits and runs it itself (styleNextSlice); otherwise a timer runs it as
-    // soon as the main thread is idle.
+    // When set, hears that a slice waits and runs it itself (styleNextSlice); otherwise the idle turns run it
+    // as soon as the main thread is idle.
     std::function<void()> onStylingSliceDue;
 
     // Hears the range of every line restyled into the document.
@@ -291,7 +291,7 @@ private:
     void applyAppearance();
     void restyleEverything();
     // Styles what waits up to `budget` characters, from `from` on; true when something was styled.
-    bool styleWaiting(qsizetype from, qsizetype budget);
+    bool styleWaiting(qsizetype from, qsizetype characters, const SliceBudget& budget = SliceBudget::unbounded());
     // The first waiting part from `position` on (or from the start) that is in the document yet, cut at its
     // end: the text still to be appended waits for its looks until it is there.
     std::optional<Kestrine::TextRange> nextStyleable(qsizetype position) const;
@@ -360,8 +360,11 @@ private:
     ScriptStyler::LineObserver lineStyledObserver;
     StylingBacklog backlog;
     qsizetype sliceLength = 16384;
-    IdleSteps stylingSteps;
-    bool isSliceScheduled = false;
+    // A slice asks for the next itself (scheduleSlice), so that the hook hears of it too.
+    IdleWork stylingSteps{[this](const SliceBudget& budget) {
+        styleNextSlice(budget);
+        return false;
+    }};
     // A text up to this long loads in one step, within about half a second; the head of a longer one is
     // in the view within a tenth of one.
     qsizetype longestLoadedAtOnce = 1 << 20;

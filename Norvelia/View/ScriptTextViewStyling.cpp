@@ -7,12 +7,18 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 
 using namespace Kestrine;
 
 namespace Norvelia {
+
+namespace {
+
+// Lines of about this many characters are styled between looks at the budget.
+constexpr qsizetype stylingUnitLength = 2048;
+
+}
 
 void ScriptTextView::applyStyledIndex(const ScriptIndex& index, bool isSourceMode, bool isNoteMode, bool force)
 {
@@ -83,7 +89,7 @@ void ScriptTextView::styleDueNow()
     scheduleSlice();
 }
 
-void ScriptTextView::styleNextSlice()
+void ScriptTextView::styleNextSlice(const SliceBudget& budget)
 {
     if (backlog.isEmpty() || secondaryMirror)
         return;
@@ -91,33 +97,39 @@ void ScriptTextView::styleNextSlice()
     if (isComposing() || !shownIndex || !isIndexOfText(*shownIndex))
         return;
     if (verticalScrollBar()->value() == 0) {
-        styleWaiting(0, sliceLength);
+        styleWaiting(0, sliceLength, budget);
     } else {
         // Block tops lie between whole pixels: the shift is measured on them, not on the caret's rectangle.
         const QTextBlock anchor = textDocument->findBlock(int(firstVisiblePosition()));
         QAbstractTextDocumentLayout* layout = textDocument->documentLayout();
         const qreal anchorTop = layout->blockBoundingRect(anchor).top();
-        styleWaiting(anchor.position(), sliceLength);
+        styleWaiting(anchor.position(), sliceLength, budget);
         scrollTextBy(layout->blockBoundingRect(anchor).top() - anchorTop);
     }
     scheduleSlice();
 }
 
-bool ScriptTextView::styleWaiting(qsizetype from, qsizetype budget)
+bool ScriptTextView::styleWaiting(qsizetype from, qsizetype characters, const SliceBudget& budget)
 {
     if (!shownIndex || !nextStyleable(from))
         return false;
     const ScriptLineLooks looks(scriptStyleSheet(), entities);
-    ScriptTextDocument::FormatBatch batch(*textDocument);
-    ScriptStyler styler(batch, looks, lineStyledObserver);
-    while (budget > 0) {
+    while (characters > 0) {
         const std::optional<TextRange> stretch = nextStyleable(from);
         if (!stretch)
             break;
-        const TextRange styled = styleStretch(styler, *stretch, budget);
+        TextRange styled;
+        {
+            // A batch a unit: the lines styled are laid out again as it ends, and that is timed too.
+            ScriptTextDocument::FormatBatch batch(*textDocument);
+            ScriptStyler styler(batch, looks, lineStyledObserver);
+            styled = styleStretch(styler, *stretch, std::min(characters, stylingUnitLength));
+        }
         backlog.remove(styled);
-        budget -= std::max<qsizetype>(styled.length, 1);
+        characters -= std::max<qsizetype>(styled.length, 1);
         from = styled.end();
+        if (budget.isSpent())
+            break;
     }
     return true;
 }
@@ -168,12 +180,7 @@ void ScriptTextView::scheduleSlice()
         onStylingSliceDue();
         return;
     }
-    if (std::exchange(isSliceScheduled, true))
-        return;
-    stylingSteps.post([this] {
-        isSliceScheduled = false;
-        styleNextSlice();
-    });
+    stylingSteps.schedule();
 }
 
 qsizetype ScriptTextView::firstVisiblePosition() const

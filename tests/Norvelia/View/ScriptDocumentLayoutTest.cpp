@@ -15,6 +15,7 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace Kestrine;
 using namespace Norvelia;
 using namespace ScriptViewTestSupport;
@@ -166,6 +167,23 @@ TEST_F(ScriptDocumentLayoutView, LaysOutWhatIsShownFirstAndTheRestInIdleSteps)
     EXPECT_EQ(lazily, fullRelayout(layoutOf(view)));
     EXPECT_EQ(view.verticalScrollBar()->maximum(),
               int(std::ceil(layout.documentSize().height())) - view.viewport()->height());
+}
+
+// Each look at the clock takes a millisecond: a step lays out a block a millisecond of its budget, far fewer
+// than its length of text, and the steps still end where a full layout does.
+TEST_F(ScriptDocumentLayoutView, AStepEndsWhenItsTimeIsSpentAndTheStepsEndAsAFullLayout)
+{
+    idle.setClock(1ms);
+    ScriptDocumentLayout& layout = layoutOf(view);
+    view.viewport()->grab();
+    const int shown = laidOutBlocks(layout);
+    ASSERT_TRUE(idle.hasStep());
+    idle.runOne();
+    EXPECT_EQ(laidOutBlocks(layout) - shown, IdleTurns::defaultBudget / 1ms);
+    idle.runAll();
+    EXPECT_FALSE(layout.hasPendingLayout());
+    const LaidOutText inSteps = laidOutText(layout);
+    EXPECT_EQ(inSteps, fullRelayout(layout));
 }
 
 TEST_F(ScriptDocumentLayoutView, ClicksAndCaretRectanglesMeetTheLaidOutLines)

@@ -3,6 +3,7 @@
 // Shared pieces of the tests of the script view's layout: idle steps the test runs itself, and where the
 // laid-out text stands, to hold against the same text laid out again from nothing.
 
+#include "SteppingClock.h"
 #include "View/ScriptDocumentLayout.h"
 #include "View/ScriptTextView.h"
 
@@ -21,13 +22,15 @@ inline ScriptDocumentLayout& layoutOf(const ScriptTextView& view)
     return *qobject_cast<ScriptDocumentLayout*>(view.document()->documentLayout());
 }
 
-// The layout's idle steps, run only when the test runs them.
+// The layout's idle steps, run only when the test runs them and timed on `clock`: by default one that stands
+// still, so that a step ends where its length of text ends it.
 class DrivenIdle {
 public:
     void install(ScriptDocumentLayout& layout)
     {
-        layout.setIdleScheduler([this](std::function<void()> step) { steps.append(std::move(step)); });
+        layout.setIdleScheduler([this](std::function<void()> step) { steps.append(std::move(step)); }, clock);
     }
+    void setClock(std::chrono::nanoseconds step) { clock = SteppingClock(step); }
     bool hasStep() const { return !steps.isEmpty(); }
     void runOne() { steps.takeFirst()(); }
     void runAll()
@@ -38,6 +41,7 @@ public:
 
 private:
     QList<std::function<void()>> steps;
+    SteppingClock clock;
 };
 
 // Where every block stands and which position a grid of points over the whole text hits.

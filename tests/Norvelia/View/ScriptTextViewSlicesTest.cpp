@@ -1,13 +1,16 @@
 #include "View/ScriptTextView.h"
 
 #include "ScriptViewTestSupport.h"
+#include "SteppingClock.h"
 #include "View/AppearanceMonitor.h"
+#include "View/ScriptFindBar.h"
 #include "View/ScriptDocumentLayout.h"
 #include "View/ScriptLineLooks.h"
 #include "View/ScriptStyleSheet.h"
 
 #include <gmock/gmock.h>
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace Kestrine;
 using namespace Norvelia;
 using namespace ScriptViewTestSupport;
@@ -136,6 +140,27 @@ TEST_F(ScriptTextViewSlices, LoadStylesTheTopAtOnceAndTheRestInSlices)
     expectLooksOfAFullStyling(Mode::script);
     EXPECT_EQ(view.currentCharFormat(), reference.currentCharFormat());
     EXPECT_EQ(overlayColorAt(view, 2), overlayColorAt(reference, 2));
+}
+
+// Each look at the clock takes a millisecond: a slice as long as the text styles a few lines a millisecond
+// of its budget and leaves the rest, which ends styled as one pass would.
+TEST_F(ScriptTextViewSlices, ASliceEndsWhenItsTimeIsSpentAndTheSlicesEndAsOnePass)
+{
+    view.setRawText(manuscript());
+    putCaret(view, 0);
+    applyIndex(view, Mode::script);
+    ASSERT_TRUE(view.hasPendingStyling());
+    const qsizetype waiting = view.stylingBacklog().size();
+    view.setStylingSliceLength(waiting);
+    const SteppingClock clock(1ms);
+    styledInSlice = 0;
+    view.styleNextSlice(SliceBudget(clock, 3ms));
+    EXPECT_GT(styledInSlice, 0);
+    EXPECT_LT(styledInSlice, waiting / 3);
+    EXPECT_TRUE(view.hasPendingStyling());
+    view.setStylingSliceLength(sliceLength);
+    runSlices();
+    expectLooksOfAFullStyling(Mode::script);
 }
 
 class ScriptTextViewSlicesInMode : public ScriptTextViewSlices, public testing::WithParamInterface<Mode> { };
@@ -263,8 +288,14 @@ protected:
         ScriptTextViewSlices::SetUp();
         view.setLoadLengths(headLength, headLength);
         view.scriptDocument()->setAppendSliceLength(appendSliceLength);
+        useAppendClock(stillClock);
+    }
+
+    // The appending steps are timed on `clock`.
+    void useAppendClock(const SteppingClock& clock)
+    {
         view.scriptDocument()->setIdleScheduler(
-            [this](std::function<void()> step) { appendSteps.push_back(std::move(step)); });
+            [this](std::function<void()> step) { appendSteps.push_back(std::move(step)); }, clock);
     }
 
     // Runs the next appending step; false when none waits.
@@ -292,6 +323,7 @@ protected:
 
     static constexpr qsizetype headLength = 3000;
     static constexpr qsizetype appendSliceLength = 2500;
+    const SteppingClock stillClock;
     std::vector<std::function<void()>> appendSteps;
 };
 
@@ -316,6 +348,26 @@ TEST_F(ScriptTextViewChunkedLoad, EveryReaderGetsTheWholeTextAtEveryStep)
     EXPECT_GT(steps, text.size() / appendSliceLength / 2);
     EXPECT_EQ(shownText(), text);
     EXPECT_FALSE(view.scriptDocument()->hasPendingText());
+    EXPECT_EQ(view.toRawText(), text);
+}
+
+// Each look at the clock takes three milliseconds: a step as long as the text appends a few lines of it, and
+// the steps still bring in the whole text.
+TEST_F(ScriptTextViewChunkedLoad, AnAppendingStepEndsWhenItsTimeIsSpent)
+{
+    const QString text = manuscript();
+    const SteppingClock clock(3ms);
+    useAppendClock(clock);
+    view.scriptDocument()->setAppendSliceLength(text.size());
+    view.setRawText(text);
+    const qsizetype head = shownText().size();
+    ASSERT_TRUE(appendNext());
+    const qsizetype appended = shownText().size() - head;
+    EXPECT_GT(appended, 0);
+    EXPECT_LT(appended, (text.size() - head) / 2);
+    EXPECT_TRUE(view.scriptDocument()->hasPendingText());
+    loadTheRest();
+    EXPECT_EQ(shownText(), text);
     EXPECT_EQ(view.toRawText(), text);
 }
 
@@ -388,6 +440,35 @@ TEST_F(ScriptTextViewChunkedLoad, ShowingThroughAPositionAppendsItsWholeLineAtOn
     EXPECT_EQ(view.toRawText(), text);
     loadTheRest();
     EXPECT_EQ(shownText(), text);
+}
+
+// Finding while the rest waits counts the matches of the whole text without appending any of it, and a match
+// in the part still waiting is shown with the text appended through its line only.
+TEST_F(ScriptTextViewChunkedLoad, FindingCountsTheWholeTextAndAppendsOnlyThroughTheMatch)
+{
+    const QString text = manuscript();
+    view.setRawText(text);
+    const QString head = shownText();
+    ScriptFindBar bar(&view);
+    bar.findField()->setText(u"海雾"_s);
+    EXPECT_EQ(bar.matchCount(), text.count(u"海雾"_s));
+    EXPECT_EQ(shownText(), head);
+    putCaret(view, 0);
+    bar.findNext();
+    EXPECT_EQ(view.textCursor().selectionStart(), text.indexOf(u"海雾"_s));
+    EXPECT_EQ(shownText(), head);
+
+    // Backwards from the start, around to the last match of the whole text.
+    putCaret(view, 0);
+    bar.findPrevious();
+    const qsizetype last = text.lastIndexOf(u"海雾"_s);
+    ASSERT_GT(last, head.size());
+    EXPECT_EQ(view.textCursor().selectionStart(), last);
+    EXPECT_EQ(view.textCursor().selectedText(), u"海雾"_s);
+    EXPECT_EQ(shownText(), text.first(text.indexOf(u'\n', last)));
+    loadTheRest();
+    EXPECT_EQ(shownText(), text);
+    EXPECT_EQ(view.textCursor().selectedText(), u"海雾"_s);
 }
 
 // Whatever reaches the end of the text reaches what still waits to be appended: deleting all leaves nothing

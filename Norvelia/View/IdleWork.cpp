@@ -1,0 +1,130 @@
+#include "View/IdleWork.h"
+
+#include <utility>
+
+namespace Norvelia {
+
+namespace {
+
+class SteadyClock : public WorkClock {
+public:
+    std::chrono::nanoseconds now() const override { return std::chrono::steady_clock::now().time_since_epoch(); }
+};
+
+}
+
+const WorkClock& WorkClock::steady()
+{
+    static const SteadyClock clock;
+    return clock;
+}
+
+SliceBudget::SliceBudget(const WorkClock& clock, std::chrono::nanoseconds length)
+    : clock(&clock)
+    , deadline(clock.now() + length)
+{
+}
+
+const SliceBudget& SliceBudget::unbounded()
+{
+    static const SliceBudget budget;
+    return budget;
+}
+
+bool SliceBudget::isSpent() const
+{
+    return clock && clock->now() >= deadline;
+}
+
+IdleTurns::IdleTurns(const WorkClock& clock, std::chrono::nanoseconds budget)
+    : clock(clock)
+    , budget(budget)
+{
+}
+
+IdleTurns& IdleTurns::shared()
+{
+    static IdleTurns turns;
+    return turns;
+}
+
+void IdleTurns::enqueue(IdleWork* work)
+{
+    waiting.append(work);
+    if (std::exchange(isTurnPosted, true))
+        return;
+    steps.post([this] { runTurn(); });
+}
+
+void IdleTurns::remove(IdleWork* work)
+{
+    waiting.removeOne(work);
+}
+
+void IdleTurns::runTurn()
+{
+    isTurnPosted = false;
+    const SliceBudget turn(clock, budget);
+    // Each work that waited when the turn began gets one slice at most; one that asks again goes last.
+    for (qsizetype count = waiting.size(), ran = 0; count > 0 && !waiting.isEmpty(); --count, ++ran) {
+        if (ran > 0 && turn.isSpent())
+            break;
+        waiting.takeFirst()->runSlice(turn);
+    }
+    if (!waiting.isEmpty() && !std::exchange(isTurnPosted, true))
+        steps.post([this] { runTurn(); });
+}
+
+IdleWork::IdleWork(Slice slice, IdleTurns& turns)
+    : slice(std::move(slice))
+    , turns(turns)
+{
+}
+
+IdleWork::~IdleWork()
+{
+    turns.remove(this);
+}
+
+void IdleWork::setScheduler(Scheduler stepScheduler, const WorkClock& clock)
+{
+    const bool wasWaiting = isWaiting;
+    cancel();
+    scheduler = std::move(stepScheduler);
+    stepClock = &clock;
+    if (wasWaiting)
+        schedule();
+}
+
+void IdleWork::schedule()
+{
+    if (std::exchange(isWaiting, true))
+        return;
+    if (!scheduler) {
+        turns.enqueue(this);
+        return;
+    }
+    scheduler([this, alive = std::weak_ptr<int>(life), stepToken = token] {
+        if (alive.expired() || stepToken != token)
+            return;
+        runSlice(SliceBudget(*stepClock, IdleTurns::defaultBudget));
+    });
+}
+
+void IdleWork::cancel()
+{
+    isWaiting = false;
+    ++token;
+    turns.remove(this);
+}
+
+void IdleWork::runSlice(const SliceBudget& budget)
+{
+    isWaiting = false;
+    const std::weak_ptr<int> alive = life;
+    const bool isWorkLeft = slice(budget);
+    if (!alive.expired() && isWorkLeft)
+        schedule();
+}
+
+}
