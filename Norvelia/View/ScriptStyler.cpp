@@ -12,20 +12,22 @@ ScriptStyler::ScriptStyler(ScriptTextDocument::FormatBatch& batch, const ScriptL
 {
 }
 
-void ScriptStyler::styleLines(const ScriptIndex& index, qsizetype start, qsizetype end)
+qsizetype ScriptStyler::styleLines(const ScriptIndex& index, qsizetype start, qsizetype end)
 {
     const QList<ScriptLine>& lines = index.lines();
     for (qsizetype number = start; number < end; ++number)
         styleLine(index, number);
     if (end <= start || end >= lines.size())
-        return;
+        return end;
     const ScriptLine& next = lines[end];
     const QTextBlock block = document.findBlock(int(next.range.location));
     const ScriptStyleSheet& sheet = looks.styleSheet();
     const qreal spaceAbove = sheet.roleStyle(next.role).paragraph.spacingBefore
         + sheet.roleStyle(lines[end - 1].role).paragraph.spacingAfter;
-    if (block.position() == next.range.location && block.blockFormat().topMargin() != spaceAbove)
-        styleLine(index, end);
+    if (block.position() != next.range.location || block.blockFormat().topMargin() == spaceAbove)
+        return end;
+    styleLine(index, end);
+    return end + 1;
 }
 
 void ScriptStyler::styleLine(const ScriptIndex& index, qsizetype number)

@@ -26,7 +26,9 @@ public:
     // Script mode: lines [start, end) of an index of the document's text, and the paragraph of the line
     // after them, whose space above depends on the line before it. The empty line that ends a text with a
     // line break takes the look of the line above it, in the code view and note mode that of an empty line.
-    void styleLines(const Kestrine::ScriptIndex& index, qsizetype start, qsizetype end);
+    // The number of the line after the last one styled: `end`, or the one after it when that line's space
+    // above had to change, for which it is styled whole.
+    qsizetype styleLines(const Kestrine::ScriptIndex& index, qsizetype start, qsizetype end);
     // Code view of a script: lines [start, end) in the monospaced look.
     void styleSourceLines(const QList<Kestrine::ScriptLine>& lines, qsizetype start, qsizetype end);
     // Note mode: the lines from the one that holds `from`, about `length` characters of them and at least

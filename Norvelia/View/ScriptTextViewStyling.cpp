@@ -154,7 +154,7 @@ TextRange ScriptTextView::styleStretch(ScriptStyler& styler, TextRange stretch, 
     if (sourceMode)
         styler.styleSourceLines(lines, first, end);
     else
-        styler.styleLines(*shownIndex, first, end);
+        end = styler.styleLines(*shownIndex, first, end);
     const qsizetype start = lines[first].range.location;
     return TextRange{start, std::max(lines[end - 1].range.end(), stretch.location + 1) - start};
 }
