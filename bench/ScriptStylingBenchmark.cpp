@@ -4,8 +4,8 @@
 // its first paint); a 5 MB file of one line and a 50 MB manuscript opened in the editor window, to the first
 // paint and then, while the rest of the text is appended, the index is built and the looks are styled in
 // slices, the longest time the main thread was away from its event loop and the time until all is settled,
-// against setPlainText of the same text into a bare QTextEdit to its first paint and then the longest turn in
-// the ten seconds after, while Qt lays the rest out; and the main thread's time per keystroke at 1 and 10 MB in the editor
+// against setPlainText of the same text into a bare QTextEdit to its first paint (and for the one line, the
+// longest turn in the ten seconds after, while Qt lays the rest out); and the main thread's time per keystroke at 1 and 10 MB in the editor
 // window against the script view alone (the difference is what the window does per key).
 
 #include "EditorSession.h"
@@ -147,16 +147,18 @@ double longestTurnDuring(double duration)
     return longest;
 }
 
-// setPlainText to the first paint; then the longest turn of the event loop in the seconds after, while Qt
-// lays the rest out on timers (it tells no one when it is done).
+// setPlainText to the first paint; then, for the second argument's seconds, the longest turn of the event
+// loop while Qt lays the rest out on timers (it tells no one when it is done). At 50 MB its first turn after
+// the paint does not end within a quarter of an hour, so that one is not watched.
 void openBareTextEdit(benchmark::State& state)
 {
-    constexpr double watched = 10;
+    const double watched = double(state.range(1));
     double longestTurn = 0;
     timeOpening<QTextEdit>(
         state, [](QTextEdit& edit, const QString& text) { edit.setPlainText(text); },
-        [&] { longestTurn = std::max(longestTurn, longestTurnDuring(watched)); });
-    state.counters["stallMs"] = longestTurn * 1e3;
+        [&] { longestTurn = std::max(longestTurn, watched > 0 ? longestTurnDuring(watched) : 0); });
+    if (watched > 0)
+        state.counters["stallMs"] = longestTurn * 1e3;
 }
 
 void openScriptView(benchmark::State& state)
@@ -259,12 +261,12 @@ void updateNavigator(benchmark::State& state)
 BENCHMARK(buildIndex)->Arg(season)->Arg(oneLongLine)->Arg(fiftyMegabytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(updateNavigator)->Arg(season)->Arg(oneLongLine)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(openBareTextEdit)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openBareTextEdit)->Args({season, 0})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openScriptView)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(season)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(openBareTextEdit)->Arg(oneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openBareTextEdit)->Args({oneLongLine, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(oneLongLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(openBareTextEdit)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openBareTextEdit)->Args({fiftyMegabytes, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openEditorWindow)->Arg(fiftyMegabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(typeIntoScriptView)->Arg(season)->Arg(tenMegabytes)->Iterations(typedCharacters)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -301,8 +303,8 @@ int main(int argc, char** argv)
         const double window = reporter.timeOf(opening.window);
         if (bare > 0 && window > 0)
             std::printf("open %s to the first paint: setPlainText %.0f ms, editor window %.0f ms; then the longest "
-                        "turn of the event loop: setPlainText %.1f ms (in 10 s), editor window %.1f ms (until all "
-                        "settled, after %.0f ms)\n",
+                        "turn of the event loop: setPlainText %.1f ms (in 10 s; 0: not watched), editor window "
+                        "%.1f ms (until all settled, after %.0f ms)\n",
                         opening.name, bare, window, reporter.counterOf(opening.bare, "stallMs"),
                         reporter.counterOf(opening.window, "stallMs"), reporter.counterOf(opening.window, "settledMs"));
     }

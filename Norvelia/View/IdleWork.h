@@ -29,6 +29,7 @@ public:
     static const SliceBudget& unbounded();
 
     bool isSpent() const;
+    bool isUnbounded() const { return clock == nullptr; }
 
 private:
     SliceBudget() = default;

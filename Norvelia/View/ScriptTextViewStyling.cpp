@@ -120,10 +120,12 @@ bool ScriptTextView::styleWaiting(qsizetype from, qsizetype characters, const Sl
             break;
         TextRange styled;
         {
-            // A batch a unit: the lines styled are laid out again as it ends, and that is timed too.
+            // A batch a unit: the lines styled are laid out again as it ends, and that is timed too. Without
+            // a time limit the whole stretch is one unit, since each unit restyles the paragraph after it.
             ScriptTextDocument::FormatBatch batch(*textDocument);
             ScriptStyler styler(batch, looks, lineStyledObserver);
-            styled = styleStretch(styler, *stretch, std::min(characters, stylingUnitLength));
+            styled = styleStretch(styler, *stretch,
+                                  budget.isUnbounded() ? characters : std::min(characters, stylingUnitLength));
         }
         backlog.remove(styled);
         characters -= std::max<qsizetype>(styled.length, 1);
