@@ -121,7 +121,7 @@ bool ScriptTextView::styleWaiting(qsizetype from, qsizetype characters, const Sl
         TextRange styled;
         {
             // A batch a unit: the lines styled are laid out again as it ends, and that is timed too. Without
-            // a time limit the whole stretch is one unit, since each unit restyles the paragraph after it.
+            // a time limit the whole stretch is one unit, laid out once.
             ScriptTextDocument::FormatBatch batch(*textDocument);
             ScriptStyler styler(batch, looks, lineStyledObserver);
             styled = styleStretch(styler, *stretch,
