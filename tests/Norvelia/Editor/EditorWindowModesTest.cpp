@@ -3,6 +3,7 @@
 #include "Editor/FormatMarkerBar.h"
 #include "Platform/Settings.h"
 #include "View/AppearanceMonitor.h"
+#include "View/ScriptDocumentLayout.h"
 #include "View/ScriptTextView.h"
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
@@ -179,6 +180,10 @@ TEST_F(EditorWindowModesTest, FontStepsKeepTheCaretLineWhereItStoodInTheView)
 {
     ASSERT_NO_FATAL_FAILURE(typeLongScript());
     ScriptTextView* view = window->textView();
+    // The lines typed are styled and laid out in the background first: how far that has come when the caret
+    // is placed depends on the machine, and what comes after would move the lines under the caret.
+    const auto* layout = static_cast<const ScriptDocumentLayout*>(view->document()->documentLayout());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->hasPendingStyling() && !layout->hasPendingLayout(); }, 60000));
     QTextCursor caret = view->textCursor();
     caret.setPosition(int(view->toRawText().size() / 2));
     view->setTextCursor(caret);
