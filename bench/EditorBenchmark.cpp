@@ -25,10 +25,10 @@
 #include "PaintClock.h"
 #include "TypingSupport.h"
 
-#include "Editor/EditorWindow.h"
-#include "View/ScriptDocumentLayout.h"
-#include "View/ScriptTextDocument.h"
-#include "View/ScriptTextView.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptTextDocument.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #include "EditorSession.h"
 
-#include "Document/DocumentPrompter.h"
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorPrompter.h"
-#include "Editor/EditorWindow.h"
-#include "View/ScriptTextView.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Editor/EditorPrompter.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // Editor windows as the program shows them, for the benchmarks: each of a manuscript file written into a
 // temporary home folder and opened by a document controller whose questions nobody answers.
 
-#include "Document/DocumentController.h"
+#include "Norvelia/Document/DocumentController.h"
 
 #include <QSize>
 #include <QString>

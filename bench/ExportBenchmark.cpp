@@ -3,7 +3,7 @@
 
 #include "ManuscriptGenerator.h"
 
-#include "ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
 
 #include <benchmark/benchmark.h>
 

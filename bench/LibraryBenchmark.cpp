@@ -4,15 +4,15 @@
 // sidebar's main-thread share of showing a folder of 2,000 entries and a list of 1,000 search hits: the
 // nodes, the model, the outline's layout and its first paint (offscreen unless a platform is chosen).
 
-#include "Library/LibraryBookmarks.h"
-#include "Library/LibraryCatalog.h"
-#include "Library/LibraryFolderAccess.h"
-#include "Library/LocalFolderLibrary.h"
-#include "Library/SidebarCellDelegate.h"
-#include "Library/SidebarModel.h"
-#include "Library/SidebarOutlineView.h"
-#include "Library/SidebarSearch.h"
-#include "Platform/Settings.h"
+#include "Norvelia/Library/LibraryBookmarks.h"
+#include "Norvelia/Library/LibraryCatalog.h"
+#include "Norvelia/Library/LibraryFolderAccess.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Library/SidebarCellDelegate.h"
+#include "Norvelia/Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarOutlineView.h"
+#include "Norvelia/Library/SidebarSearch.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QApplication>
 #include <QDir>

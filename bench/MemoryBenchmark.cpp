@@ -8,8 +8,8 @@
 #include "ManuscriptGenerator.h"
 #include "PaintClock.h"
 
-#include "Editor/EditorWindow.h"
-#include "View/ScriptTextView.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
 

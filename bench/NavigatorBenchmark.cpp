@@ -7,9 +7,9 @@
 
 #include "ManuscriptGenerator.h"
 
-#include "Editor/NavigatorLists.h"
-#include "Editor/SceneNavigator.h"
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/Editor/NavigatorLists.h"
+#include "Norvelia/Editor/SceneNavigator.h"
 
 #include <benchmark/benchmark.h>
 

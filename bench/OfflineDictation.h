@@ -7,7 +7,7 @@
 #include "../tests/Norvelia/Voice/DictationTestDoubles.h"
 #include "../tests/Norvelia/Voice/OfflineModelSetup.h"
 #include "../tests/Norvelia/Voice/TinyWhisperModel.h"
-#include "Voice/VoiceDictationEngine.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 
 #include "ManuscriptGenerator.h"
 
-#include "Screenplay/ScriptIndex.h"
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,9 +13,9 @@
 #include "ManuscriptGenerator.h"
 #include "TypingSupport.h"
 
-#include "Screenplay/ScriptIndex.h"
-#include "View/ScriptDocumentLayout.h"
-#include "View/ScriptTextView.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,11 +13,11 @@
 #include "TimeReporter.h"
 #include "TypingSupport.h"
 
-#include "Document/DocumentController.h"
-#include "Editor/EditorWindow.h"
-#include "Editor/SceneNavigator.h"
-#include "View/ScriptDocumentLayout.h"
-#include "View/ScriptTextView.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Editor/SceneNavigator.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 #include "TimeReporter.h"
 #include "TypingSupport.h"
 
-#include "Screenplay/ScriptIndex.h"
-#include "View/ScriptTextView.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,14 +9,14 @@
 #include "ManuscriptGenerator.h"
 #include "PrivateDisplay.h"
 
-#include "App/ApplicationDialogs.h"
-#include "App/NorveliaProgram.h"
-#include "App/VelvaneApplication.h"
-#include "Diagnostics/RunDiagnostics.h"
-#include "Document/DocumentDialogs.h"
-#include "Document/DocumentServices.h"
-#include "Editor/EditorWindow.h"
-#include "Library/LocalFolderLibrary.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
+#include "Norvelia/App/ApplicationDialogs.h"
+#include "Norvelia/App/NorveliaProgram.h"
+#include "Norvelia/App/VelvaneApplication.h"
+#include "Norvelia/Document/DocumentDialogs.h"
+#include "Norvelia/Document/DocumentServices.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // Typing into a text view as the typing benchmarks do: the caret in a middle line, one character per key.
 // The view is a QTextEdit, a QPlainTextEdit or the script view.
 
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
 #include <QApplication>
 #include <QKeyEvent>

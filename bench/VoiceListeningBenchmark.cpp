@@ -4,13 +4,13 @@
 // Timed from the key press until the engine reports that it listens; leaving voice writing between presses
 // is not timed. The aim is under 150 ms.
 
-#include "Editor/EditorVoiceWriting.h"
-#include "Editor/EditorVoiceWritingTexts.h"
+#include "Norvelia/Editor/EditorVoiceWriting.h"
+#include "Norvelia/Editor/EditorVoiceWritingTexts.h"
+#include "Norvelia/View/ScriptTextView.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
+#include "Norvelia/Voice/VoiceWritingBar.h"
 #include "OfflineDictation.h"
 #include "TimeReporter.h"
-#include "View/ScriptTextView.h"
-#include "Voice/VoicePresetStore.h"
-#include "Voice/VoiceWritingBar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 // aim is that the second load hashes nothing and checks in under half a second. The full hash reports its
 // progress piece by piece, against Qt's hash of the whole file, which reports nothing.
 
+#include "Norvelia/Voice/WhisperModelCheck.h"
 #include "TimeReporter.h"
-#include "Voice/WhisperModelCheck.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

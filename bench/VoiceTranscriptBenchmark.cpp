@@ -3,9 +3,9 @@
 // call on a fresh thread (which builds that thread's transliterator and learns its syllables). Prints the
 // time per call.
 
-#include "Voice/VoiceLexicon.h"
-#include "Voice/VoiceText.h"
-#include "Voice/VoiceTranscriptFormatter.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceText.h"
+#include "Kestrine/Voice/VoiceTranscriptFormatter.h"
 
 #include <benchmark/benchmark.h>
 

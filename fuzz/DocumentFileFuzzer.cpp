@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 
-#include "Files/DocumentFile.h"
+#include "Kestrine/Files/DocumentFile.h"
 
 using namespace Kestrine;
 using namespace Kestrine::Fuzzing;

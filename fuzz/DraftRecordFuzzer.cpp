@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 
-#include "Drafts/DraftDecodingError.h"
-#include "Drafts/DraftRecord.h"
+#include "Kestrine/Drafts/DraftDecodingError.h"
+#include "Kestrine/Drafts/DraftRecord.h"
 
 #include <QDateTime>
 #include <QUuid>

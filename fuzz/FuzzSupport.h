@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Files/DocumentFile.h"
-#include "Foundation/TextRange.h"
+#include "Kestrine/Files/DocumentFile.h"
+#include "Kestrine/Foundation/TextRange.h"
 
 #include <QByteArrayView>
 #include <QString>

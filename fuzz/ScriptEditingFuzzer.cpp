@@ -8,9 +8,9 @@
 
 #include "FuzzSupport.h"
 
-#include "Editing/ScriptEditing.h"
-#include "Screenplay/FrontMatter.h"
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Editing/ScriptEditing.h"
+#include "Kestrine/Screenplay/FrontMatter.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
 #include <array>
 

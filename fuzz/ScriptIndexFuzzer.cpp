@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
 using namespace Kestrine;
 using namespace Kestrine::Fuzzing;

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 
-#include "ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
 
 #include <QList>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "Diagnostics/CrashHandler.h"
+#include "Kestrine/Diagnostics/CrashHandler.h"
 
-#include "Files/FileOperations.h"
-#include "Files/Threads.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Files/Threads.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <atomic>
 #include <csignal>

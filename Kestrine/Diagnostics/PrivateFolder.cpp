@@ -1,4 +1,4 @@
-#include "Diagnostics/PrivateFolder.h"
+#include "Kestrine/Diagnostics/PrivateFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>

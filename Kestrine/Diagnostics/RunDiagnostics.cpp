@@ -1,12 +1,12 @@
-#include "Diagnostics/RunDiagnostics.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
 
-#include "Diagnostics/CrashHandler.h"
-#include "Diagnostics/PrivateFolder.h"
-#include "Files/AtomicWrite.h"
-#include "Files/FileOperations.h"
-#include "Files/Threads.h"
-#include "Release/ApplicationInfo.h"
-#include "Texts/LegalCompliance.h"
+#include "Kestrine/Diagnostics/CrashHandler.h"
+#include "Kestrine/Diagnostics/PrivateFolder.h"
+#include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Files/Threads.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Kestrine/Texts/LegalCompliance.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Files/FileDescriptor.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Drafts/DraftRecord.h"
+#include "Kestrine/Drafts/DraftRecord.h"
 
 #include <QList>
 

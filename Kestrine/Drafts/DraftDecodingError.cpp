@@ -1,4 +1,4 @@
-#include "Drafts/DraftDecodingError.h"
+#include "Kestrine/Drafts/DraftDecodingError.h"
 
 using namespace Qt::StringLiterals;
 

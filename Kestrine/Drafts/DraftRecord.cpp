@@ -1,8 +1,8 @@
-#include "Drafts/DraftRecord.h"
+#include "Kestrine/Drafts/DraftRecord.h"
 
-#include "Drafts/DraftDecodingError.h"
-#include "Drafts/UuidText.h"
-#include "Foundation/JsonText.h"
+#include "Kestrine/Drafts/DraftDecodingError.h"
+#include "Kestrine/Drafts/UuidText.h"
+#include "Kestrine/Foundation/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Files/DocumentFile.h"
+#include "Kestrine/Files/DocumentFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,9 +1,9 @@
-#include "Drafts/DraftStore.h"
+#include "Kestrine/Drafts/DraftStore.h"
 
-#include "Drafts/UuidText.h"
-#include "Files/AtomicWrite.h"
-#include "Files/FileOperations.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Drafts/UuidText.h"
+#include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Drafts/DraftCatalog.h"
-#include "Drafts/DraftRecord.h"
+#include "Kestrine/Drafts/DraftCatalog.h"
+#include "Kestrine/Drafts/DraftRecord.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Drafts/UuidText.h"
+#include "Kestrine/Drafts/UuidText.h"
 
 namespace Kestrine::UuidText {
 

@@ -1,8 +1,8 @@
-#include "Editing/ScriptEditing.h"
+#include "Kestrine/Editing/ScriptEditing.h"
 
-#include "Editing/ScriptEditingLines.h"
-#include "Screenplay/LineClassifier.h"
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Editing/ScriptEditingLines.h"
+#include "Kestrine/Screenplay/LineClassifier.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "Editing/ScriptEditingLines.h"
+#include "Kestrine/Editing/ScriptEditingLines.h"
 
-#include "Screenplay/FrontMatter.h"
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Screenplay/FrontMatter.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include <algorithm>
 #include <array>

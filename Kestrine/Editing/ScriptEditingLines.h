@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editing/TextEdit.h"
-#include "Screenplay/ScriptLine.h"
+#include "Kestrine/Editing/TextEdit.h"
+#include "Kestrine/Screenplay/ScriptLine.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/TextRange.h"
+#include "Kestrine/Foundation/TextRange.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Files/AtomicWrite.h"
+#include "Kestrine/Files/AtomicWrite.h"
 
-#include "Files/FileOperations.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Files/FileDescriptor.h"
-#include "Files/FileStamp.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Kestrine/Files/FileStamp.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

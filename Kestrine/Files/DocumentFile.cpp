@@ -1,7 +1,7 @@
-#include "Files/DocumentFile.h"
+#include "Kestrine/Files/DocumentFile.h"
 
-#include "Files/StrictUnicode.h"
-#include "Foundation/RawValues.h"
+#include "Kestrine/Files/StrictUnicode.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "Files/FileDescriptor.h"
+#include "Kestrine/Files/FileDescriptor.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Files/FileOperations.h"
+#include "Kestrine/Files/FileOperations.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Files/FileDescriptor.h"
-#include "Files/FileStamp.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Kestrine/Files/FileStamp.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "Files/FileStamp.h"
+#include "Kestrine/Files/FileStamp.h"
 
 #include <QFile>
 

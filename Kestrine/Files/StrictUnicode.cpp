@@ -1,4 +1,4 @@
-#include "Files/StrictUnicode.h"
+#include "Kestrine/Files/StrictUnicode.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "Files/Threads.h"
+#include "Kestrine/Files/Threads.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <cerrno>
 #include <cstring>

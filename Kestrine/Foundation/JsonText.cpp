@@ -1,4 +1,4 @@
-#include "Foundation/JsonText.h"
+#include "Kestrine/Foundation/JsonText.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "Foundation/OnDemandModule.h"
+#include "Kestrine/Foundation/OnDemandModule.h"
 
 #include <QFileInfo>
 #include <QLibrary>

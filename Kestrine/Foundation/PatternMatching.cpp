@@ -1,4 +1,4 @@
-#include "Foundation/PatternMatching.h"
+#include "Kestrine/Foundation/PatternMatching.h"
 
 namespace Kestrine::PatternMatching {
 

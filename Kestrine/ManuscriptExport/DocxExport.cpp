@@ -1,7 +1,7 @@
-#include "ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
 
-#include "ManuscriptExport/PrintModel.h"
-#include "ManuscriptExport/WordDocument.h"
+#include "Kestrine/ManuscriptExport/PrintModel.h"
+#include "Kestrine/ManuscriptExport/WordDocument.h"
 
 namespace Kestrine {
 

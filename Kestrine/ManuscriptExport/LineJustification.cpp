@@ -1,4 +1,4 @@
-#include "ManuscriptExport/LineJustification.h"
+#include "Kestrine/ManuscriptExport/LineJustification.h"
 
 #include <cstdint>
 #include <vector>

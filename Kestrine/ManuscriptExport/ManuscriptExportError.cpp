@@ -1,4 +1,4 @@
-#include "ManuscriptExport/ManuscriptExportError.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
-#include "ManuscriptExport/ManuscriptPDF.h"
+#include "Kestrine/ManuscriptExport/ManuscriptPDF.h"
 
-#include "ManuscriptExport/LineJustification.h"
-#include "ManuscriptExport/ManuscriptExportError.h"
-#include "ManuscriptExport/PdfFontCache.h"
+#include "Kestrine/ManuscriptExport/LineJustification.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
+#include "Kestrine/ManuscriptExport/PdfFontCache.h"
 
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>

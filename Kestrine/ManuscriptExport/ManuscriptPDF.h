@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManuscriptExport/PrintModel.h"
+#include "Kestrine/ManuscriptExport/PrintModel.h"
 
 #include <QByteArrayView>
 

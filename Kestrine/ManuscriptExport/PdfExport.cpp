@@ -1,7 +1,7 @@
-#include "ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
 
-#include "ManuscriptExport/ManuscriptExportError.h"
-#include "ManuscriptExport/PdfWriterModule.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
+#include "Kestrine/ManuscriptExport/PdfWriterModule.h"
 
 namespace Kestrine::ManuscriptExport {
 

@@ -1,4 +1,4 @@
-#include "ManuscriptExport/PdfFontCache.h"
+#include "Kestrine/ManuscriptExport/PdfFontCache.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ManuscriptExport/PdfWriterModule.h"
+#include "Kestrine/ManuscriptExport/PdfWriterModule.h"
 
-#include "Foundation/OnDemandModule.h"
+#include "Kestrine/Foundation/OnDemandModule.h"
 
 namespace Kestrine::PdfWriterModule {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManuscriptExport/ManuscriptPDF.h"
+#include "Kestrine/ManuscriptExport/ManuscriptPDF.h"
 
 namespace Kestrine::PdfWriterModule {
 

@@ -1,4 +1,4 @@
-#include "ManuscriptExport/PdfWriterModule.h"
+#include "Kestrine/ManuscriptExport/PdfWriterModule.h"
 
 #include <cairo.h>
 #include <pango/pango-utils.h>

@@ -1,8 +1,8 @@
-#include "ManuscriptExport/PrintModel.h"
+#include "Kestrine/ManuscriptExport/PrintModel.h"
 
-#include "Foundation/PatternMatching.h"
-#include "Screenplay/ScriptIndex.h"
-#include "Screenplay/ScriptPatterns.h"
+#include "Kestrine/Foundation/PatternMatching.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptPatterns.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManuscriptExport/PrintParagraph.h"
+#include "Kestrine/ManuscriptExport/PrintParagraph.h"
 
 #include <QList>
 #include <QRegularExpression>

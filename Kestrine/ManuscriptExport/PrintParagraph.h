@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManuscriptExport/PrintStyle.h"
+#include "Kestrine/ManuscriptExport/PrintStyle.h"
 
 #include <QList>
 #include <QString>

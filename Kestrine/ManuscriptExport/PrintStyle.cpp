@@ -1,6 +1,6 @@
-#include "ManuscriptExport/PrintStyle.h"
+#include "Kestrine/ManuscriptExport/PrintStyle.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 namespace Kestrine {
 

@@ -1,6 +1,6 @@
-#include "ManuscriptExport/WordArchive.h"
+#include "Kestrine/ManuscriptExport/WordArchive.h"
 
-#include "ManuscriptExport/ManuscriptExportError.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "ManuscriptExport/WordDocument.h"
+#include "Kestrine/ManuscriptExport/WordDocument.h"
 
-#include "ManuscriptExport/WordArchive.h"
+#include "Kestrine/ManuscriptExport/WordArchive.h"
 
 #include <cmath>
 

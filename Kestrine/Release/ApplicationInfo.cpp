@@ -1,4 +1,4 @@
-#include "Release/ApplicationInfo.h"
+#include "Kestrine/Release/ApplicationInfo.h"
 
 namespace Kestrine::ApplicationInfo {
 

@@ -1,6 +1,6 @@
-#include "Release/ReleaseVersion.h"
+#include "Kestrine/Release/ReleaseVersion.h"
 
-#include "Foundation/PatternMatching.h"
+#include "Kestrine/Foundation/PatternMatching.h"
 
 #include <QList>
 #include <QStringList>

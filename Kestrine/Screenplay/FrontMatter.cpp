@@ -1,6 +1,6 @@
-#include "Screenplay/FrontMatter.h"
+#include "Kestrine/Screenplay/FrontMatter.h"
 
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 namespace Kestrine::Screenplay {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Screenplay/LineRole.h"
+#include "Kestrine/Screenplay/LineRole.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Screenplay/LineRole.h"
+#include "Kestrine/Screenplay/LineRole.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 namespace Kestrine {
 

@@ -1,10 +1,10 @@
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
-#include "Screenplay/FrontMatter.h"
-#include "Screenplay/LineClassifier.h"
-#include "Foundation/PatternMatching.h"
-#include "Screenplay/ScriptPatterns.h"
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Foundation/PatternMatching.h"
+#include "Kestrine/Screenplay/FrontMatter.h"
+#include "Kestrine/Screenplay/LineClassifier.h"
+#include "Kestrine/Screenplay/ScriptPatterns.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include <QCollator>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Screenplay/ScriptLine.h"
+#include "Kestrine/Screenplay/ScriptLine.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Screenplay/LineRole.h"
-#include "Foundation/TextRange.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Kestrine/Screenplay/LineRole.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Screenplay/ScriptPatterns.h"
+#include "Kestrine/Screenplay/ScriptPatterns.h"
 
 #include <initializer_list>
 

@@ -1,4 +1,4 @@
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "Texts/BuiltInScriptTemplates.h"
+#include "Kestrine/Texts/BuiltInScriptTemplates.h"
 
 using namespace Qt::StringLiterals;
 

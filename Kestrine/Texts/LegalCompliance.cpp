@@ -1,7 +1,7 @@
-#include "Texts/LegalCompliance.h"
+#include "Kestrine/Texts/LegalCompliance.h"
 
-#include "ManuscriptExport/PdfWriterModule.h"
-#include "Release/ApplicationInfo.h"
+#include "Kestrine/ManuscriptExport/PdfWriterModule.h"
+#include "Kestrine/Release/ApplicationInfo.h"
 
 #include <unicode/uversion.h>
 #include <zlib.h>

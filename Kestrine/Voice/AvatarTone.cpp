@@ -1,6 +1,6 @@
-#include "Voice/AvatarTone.h"
+#include "Kestrine/Voice/AvatarTone.h"
 
-#include "Voice/VoiceText.h"
+#include "Kestrine/Voice/VoiceText.h"
 
 namespace Kestrine {
 

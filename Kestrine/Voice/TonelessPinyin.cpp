@@ -1,4 +1,4 @@
-#include "Voice/TonelessPinyin.h"
+#include "Kestrine/Voice/TonelessPinyin.h"
 
 #include <QHash>
 

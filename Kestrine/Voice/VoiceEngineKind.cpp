@@ -1,6 +1,6 @@
-#include "Voice/VoiceEngineKind.h"
+#include "Kestrine/Voice/VoiceEngineKind.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 namespace Kestrine {
 

@@ -1,7 +1,7 @@
-#include "Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
 
-#include "Voice/TonelessPinyin.h"
-#include "Voice/VoiceText.h"
+#include "Kestrine/Voice/TonelessPinyin.h"
+#include "Kestrine/Voice/VoiceText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
 
-#include "Screenplay/ScriptText.h"
-#include "Voice/VoiceText.h"
+#include "Kestrine/Screenplay/ScriptText.h"
+#include "Kestrine/Voice/VoiceText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "Voice/VoicePreset.h"
+#include "Kestrine/Voice/VoicePreset.h"
 
-#include "Foundation/JsonText.h"
+#include "Kestrine/Foundation/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

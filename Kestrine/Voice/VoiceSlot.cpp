@@ -1,8 +1,8 @@
-#include "Voice/VoiceSlot.h"
+#include "Kestrine/Voice/VoiceSlot.h"
 
-#include "Drafts/UuidText.h"
-#include "Screenplay/ScriptText.h"
-#include "Voice/VoiceText.h"
+#include "Kestrine/Drafts/UuidText.h"
+#include "Kestrine/Screenplay/ScriptText.h"
+#include "Kestrine/Voice/VoiceText.h"
 
 #include <QJsonValue>
 

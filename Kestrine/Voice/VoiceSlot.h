@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Voice/AvatarTone.h"
-#include "Voice/VoiceSlotKind.h"
+#include "Kestrine/Voice/AvatarTone.h"
+#include "Kestrine/Voice/VoiceSlotKind.h"
 
 #include <QByteArray>
 #include <QJsonObject>

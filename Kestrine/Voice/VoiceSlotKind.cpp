@@ -1,6 +1,6 @@
-#include "Voice/VoiceSlotKind.h"
+#include "Kestrine/Voice/VoiceSlotKind.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 namespace Kestrine {
 

@@ -1,6 +1,6 @@
-#include "Voice/VoiceText.h"
+#include "Kestrine/Voice/VoiceText.h"
 
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include <QTextBoundaryFinder>
 

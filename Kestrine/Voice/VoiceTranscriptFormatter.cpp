@@ -1,9 +1,9 @@
-#include "Voice/VoiceTranscriptFormatter.h"
+#include "Kestrine/Voice/VoiceTranscriptFormatter.h"
 
-#include "Screenplay/LineClassifier.h"
-#include "Screenplay/ScriptText.h"
-#include "Voice/VoiceLexicon.h"
-#include "Voice/VoiceText.h"
+#include "Kestrine/Screenplay/LineClassifier.h"
+#include "Kestrine/Screenplay/ScriptText.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "Voice/WhisperModelTier.h"
+#include "Kestrine/Voice/WhisperModelTier.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 namespace Kestrine {
 

@@ -1,8 +1,8 @@
-#include "App/ApplicationActions.h"
+#include "Norvelia/App/ApplicationActions.h"
 
-#include "App/ApplicationMenus.h"
-#include "App/VelvaneApplication.h"
-#include "Editor/EditorWindow.h"
+#include "Norvelia/App/ApplicationMenus.h"
+#include "Norvelia/App/VelvaneApplication.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "App/ApplicationDialogs.h"
+#include "Norvelia/App/ApplicationDialogs.h"
 
-#include "Foundation/Error.h"
-#include "View/FileDialogs.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Kit/FileDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

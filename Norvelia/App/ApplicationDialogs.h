@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ApplicationPrompter.h"
+#include "Norvelia/App/ApplicationPrompter.h"
 
 namespace Norvelia {
 

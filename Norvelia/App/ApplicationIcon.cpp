@@ -1,7 +1,7 @@
-#include "App/ApplicationIcon.h"
+#include "Norvelia/App/ApplicationIcon.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,13 +1,13 @@
-#include "App/ApplicationMenus.h"
+#include "Norvelia/App/ApplicationMenus.h"
 
-#include "App/FocusedEditing.h"
-#include "App/QuickVoiceCaptureController.h"
-#include "App/VelvaneApplication.h"
-#include "Editor/EditorWindow.h"
-#include "Editor/ExportFormat.h"
-#include "Screenplay/LineRole.h"
-#include "View/ScriptFindBar.h"
-#include "View/ScriptTextView.h"
+#include "Kestrine/Screenplay/LineRole.h"
+#include "Norvelia/App/FocusedEditing.h"
+#include "Norvelia/App/QuickVoiceCaptureController.h"
+#include "Norvelia/App/VelvaneApplication.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Editor/ExportFormat.h"
+#include "Norvelia/View/ScriptFindBar.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MenuCommand.h"
+#include "Norvelia/App/MenuCommand.h"
 
 namespace Norvelia {
 

@@ -1,7 +1,7 @@
-#include "App/ApplicationTexts.h"
+#include "Norvelia/App/ApplicationTexts.h"
 
-#include "Release/ApplicationInfo.h"
-#include "View/ShortcutText.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Norvelia/Kit/ShortcutText.h"
 
 #include <QKeySequence>
 #include <QTextBoundaryFinder>

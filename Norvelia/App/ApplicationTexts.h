@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/ApplicationPrompter.h"
-#include "Drafts/DraftRecord.h"
+#include "Kestrine/Drafts/DraftRecord.h"
+#include "Norvelia/App/ApplicationPrompter.h"
 
 #include <QList>
 #include <QString>

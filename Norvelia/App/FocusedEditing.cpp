@@ -1,6 +1,6 @@
-#include "App/FocusedEditing.h"
+#include "Norvelia/App/FocusedEditing.h"
 
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "App/LaunchRequest.h"
+#include "Norvelia/App/LaunchRequest.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
-#include "App/LegalNoticeWindow.h"
+#include "Norvelia/App/LegalNoticeWindow.h"
 
-#include "Texts/LegalCompliance.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ViewFonts.h"
+#include "Kestrine/Texts/LegalCompliance.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,13 +1,13 @@
-#include "App/NorveliaProgram.h"
+#include "Norvelia/App/NorveliaProgram.h"
 
-#include "App/ApplicationIcon.h"
-#include "App/ApplicationPrompter.h"
-#include "App/SingleInstance.h"
-#include "Diagnostics/RunDiagnostics.h"
-#include "View/AfterFirstPaint.h"
-#include "View/IdleSteps.h"
-#include "View/QtTranslations.h"
-#include "View/ViewFonts.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
+#include "Norvelia/App/ApplicationIcon.h"
+#include "Norvelia/App/ApplicationPrompter.h"
+#include "Norvelia/App/SingleInstance.h"
+#include "Norvelia/Kit/AfterFirstPaint.h"
+#include "Norvelia/Kit/IdleSteps.h"
+#include "Norvelia/Kit/QtTranslations.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QApplication>
 #include <QDir>

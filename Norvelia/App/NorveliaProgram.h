@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/VelvaneApplication.h"
+#include "Norvelia/App/VelvaneApplication.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
-#include "App/OnboardingCardView.h"
+#include "Norvelia/App/OnboardingCardView.h"
 
-#include "App/PaletteLabel.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/SymbolCanvas.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/App/PaletteLabel.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/SymbolCanvas.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

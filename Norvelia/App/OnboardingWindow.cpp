@@ -1,12 +1,12 @@
-#include "App/OnboardingWindow.h"
+#include "Norvelia/App/OnboardingWindow.h"
 
-#include "App/OnboardingCardView.h"
-#include "App/PaletteLabel.h"
-#include "Release/ApplicationInfo.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ShortcutText.h"
-#include "View/ViewFonts.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Norvelia/App/OnboardingCardView.h"
+#include "Norvelia/App/PaletteLabel.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ShortcutText.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

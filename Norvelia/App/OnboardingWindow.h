@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Settings.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "App/PaletteLabel.h"
+#include "Norvelia/App/PaletteLabel.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QLabel>
 

@@ -1,10 +1,10 @@
-#include "App/QuickVoiceCaptureController.h"
+#include "Norvelia/App/QuickVoiceCaptureController.h"
 
-#include "App/VelvaneApplication.h"
-#include "App/VoiceCaptureTrayIcon.h"
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorWindow.h"
-#include "View/ShortcutText.h"
+#include "Norvelia/App/VelvaneApplication.h"
+#include "Norvelia/App/VoiceCaptureTrayIcon.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Kit/ShortcutText.h"
 
 #include <QTimer>
 

@@ -1,9 +1,9 @@
-#include "App/SingleInstance.h"
+#include "Norvelia/App/SingleInstance.h"
 
-#include "Diagnostics/PrivateFolder.h"
-#include "Files/FileOperations.h"
-#include "Foundation/Error.h"
-#include "Platform/LocalSocket.h"
+#include "Kestrine/Diagnostics/PrivateFolder.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Platform/LocalSocket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/LaunchRequest.h"
-#include "Files/FileDescriptor.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Norvelia/App/LaunchRequest.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "App/UpdateAlerts.h"
+#include "Norvelia/App/UpdateAlerts.h"
 
-#include "App/ApplicationTexts.h"
-#include "Release/ReleaseVersion.h"
+#include "Kestrine/Release/ReleaseVersion.h"
+#include "Norvelia/App/ApplicationTexts.h"
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;

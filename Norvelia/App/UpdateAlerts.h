@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/ApplicationPrompter.h"
-#include "App/UpdateFeed.h"
+#include "Norvelia/App/ApplicationPrompter.h"
+#include "Norvelia/App/UpdateFeed.h"
 
 namespace Norvelia {
 

@@ -1,10 +1,10 @@
-#include "App/UpdateChecker.h"
+#include "Norvelia/App/UpdateChecker.h"
 
-#include "App/ApplicationPrompter.h"
-#include "App/UpdateAlerts.h"
-#include "Foundation/Error.h"
-#include "Release/ApplicationInfo.h"
-#include "Release/ReleaseVersion.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Kestrine/Release/ReleaseVersion.h"
+#include "Norvelia/App/ApplicationPrompter.h"
+#include "Norvelia/App/UpdateAlerts.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/UpdateFeed.h"
-#include "Platform/Settings.h"
+#include "Norvelia/App/UpdateFeed.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QObject>
 

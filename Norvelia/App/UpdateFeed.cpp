@@ -1,7 +1,7 @@
-#include "App/UpdateFeed.h"
+#include "Norvelia/App/UpdateFeed.h"
 
-#include "Foundation/Error.h"
-#include "Release/ReleaseVersion.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Kestrine/Release/ReleaseVersion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

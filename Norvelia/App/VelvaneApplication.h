@@ -1,9 +1,9 @@
 #pragma once
 
-#include "App/LaunchRequest.h"
-#include "App/QuickVoiceCaptureController.h"
-#include "Platform/Settings.h"
-#include "Voice/VoiceDictationEngine.h"
+#include "Norvelia/App/LaunchRequest.h"
+#include "Norvelia/App/QuickVoiceCaptureController.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QList>
 #include <QObject>

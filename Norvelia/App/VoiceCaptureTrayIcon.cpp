@@ -1,6 +1,6 @@
-#include "App/VoiceCaptureTrayIcon.h"
+#include "Norvelia/App/VoiceCaptureTrayIcon.h"
 
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QGuiApplication>
 #include <QPainter>

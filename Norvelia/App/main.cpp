@@ -1,4 +1,4 @@
-#include "App/NorveliaProgram.h"
+#include "Norvelia/App/NorveliaProgram.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "Document/AtomicFileWriter.h"
+#include "Norvelia/Document/AtomicFileWriter.h"
 
-#include "Files/AtomicWrite.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Document/DocumentFileWriter.h"
+#include "Norvelia/Document/DocumentFileWriter.h"
 
 namespace Norvelia {
 

@@ -1,4 +1,4 @@
-#include "Document/DocumentBuffer.h"
+#include "Norvelia/Document/DocumentBuffer.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "Document/DocumentController.h"
+#include "Norvelia/Document/DocumentController.h"
 
-#include "Document/DocumentPrompter.h"
-#include "Document/DocumentWindowHost.h"
-#include "Document/SameFile.h"
-#include "Files/FileOperations.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Document/DocumentWindowHost.h"
+#include "Norvelia/Document/SameFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

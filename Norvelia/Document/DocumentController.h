@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Document/DocumentServices.h"
-#include "Document/ManuscriptDocument.h"
-#include "Drafts/DraftRecord.h"
-#include "Files/FileOperations.h"
+#include "Kestrine/Drafts/DraftRecord.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Norvelia/Document/DocumentServices.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "Document/DocumentDialogs.h"
+#include "Norvelia/Document/DocumentDialogs.h"
 
-#include "Document/DocumentWindowHost.h"
-#include "Document/ManuscriptDocument.h"
-#include "View/FileDialogs.h"
+#include "Norvelia/Document/DocumentWindowHost.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Kit/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Document/DocumentPrompter.h"
+#include "Norvelia/Document/DocumentPrompter.h"
 
 namespace Norvelia {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Files/FileStamp.h"
+#include "Kestrine/Files/FileStamp.h"
 
 #include <QByteArray>
 #include <QString>

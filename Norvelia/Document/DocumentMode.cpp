@@ -1,6 +1,6 @@
-#include "Document/DocumentMode.h"
+#include "Norvelia/Document/DocumentMode.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 using namespace Kestrine;
 

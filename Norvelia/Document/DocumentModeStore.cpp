@@ -1,4 +1,4 @@
-#include "Document/DocumentModeStore.h"
+#include "Norvelia/Document/DocumentModeStore.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Document/DocumentMode.h"
-#include "Platform/Settings.h"
+#include "Norvelia/Document/DocumentMode.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QString>
 

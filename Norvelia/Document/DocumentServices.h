@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Document/AtomicFileWriter.h"
-#include "Document/DocumentModeStore.h"
-#include "Document/DocumentTimings.h"
-#include "Drafts/DraftStore.h"
+#include "Kestrine/Drafts/DraftStore.h"
+#include "Norvelia/Document/AtomicFileWriter.h"
+#include "Norvelia/Document/DocumentModeStore.h"
+#include "Norvelia/Document/DocumentTimings.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "Document/DocumentUndoStack.h"
+#include "Norvelia/Document/DocumentUndoStack.h"
 
 namespace Norvelia {
 

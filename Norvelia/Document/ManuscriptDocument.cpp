@@ -1,6 +1,6 @@
-#include "Document/ManuscriptDocument.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
-#include "Document/DocumentWindowHost.h"
+#include "Norvelia/Document/DocumentWindowHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

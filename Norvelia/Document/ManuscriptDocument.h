@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Document/DocumentBuffer.h"
-#include "Document/DocumentMode.h"
-#include "Document/DocumentServices.h"
-#include "Document/DocumentUndoStack.h"
-#include "Document/SaveOutcome.h"
-#include "Drafts/DraftRecord.h"
-#include "Files/FileStamp.h"
+#include "Kestrine/Drafts/DraftRecord.h"
+#include "Kestrine/Files/FileStamp.h"
+#include "Norvelia/Document/DocumentBuffer.h"
+#include "Norvelia/Document/DocumentMode.h"
+#include "Norvelia/Document/DocumentServices.h"
+#include "Norvelia/Document/DocumentUndoStack.h"
+#include "Norvelia/Document/SaveOutcome.h"
 
 #include <QByteArrayView>
 #include <QList>

@@ -1,7 +1,7 @@
 // The recovery-copy half of ManuscriptDocument: while the text is not in its file, a copy of it is kept in
 // the recovery folder so that it survives a crash, a forced quit or a power loss.
 
-#include "Document/ManuscriptDocument.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
 #include <QDateTime>
 #include <QTimer>

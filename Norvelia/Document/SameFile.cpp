@@ -1,4 +1,4 @@
-#include "Document/SameFile.h"
+#include "Norvelia/Document/SameFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Document/ScriptEntity.h"
+#include "Norvelia/Document/ScriptEntity.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 #include <QHashFunctions>
 

@@ -1,6 +1,6 @@
-#include "Document/ScriptEntityStore.h"
+#include "Norvelia/Document/ScriptEntityStore.h"
 
-#include "Foundation/JsonText.h"
+#include "Kestrine/Foundation/JsonText.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

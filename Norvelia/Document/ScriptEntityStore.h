@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Document/ScriptEntity.h"
-#include "Platform/Settings.h"
+#include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QList>
 #include <QMap>

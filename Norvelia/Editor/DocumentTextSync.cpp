@@ -1,7 +1,7 @@
-#include "Editor/DocumentTextSync.h"
+#include "Norvelia/Editor/DocumentTextSync.h"
 
-#include "Document/ManuscriptDocument.h"
-#include "View/ScriptTextDocument.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 
 #include <QTextBlock>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Document/DocumentBuffer.h"
+#include "Norvelia/Document/DocumentBuffer.h"
 
 #include <QList>
 #include <QObject>

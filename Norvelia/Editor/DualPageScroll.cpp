@@ -1,4 +1,4 @@
-#include "Editor/DualPageScroll.h"
+#include "Norvelia/Editor/DualPageScroll.h"
 
 #include <algorithm>
 

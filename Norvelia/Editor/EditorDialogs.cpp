@@ -1,7 +1,7 @@
-#include "Editor/EditorDialogs.h"
+#include "Norvelia/Editor/EditorDialogs.h"
 
-#include "Foundation/Error.h"
-#include "View/FileDialogs.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Kit/FileDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

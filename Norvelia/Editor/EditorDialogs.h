@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/EditorPrompter.h"
+#include "Norvelia/Editor/EditorPrompter.h"
 
 namespace Norvelia {
 

@@ -1,4 +1,4 @@
-#include "Editor/EditorFooterTexts.h"
+#include "Norvelia/Editor/EditorFooterTexts.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "Editor/EditorTimings.h"
+#include "Norvelia/Editor/EditorTimings.h"
 
 namespace Norvelia {
 

@@ -1,12 +1,12 @@
-#include "Editor/EditorVoiceWriting.h"
+#include "Norvelia/Editor/EditorVoiceWriting.h"
 
-#include "Editor/EditorVoiceWritingKeys.h"
-#include "View/ScriptTextView.h"
-#include "Voice/VoiceDictationEngine.h"
-#include "Voice/VoiceLexicon.h"
-#include "Voice/VoicePresetStore.h"
-#include "Voice/VoiceTranscriptFormatter.h"
-#include "Voice/VoiceWritingBar.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceTranscriptFormatter.h"
+#include "Norvelia/Editor/EditorVoiceWritingKeys.h"
+#include "Norvelia/View/ScriptTextView.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
+#include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Document/ScriptEntity.h"
-#include "Foundation/TextRange.h"
-#include "Screenplay/ScriptIndex.h"
-#include "Voice/DictationTiming.h"
-#include "Voice/VoicePreset.h"
-#include "Voice/VoiceSlot.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Kestrine/Voice/VoicePreset.h"
+#include "Kestrine/Voice/VoiceSlot.h"
+#include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Voice/DictationTiming.h"
 
 #include <QByteArray>
 #include <QList>

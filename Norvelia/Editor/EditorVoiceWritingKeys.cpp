@@ -1,4 +1,4 @@
-#include "Editor/EditorVoiceWritingKeys.h"
+#include "Norvelia/Editor/EditorVoiceWritingKeys.h"
 
 #include <QKeyEvent>
 

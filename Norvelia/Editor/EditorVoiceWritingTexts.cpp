@@ -1,6 +1,6 @@
-#include "Editor/EditorVoiceWritingTexts.h"
+#include "Norvelia/Editor/EditorVoiceWritingTexts.h"
 
-#include "View/ShortcutText.h"
+#include "Norvelia/Kit/ShortcutText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "View/HoverHint.h"
+#include "Norvelia/Kit/HoverHint.h"
 
 #include <QKeySequence>
 #include <QString>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Document/DocumentMode.h"
-#include "Document/DocumentWindowHost.h"
-#include "Document/ScriptEntity.h"
-#include "Editor/ExportFormat.h"
-#include "Editor/SidePanelRule.h"
-#include "Foundation/TextRange.h"
-#include "Screenplay/LineRole.h"
-#include "Screenplay/ScriptIndex.h"
-#include "Voice/VoiceDictationEngine.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Kestrine/Screenplay/LineRole.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/Document/DocumentMode.h"
+#include "Norvelia/Document/DocumentWindowHost.h"
+#include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Editor/ExportFormat.h"
+#include "Norvelia/Editor/SidePanelRule.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,13 +1,13 @@
-#include "Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
-#include "Diagnostics/RunDiagnostics.h"
-#include "Editor/DualPageScroll.h"
-#include "Editor/EditorPanelSlots.h"
-#include "Editor/EditorVoiceWriting.h"
-#include "Editor/EditorWorkspaceViews.h"
-#include "Editor/SceneNavigator.h"
-#include "View/ScriptTextView.h"
-#include "View/ViewFonts.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
+#include "Norvelia/Editor/DualPageScroll.h"
+#include "Norvelia/Editor/EditorVoiceWriting.h"
+#include "Norvelia/Editor/EditorWorkspaceViews.h"
+#include "Norvelia/Editor/SceneNavigator.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Library/LibraryPanel.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

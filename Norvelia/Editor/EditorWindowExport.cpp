@@ -1,11 +1,11 @@
-#include "Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
-#include "Document/DocumentController.h"
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorPrompter.h"
-#include "Editor/EditorTimings.h"
-#include "Document/SameFile.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Document/SameFile.h"
+#include "Norvelia/Editor/EditorPrompter.h"
+#include "Norvelia/Editor/EditorTimings.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>

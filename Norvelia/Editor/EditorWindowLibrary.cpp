@@ -1,13 +1,13 @@
-#include "Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
-#include "Document/DocumentController.h"
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorPanelSlots.h"
-#include "Editor/EditorPrompter.h"
-#include "Editor/LibraryFileNames.h"
-#include "Foundation/Error.h"
-#include "Library/LocalFolderLibrary.h"
-#include "View/HoverHint.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Editor/EditorPrompter.h"
+#include "Norvelia/Editor/LibraryFileNames.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Library/LibraryPanel.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,16 +1,16 @@
-#include "Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorFooterTexts.h"
-#include "Editor/EditorPanelSlots.h"
-#include "Editor/EditorWorkspaceViews.h"
-#include "Editor/FormatMarkerBar.h"
-#include "Editor/SceneNavigator.h"
-#include "Editor/EditorVoiceWriting.h"
-#include "Editor/ScriptIndexWorker.h"
-#include "Diagnostics/RunDiagnostics.h"
-#include "Platform/Settings.h"
-#include "View/ScriptTextView.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Editor/EditorFooterTexts.h"
+#include "Norvelia/Editor/EditorVoiceWriting.h"
+#include "Norvelia/Editor/EditorWorkspaceViews.h"
+#include "Norvelia/Editor/FormatMarkerBar.h"
+#include "Norvelia/Editor/SceneNavigator.h"
+#include "Norvelia/Editor/ScriptIndexWorker.h"
+#include "Norvelia/Library/LibraryPanel.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QAction>
 #include <QButtonGroup>

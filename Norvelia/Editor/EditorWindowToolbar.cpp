@@ -1,11 +1,11 @@
-#include "Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
-#include "Editor/EditorFooterTexts.h"
-#include "Editor/EditorVoiceWritingTexts.h"
-#include "Release/ApplicationInfo.h"
-#include "View/HoverHint.h"
-#include "View/SegmentButton.h"
-#include "View/ShortcutText.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Norvelia/Editor/EditorFooterTexts.h"
+#include "Norvelia/Editor/EditorVoiceWritingTexts.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/SegmentButton.h"
+#include "Norvelia/Kit/ShortcutText.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,15 +1,15 @@
-#include "Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
-#include "Editor/EditorVoiceWriting.h"
-#include "Editor/EditorVoiceWritingTexts.h"
-#include "Editor/ScriptIndexWorker.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ScriptTextView.h"
-#include "Voice/VoiceConfigPopover.h"
-#include "Voice/VoicePresetStore.h"
-#include "Voice/VoiceSymbols.h"
-#include "Voice/VoiceWritingBar.h"
+#include "Norvelia/Editor/EditorVoiceWriting.h"
+#include "Norvelia/Editor/EditorVoiceWritingTexts.h"
+#include "Norvelia/Editor/ScriptIndexWorker.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/View/ScriptTextView.h"
+#include "Norvelia/Voice/VoiceConfigPopover.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
+#include "Norvelia/Voice/VoiceSymbols.h"
+#include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "Editor/EditorWorkspaceViews.h"
+#include "Norvelia/Editor/EditorWorkspaceViews.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QPainter>
 #include <QPaintEvent>

@@ -1,8 +1,8 @@
-#include "Editor/ExportFormat.h"
+#include "Norvelia/Editor/ExportFormat.h"
 
-#include "Files/AtomicWrite.h"
-#include "ManuscriptExport/ManuscriptExport.h"
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
 #include <QFileInfo>
 

@@ -1,12 +1,12 @@
-#include "Editor/FormatMarkerBar.h"
+#include "Norvelia/Editor/FormatMarkerBar.h"
 
-#include "Editor/FormatMarkers.h"
-#include "Editor/MarkerBarLayout.h"
-#include "Editor/MarkerButton.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/HoverHint.h"
-#include "View/ShortcutText.h"
+#include "Norvelia/Editor/FormatMarkers.h"
+#include "Norvelia/Editor/MarkerBarLayout.h"
+#include "Norvelia/Editor/MarkerButton.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/ShortcutText.h"
 
 #include <QPainter>
 #include <QPaintEvent>

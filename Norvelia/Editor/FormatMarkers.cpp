@@ -1,4 +1,4 @@
-#include "Editor/FormatMarkers.h"
+#include "Norvelia/Editor/FormatMarkers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Editor/LibraryFileNames.h"
+#include "Norvelia/Editor/LibraryFileNames.h"
 
 using namespace Qt::StringLiterals;
 

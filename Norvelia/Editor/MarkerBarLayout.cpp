@@ -1,4 +1,4 @@
-#include "Editor/MarkerBarLayout.h"
+#include "Norvelia/Editor/MarkerBarLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "Editor/MarkerButton.h"
+#include "Norvelia/Editor/MarkerButton.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "Editor/NavigationDelegate.h"
+#include "Norvelia/Editor/NavigationDelegate.h"
 
-#include "Editor/NavigatorModel.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Editor/NavigatorModel.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
-#include "Editor/NavigationListView.h"
+#include "Norvelia/Editor/NavigationListView.h"
 
-#include "Editor/NavigationDelegate.h"
+#include "Norvelia/Editor/NavigationDelegate.h"
 
 #include <QMouseEvent>
 #include <QScopedValueRollback>

@@ -1,4 +1,4 @@
-#include "Editor/NavigatorEntry.h"
+#include "Norvelia/Editor/NavigatorEntry.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Document/ScriptEntity.h"
-#include "Foundation/TextRange.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Norvelia/Document/ScriptEntity.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Editor/NavigatorLists.h"
+#include "Norvelia/Editor/NavigatorLists.h"
 
-#include "Foundation/CanonicalText.h"
+#include "Kestrine/Foundation/CanonicalText.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Document/ScriptEntity.h"
-#include "Editor/NavigatorEntry.h"
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Editor/NavigatorEntry.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Editor/NavigatorModel.h"
+#include "Norvelia/Editor/NavigatorModel.h"
 
-#include "Editor/NavigatorLists.h"
+#include "Norvelia/Editor/NavigatorLists.h"
 
 namespace Norvelia {
 

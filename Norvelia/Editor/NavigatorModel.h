@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/NavigatorEntry.h"
+#include "Norvelia/Editor/NavigatorEntry.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "Editor/OutlineTabControl.h"
+#include "Norvelia/Editor/OutlineTabControl.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
-#include "Editor/SceneNavigator.h"
+#include "Norvelia/Editor/SceneNavigator.h"
 
-#include "Editor/NavigationListView.h"
-#include "Editor/NavigatorModel.h"
-#include "Editor/OutlineTabControl.h"
-#include "Editor/SoftSearchContainer.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ShortcutText.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Editor/NavigationListView.h"
+#include "Norvelia/Editor/NavigatorModel.h"
+#include "Norvelia/Editor/OutlineTabControl.h"
+#include "Norvelia/Editor/SoftSearchContainer.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ShortcutText.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QLabel>
 #include <QLineEdit>

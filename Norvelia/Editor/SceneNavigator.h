@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Document/ScriptEntity.h"
-#include "Editor/NavigatorLists.h"
-#include "Foundation/TextRange.h"
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Editor/NavigatorLists.h"
 
 #include <QThreadPool>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Editor/ScriptIndexWorker.h"
+#include "Norvelia/Editor/ScriptIndexWorker.h"
 
 #include <QMetaObject>
 

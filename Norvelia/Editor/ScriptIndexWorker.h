@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
 #include <QObject>
 #include <QString>

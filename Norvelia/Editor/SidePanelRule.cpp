@@ -1,4 +1,4 @@
-#include "Editor/SidePanelRule.h"
+#include "Norvelia/Editor/SidePanelRule.h"
 
 namespace Norvelia {
 

@@ -1,7 +1,7 @@
-#include "Editor/SoftSearchContainer.h"
+#include "Norvelia/Editor/SoftSearchContainer.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QPainter>
 #include <QPainterPath>

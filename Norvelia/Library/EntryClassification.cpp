@@ -1,6 +1,6 @@
-#include "Library/EntryClassification.h"
+#include "Norvelia/Library/EntryClassification.h"
 
-#include "Library/LibraryPaths.h"
+#include "Norvelia/Library/LibraryPaths.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/FileResourceProbe.h"
+#include "Norvelia/Platform/FileResourceProbe.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,7 +1,7 @@
-#include "Library/LibraryBookmarks.h"
+#include "Norvelia/Library/LibraryBookmarks.h"
 
-#include "Library/LibraryError.h"
-#include "Platform/FolderBookmark.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Platform/FolderBookmark.h"
 
 #include <optional>
 

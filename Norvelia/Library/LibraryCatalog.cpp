@@ -1,12 +1,12 @@
-#include "Library/LibraryCatalog.h"
+#include "Norvelia/Library/LibraryCatalog.h"
 
-#include "Files/FileDescriptor.h"
-#include "Foundation/Error.h"
-#include "Library/EntryClassification.h"
-#include "Library/InsideWalk.h"
-#include "Library/LibraryError.h"
-#include "Library/LibraryPaths.h"
-#include "Platform/DirectoryStream.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Library/EntryClassification.h"
+#include "Norvelia/Library/InsideWalk.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Library/LibraryPaths.h"
+#include "Norvelia/Platform/DirectoryStream.h"
 
 #include <QByteArrayView>
 #include <QFile>

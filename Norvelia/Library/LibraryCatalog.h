@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Library/LibraryEntry.h"
-#include "Library/LibraryFolderAccess.h"
+#include "Norvelia/Library/LibraryEntry.h"
+#include "Norvelia/Library/LibraryFolderAccess.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "Library/LibraryEntry.h"
+#include "Norvelia/Library/LibraryEntry.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>

@@ -1,4 +1,4 @@
-#include "Library/LibraryError.h"
+#include "Norvelia/Library/LibraryError.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
-#include "Library/LibraryFolderAccess.h"
+#include "Norvelia/Library/LibraryFolderAccess.h"
 
-#include "Files/FileDescriptor.h"
-#include "Library/LibraryError.h"
-#include "Library/LibraryPaths.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Library/LibraryPaths.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Library/LibraryBookmarks.h"
-#include "Platform/FileResourceProbe.h"
+#include "Norvelia/Library/LibraryBookmarks.h"
+#include "Norvelia/Platform/FileResourceProbe.h"
 
 #include <QString>
 

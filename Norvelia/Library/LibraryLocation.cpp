@@ -1,9 +1,9 @@
-#include "Library/LibraryLocation.h"
+#include "Norvelia/Library/LibraryLocation.h"
 
-#include "Foundation/Error.h"
-#include "Library/InsideWalk.h"
-#include "Library/LibraryError.h"
-#include "Library/LibraryPaths.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Library/InsideWalk.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Library/LibraryPaths.h"
 
 #include <QFile>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Files/FileDescriptor.h"
-#include "Library/LibraryFolderAccess.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Norvelia/Library/LibraryFolderAccess.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Library/LibraryPaths.h"
+#include "Norvelia/Library/LibraryPaths.h"
 
-#include "Document/DocumentModeStore.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Document/DocumentModeStore.h"
 
 #include <QFile>
 

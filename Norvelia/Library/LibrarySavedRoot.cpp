@@ -1,6 +1,6 @@
-#include "Library/LibrarySavedRoot.h"
+#include "Norvelia/Library/LibrarySavedRoot.h"
 
-#include "Drafts/UuidText.h"
+#include "Kestrine/Drafts/UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Editor/EditorPanelSlots.h"
-#include "Library/LibraryEntry.h"
-#include "Library/SidebarItem.h"
-#include "Library/SidebarLook.h"
+#include "Norvelia/Library/LibraryEntry.h"
+#include "Norvelia/Library/LibraryPanel.h"
+#include "Norvelia/Library/SidebarItem.h"
+#include "Norvelia/Library/SidebarLook.h"
 
 #include <QFuture>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "Library/LibrarySidebar.h"
+#include "Norvelia/Library/LibrarySidebar.h"
 
-#include "Document/DocumentModeStore.h"
-#include "Library/SidebarModel.h"
-#include "Library/SidebarOutlineView.h"
+#include "Norvelia/Document/DocumentModeStore.h"
+#include "Norvelia/Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarOutlineView.h"
 
 using namespace Qt::StringLiterals;
 

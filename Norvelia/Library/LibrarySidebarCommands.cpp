@@ -1,12 +1,12 @@
-#include "Library/LibrarySidebar.h"
+#include "Norvelia/Library/LibrarySidebar.h"
 
-#include "Foundation/Error.h"
-#include "Library/LocalFolderLibrary.h"
-#include "Library/SidebarFolderPicker.h"
-#include "Library/SidebarModel.h"
-#include "Library/SidebarOutlineView.h"
-#include "Library/SidebarSymbols.h"
-#include "View/FileDialogs.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Kit/FileDialogs.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Library/SidebarFolderPicker.h"
+#include "Norvelia/Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarOutlineView.h"
+#include "Norvelia/Library/SidebarSymbols.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

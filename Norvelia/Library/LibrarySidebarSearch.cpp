@@ -1,10 +1,10 @@
-#include "Library/LibrarySidebar.h"
+#include "Norvelia/Library/LibrarySidebar.h"
 
-#include "Library/LibraryTasks.h"
-#include "Library/LocalFolderLibrary.h"
-#include "Library/SidebarModel.h"
-#include "Library/SidebarOutlineView.h"
-#include "Library/SidebarSearch.h"
+#include "Norvelia/Library/LibraryTasks.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarOutlineView.h"
+#include "Norvelia/Library/SidebarSearch.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "Library/LibrarySidebar.h"
+#include "Norvelia/Library/LibrarySidebar.h"
 
-#include "Document/DocumentModeStore.h"
-#include "Library/LibraryTasks.h"
-#include "Library/LocalFolderLibrary.h"
-#include "Library/SidebarEmptyCard.h"
-#include "Library/SidebarModel.h"
-#include "Library/SidebarOutlineView.h"
+#include "Norvelia/Document/DocumentModeStore.h"
+#include "Norvelia/Library/LibraryTasks.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Library/SidebarEmptyCard.h"
+#include "Norvelia/Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarOutlineView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/Error.h"
-#include "Library/LibraryCatalog.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Library/LibraryCatalog.h"
 
 #include <QFuture>
 #include <QFutureWatcher>

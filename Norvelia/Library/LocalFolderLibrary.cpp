@@ -1,11 +1,11 @@
-#include "Library/LocalFolderLibrary.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
 
-#include "Document/DocumentModeStore.h"
-#include "Library/InsideWalk.h"
-#include "Library/LibraryError.h"
-#include "Library/LibraryPaths.h"
-#include "Library/LocalFolderLibraryRestoration.h"
-#include "Platform/FolderWatcher.h"
+#include "Norvelia/Document/DocumentModeStore.h"
+#include "Norvelia/Library/InsideWalk.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Library/LibraryPaths.h"
+#include "Norvelia/Library/LocalFolderLibraryRestoration.h"
+#include "Norvelia/Platform/FolderWatcher.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

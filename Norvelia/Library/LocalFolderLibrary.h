@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Library/LibraryBookmarks.h"
-#include "Library/LibraryCatalog.h"
-#include "Library/LibraryEntry.h"
-#include "Library/LibraryFolderAccess.h"
-#include "Library/LibraryLocation.h"
-#include "Library/LibraryRoot.h"
-#include "Library/LibrarySavedRoot.h"
-#include "Library/LibraryServices.h"
-#include "Platform/Settings.h"
+#include "Norvelia/Library/LibraryBookmarks.h"
+#include "Norvelia/Library/LibraryCatalog.h"
+#include "Norvelia/Library/LibraryEntry.h"
+#include "Norvelia/Library/LibraryFolderAccess.h"
+#include "Norvelia/Library/LibraryLocation.h"
+#include "Norvelia/Library/LibraryRoot.h"
+#include "Norvelia/Library/LibrarySavedRoot.h"
+#include "Norvelia/Library/LibraryServices.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QFuture>
 #include <QHash>

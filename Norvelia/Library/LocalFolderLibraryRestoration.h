@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Library/LibraryTasks.h"
-#include "Library/LocalFolderLibrary.h"
+#include "Norvelia/Library/LibraryTasks.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
 
 #include <QFutureWatcher>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "Library/SidebarCellDelegate.h"
+#include "Norvelia/Library/SidebarCellDelegate.h"
 
-#include "Library/SidebarModel.h"
-#include "Library/SidebarSymbols.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarSymbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

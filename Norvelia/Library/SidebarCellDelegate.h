@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library/SidebarLook.h"
+#include "Norvelia/Library/SidebarLook.h"
 
 #include <QStyledItemDelegate>
 

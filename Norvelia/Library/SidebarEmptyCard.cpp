@@ -1,7 +1,7 @@
-#include "Library/SidebarEmptyCard.h"
+#include "Norvelia/Library/SidebarEmptyCard.h"
 
-#include "Library/SidebarSymbols.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Library/SidebarSymbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "Library/SidebarFolderPicker.h"
+#include "Norvelia/Library/SidebarFolderPicker.h"
 
-#include "View/FileDialogs.h"
+#include "Norvelia/Kit/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

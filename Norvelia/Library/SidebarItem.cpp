@@ -1,4 +1,4 @@
-#include "Library/SidebarItem.h"
+#include "Norvelia/Library/SidebarItem.h"
 
 namespace Norvelia {
 

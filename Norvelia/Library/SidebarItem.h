@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Library/LibraryEntry.h"
-#include "Library/LibraryRoot.h"
+#include "Norvelia/Library/LibraryEntry.h"
+#include "Norvelia/Library/LibraryRoot.h"
 
 #include <QFuture>
 #include <QHashFunctions>

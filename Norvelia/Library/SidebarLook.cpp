@@ -1,6 +1,6 @@
-#include "Library/SidebarLook.h"
+#include "Norvelia/Library/SidebarLook.h"
 
-#include "View/AdaptivePalette.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 namespace Norvelia {
 

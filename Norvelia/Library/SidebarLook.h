@@ -1,6 +1,6 @@
 #pragma once
 
-#include "View/Appearance.h"
+#include "Norvelia/Kit/Appearance.h"
 
 #include <QColor>
 

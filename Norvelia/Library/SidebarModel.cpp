@@ -1,4 +1,4 @@
-#include "Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarModel.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library/SidebarItem.h"
+#include "Norvelia/Library/SidebarItem.h"
 
 #include <QAbstractItemModel>
 

@@ -1,4 +1,4 @@
-#include "Library/SidebarOutlineView.h"
+#include "Norvelia/Library/SidebarOutlineView.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

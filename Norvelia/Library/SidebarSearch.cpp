@@ -1,6 +1,6 @@
-#include "Library/SidebarSearch.h"
+#include "Norvelia/Library/SidebarSearch.h"
 
-#include "Document/DocumentModeStore.h"
+#include "Norvelia/Document/DocumentModeStore.h"
 
 #include <QFileInfo>
 #include <QHash>

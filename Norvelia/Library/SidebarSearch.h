@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Library/LibraryEntry.h"
-#include "Library/SidebarItem.h"
+#include "Norvelia/Library/LibraryEntry.h"
+#include "Norvelia/Library/SidebarItem.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Library/SidebarSymbols.h"
+#include "Norvelia/Library/SidebarSymbols.h"
 
-#include "View/SymbolCanvas.h"
+#include "Norvelia/Kit/SymbolCanvas.h"
 
 #include <QPainter>
 #include <QPainterPath>

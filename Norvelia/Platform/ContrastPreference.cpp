@@ -1,4 +1,4 @@
-#include "Platform/ContrastPreference.h"
+#include "Norvelia/Platform/ContrastPreference.h"
 
 #include <QSettings>
 #include <QStandardPaths>

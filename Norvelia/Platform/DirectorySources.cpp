@@ -1,4 +1,4 @@
-#include "Platform/DirectorySources.h"
+#include "Norvelia/Platform/DirectorySources.h"
 
 #include <QFile>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "Platform/DirectoryStream.h"
+#include "Norvelia/Platform/DirectoryStream.h"
 
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "Platform/FileResourceProbe.h"
+#include "Norvelia/Platform/FileResourceProbe.h"
 
-#include "Files/FileDescriptor.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "Platform/FolderBookmark.h"
+#include "Norvelia/Platform/FolderBookmark.h"
 
-#include "Files/FileDescriptor.h"
-#include "Foundation/Error.h"
-#include "Platform/DirectoryStream.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Platform/DirectoryStream.h"
 
 #include <QDir>
 #include <QFile>

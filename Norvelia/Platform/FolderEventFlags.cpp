@@ -1,4 +1,4 @@
-#include "Platform/FolderEventFlags.h"
+#include "Norvelia/Platform/FolderEventFlags.h"
 
 #include <sys/inotify.h>
 

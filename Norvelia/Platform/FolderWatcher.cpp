@@ -1,6 +1,6 @@
-#include "Platform/FolderWatcher.h"
+#include "Norvelia/Platform/FolderWatcher.h"
 
-#include "Platform/FolderEventFlags.h"
+#include "Norvelia/Platform/FolderEventFlags.h"
 
 #include <QMetaObject>
 

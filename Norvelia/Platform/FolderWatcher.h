@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/DirectorySources.h"
-#include "Platform/InotifyTree.h"
+#include "Norvelia/Platform/DirectorySources.h"
+#include "Norvelia/Platform/InotifyTree.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "Platform/InotifyTree.h"
+#include "Norvelia/Platform/InotifyTree.h"
 
-#include "Foundation/Error.h"
-#include "Platform/DirectoryStream.h"
-#include "Platform/MountTable.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Platform/DirectoryStream.h"
+#include "Norvelia/Platform/MountTable.h"
 
 #include <QFile>
 

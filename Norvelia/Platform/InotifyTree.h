@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Files/FileDescriptor.h"
-#include "Platform/FolderEventFlags.h"
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Norvelia/Platform/FolderEventFlags.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "Platform/LocalSocket.h"
+#include "Norvelia/Platform/LocalSocket.h"
 
 #include <QFile>
 

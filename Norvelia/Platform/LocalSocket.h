@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Files/FileDescriptor.h"
+#include "Kestrine/Files/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>

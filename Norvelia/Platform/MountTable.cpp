@@ -1,4 +1,4 @@
-#include "Platform/MountTable.h"
+#include "Norvelia/Platform/MountTable.h"
 
 #include <QList>
 

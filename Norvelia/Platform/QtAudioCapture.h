@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/AudioCapture.h"
+#include "Norvelia/Platform/AudioCapture.h"
 
 #include <QAudioFormat>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "Platform/Settings.h"
+#include "Norvelia/Platform/Settings.h"
 
 using namespace Qt::StringLiterals;
 

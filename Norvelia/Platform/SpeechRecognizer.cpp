@@ -1,4 +1,4 @@
-#include "Platform/SpeechRecognizer.h"
+#include "Norvelia/Platform/SpeechRecognizer.h"
 
 using namespace Qt::StringLiterals;
 

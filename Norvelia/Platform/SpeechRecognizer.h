@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/AudioCapture.h"
-#include "Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Norvelia/Platform/AudioCapture.h"
 
 #include <QLocale>
 #include <QString>

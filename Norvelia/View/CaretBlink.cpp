@@ -1,4 +1,4 @@
-#include "View/CaretBlink.h"
+#include "Norvelia/View/CaretBlink.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>

@@ -1,4 +1,4 @@
-#include "View/FormatRuns.h"
+#include "Norvelia/View/FormatRuns.h"
 
 #include <QTextBlock>
 

@@ -1,4 +1,4 @@
-#include "View/IdleWork.h"
+#include "Norvelia/View/IdleWork.h"
 
 #include <utility>
 

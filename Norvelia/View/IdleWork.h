@@ -1,6 +1,6 @@
 #pragma once
 
-#include "View/IdleSteps.h"
+#include "Norvelia/Kit/IdleSteps.h"
 
 #include <QList>
 

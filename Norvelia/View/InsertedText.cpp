@@ -1,4 +1,4 @@
-#include "View/InsertedText.h"
+#include "Norvelia/View/InsertedText.h"
 
 namespace Norvelia {
 

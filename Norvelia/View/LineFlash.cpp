@@ -1,4 +1,4 @@
-#include "View/LineFlash.h"
+#include "Norvelia/View/LineFlash.h"
 
 #include <QEasingCurve>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "View/LiveDictationEdit.h"
+#include "Norvelia/View/LiveDictationEdit.h"
 
 #include <algorithm>
 

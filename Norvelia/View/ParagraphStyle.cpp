@@ -1,4 +1,4 @@
-#include "View/ParagraphStyle.h"
+#include "Norvelia/View/ParagraphStyle.h"
 
 #include <algorithm>
 

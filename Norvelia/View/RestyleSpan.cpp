@@ -1,4 +1,4 @@
-#include "View/RestyleSpan.h"
+#include "Norvelia/View/RestyleSpan.h"
 
 #include <algorithm>
 

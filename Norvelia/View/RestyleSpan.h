@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/TextRange.h"
-#include "Screenplay/ScriptLine.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Kestrine/Screenplay/ScriptLine.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

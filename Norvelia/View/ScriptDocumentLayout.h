@@ -1,6 +1,6 @@
 #pragma once
 
-#include "View/IdleWork.h"
+#include "Norvelia/View/IdleWork.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

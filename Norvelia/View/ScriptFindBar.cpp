@@ -1,7 +1,7 @@
-#include "View/ScriptFindBar.h"
+#include "Norvelia/View/ScriptFindBar.h"
 
-#include "View/AfterFirstPaint.h"
-#include "View/ScriptTextView.h"
+#include "Norvelia/Kit/AfterFirstPaint.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "View/ScriptLineLooks.h"
+#include "Norvelia/View/ScriptLineLooks.h"
 
-#include "Foundation/CanonicalText.h"
-#include "View/ViewFonts.h"
-#include "View/ViewMarkup.h"
+#include "Kestrine/Foundation/CanonicalText.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/View/ViewMarkup.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Document/ScriptEntity.h"
-#include "Screenplay/ScriptIndex.h"
-#include "View/FormatRuns.h"
-#include "View/ScriptStyleSheet.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/View/FormatRuns.h"
+#include "Norvelia/View/ScriptStyleSheet.h"
 
 #include <QList>
 #include <QStringView>

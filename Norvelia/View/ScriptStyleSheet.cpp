@@ -1,7 +1,7 @@
-#include "View/ScriptStyleSheet.h"
+#include "Norvelia/View/ScriptStyleSheet.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QFontMetricsF>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Document/ScriptEntity.h"
-#include "Screenplay/LineRole.h"
-#include "View/Appearance.h"
-#include "View/ParagraphStyle.h"
+#include "Kestrine/Screenplay/LineRole.h"
+#include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Kit/Appearance.h"
+#include "Norvelia/View/ParagraphStyle.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "View/ScriptStyler.h"
+#include "Norvelia/View/ScriptStyler.h"
 
 using namespace Kestrine;
 

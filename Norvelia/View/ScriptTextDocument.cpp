@@ -1,7 +1,7 @@
-#include "View/ScriptTextDocument.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 
-#include "View/ScriptDocumentLayout.h"
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QScopedValueRollback>
 #include <QTextBlock>

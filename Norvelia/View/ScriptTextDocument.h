@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Document/DocumentUndoStack.h"
-#include "Foundation/TextRange.h"
-#include "View/IdleSteps.h"
-#include "View/IdleWork.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Norvelia/Document/DocumentUndoStack.h"
+#include "Norvelia/Kit/IdleSteps.h"
+#include "Norvelia/View/IdleWork.h"
 
 #include <QPointer>
 #include <QSignalBlocker>

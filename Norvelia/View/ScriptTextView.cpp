@@ -1,9 +1,9 @@
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "View/AppearanceMonitor.h"
-#include "View/ScriptDocumentLayout.h"
-#include "View/RestyleSpan.h"
-#include "View/ViewOverlays.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/View/RestyleSpan.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ViewOverlays.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>

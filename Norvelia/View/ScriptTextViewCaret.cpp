@@ -1,8 +1,8 @@
 // The caret of the script view, painted in the accent colour over the text.
 
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "View/AdaptivePalette.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <QFocusEvent>
 #include <QPainter>

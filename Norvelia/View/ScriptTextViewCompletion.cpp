@@ -1,8 +1,8 @@
 // The completion list of the script view: when it opens, where it goes and what accepting it does.
 
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "View/SuggestionList.h"
+#include "Norvelia/View/SuggestionList.h"
 
 #include <QTextBlock>
 

@@ -1,9 +1,9 @@
 // Dictated text in the script view: partial text that lives outside the undo history, final text as one
 // step, and undo and redo, which must not run while partial text shows.
 
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "View/InsertedText.h"
+#include "Norvelia/View/InsertedText.h"
 
 #include <QInputMethodEvent>
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "View/ScriptViewPainter.h"
+#include "Norvelia/View/ScriptViewPainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>

@@ -1,12 +1,12 @@
 // Keys, input methods, paste and drops, transforms, dictated text and the undo history of the script view.
 
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "Editing/ScriptEditing.h"
-#include "View/InsertedText.h"
-#include "View/LiveDictationEdit.h"
-#include "View/SuggestionList.h"
-#include "View/TextReplacementCommand.h"
+#include "Kestrine/Editing/ScriptEditing.h"
+#include "Norvelia/View/InsertedText.h"
+#include "Norvelia/View/LiveDictationEdit.h"
+#include "Norvelia/View/SuggestionList.h"
+#include "Norvelia/View/TextReplacementCommand.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

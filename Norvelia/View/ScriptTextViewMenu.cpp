@@ -1,7 +1,7 @@
 // The secondary-click menu of the script view: tagging the selected name, the caret line's role, bold and
 // note toggles, and the clipboard.
 
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -1,7 +1,7 @@
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "View/RestyleSpan.h"
-#include "View/ScriptLineLooks.h"
+#include "Norvelia/View/RestyleSpan.h"
+#include "Norvelia/View/ScriptLineLooks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>

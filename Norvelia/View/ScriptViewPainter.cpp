@@ -1,6 +1,6 @@
-#include "View/ScriptViewPainter.h"
+#include "Norvelia/View/ScriptViewPainter.h"
 
-#include "View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

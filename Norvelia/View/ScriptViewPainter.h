@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Screenplay/ScriptLine.h"
-#include "View/ScriptStyleSheet.h"
+#include "Kestrine/Screenplay/ScriptLine.h"
+#include "Norvelia/View/ScriptStyleSheet.h"
 
 #include <QList>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "View/WritingSuggestions.h"
+#include "Norvelia/View/WritingSuggestions.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
-#include "View/TextReplacementCommand.h"
+#include "Norvelia/View/TextReplacementCommand.h"
 
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 using namespace Kestrine;
 

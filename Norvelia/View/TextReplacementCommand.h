@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Document/DocumentUndoStack.h"
-#include "Foundation/TextRange.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Norvelia/Document/DocumentUndoStack.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "View/ViewMarkup.h"
+#include "Norvelia/View/ViewMarkup.h"
 
-#include "Foundation/PatternMatching.h"
-#include "Screenplay/ScriptPatterns.h"
+#include "Kestrine/Foundation/PatternMatching.h"
+#include "Kestrine/Screenplay/ScriptPatterns.h"
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;

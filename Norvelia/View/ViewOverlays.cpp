@@ -1,7 +1,7 @@
-#include "View/ViewOverlays.h"
+#include "Norvelia/View/ViewOverlays.h"
 
-#include "View/ScriptLineLooks.h"
-#include "View/ViewMarkup.h"
+#include "Norvelia/View/ScriptLineLooks.h"
+#include "Norvelia/View/ViewMarkup.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Foundation/TextRange.h"
-#include "Screenplay/ScriptLine.h"
-#include "View/ScriptStyleSheet.h"
-#include "View/ScriptTextDocument.h"
+#include "Kestrine/Foundation/TextRange.h"
+#include "Kestrine/Screenplay/ScriptLine.h"
+#include "Norvelia/View/ScriptStyleSheet.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 
 #include <QList>
 #include <QTextEdit>

@@ -1,4 +1,4 @@
-#include "View/WritingSuggestions.h"
+#include "Norvelia/View/WritingSuggestions.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editing/TextEdit.h"
-#include "Foundation/TextRange.h"
+#include "Kestrine/Editing/TextEdit.h"
+#include "Kestrine/Foundation/TextRange.h"
 
 #include <QList>
 #include <QString>

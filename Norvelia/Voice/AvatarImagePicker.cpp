@@ -1,6 +1,6 @@
-#include "Voice/AvatarImagePicker.h"
+#include "Norvelia/Voice/AvatarImagePicker.h"
 
-#include "View/FileDialogs.h"
+#include "Norvelia/Kit/FileDialogs.h"
 
 #include <QBuffer>
 #include <QDir>

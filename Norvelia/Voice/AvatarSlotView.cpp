@@ -1,10 +1,10 @@
-#include "Voice/AvatarSlotView.h"
+#include "Norvelia/Voice/AvatarSlotView.h"
 
-#include "View/ViewFonts.h"
-#include "Voice/AvatarImagePicker.h"
-#include "Voice/CircularAvatarView.h"
-#include "Voice/KeycapBadgeView.h"
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Voice/AvatarImagePicker.h"
+#include "Norvelia/Voice/CircularAvatarView.h"
+#include "Norvelia/Voice/KeycapBadgeView.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

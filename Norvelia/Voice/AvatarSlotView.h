@@ -1,7 +1,7 @@
 #pragma once
 
-#include "View/HoverHint.h"
-#include "Voice/VoiceSlot.h"
+#include "Kestrine/Voice/VoiceSlot.h"
+#include "Norvelia/Kit/HoverHint.h"
 
 #include <QByteArray>
 #include <QWidget>

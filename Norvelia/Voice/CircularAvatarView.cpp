@@ -1,8 +1,8 @@
-#include "Voice/CircularAvatarView.h"
+#include "Norvelia/Voice/CircularAvatarView.h"
 
-#include "View/ViewFonts.h"
-#include "Voice/AvatarImagePicker.h"
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Voice/AvatarImagePicker.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Voice/VoiceSlot.h"
-#include "Voice/VoiceSymbols.h"
+#include "Kestrine/Voice/VoiceSlot.h"
+#include "Norvelia/Voice/VoiceSymbols.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "Voice/FloatingVoiceCard.h"
+#include "Norvelia/Voice/FloatingVoiceCard.h"
 
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "Voice/KeycapBadgeView.h"
+#include "Norvelia/Voice/KeycapBadgeView.h"
 
-#include "View/ViewFonts.h"
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "Voice/MonoResampler.h"
+#include "Norvelia/Voice/MonoResampler.h"
 
-#include "Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/VoiceEngineModule.h"
 
 namespace Norvelia {
 

@@ -1,4 +1,4 @@
-#include "Voice/PCM16kAccumulator.h"
+#include "Norvelia/Voice/PCM16kAccumulator.h"
 
 #include <algorithm>
 

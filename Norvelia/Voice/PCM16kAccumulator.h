@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/AudioCapture.h"
-#include "Voice/MonoResampler.h"
+#include "Norvelia/Platform/AudioCapture.h"
+#include "Norvelia/Voice/MonoResampler.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Voice/SamplerateResampler.h"
+#include "Norvelia/Voice/SamplerateResampler.h"
 
 #include <samplerate.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/MonoResampler.h"
+#include "Norvelia/Voice/MonoResampler.h"
 
 typedef struct SRC_STATE_tag SRC_STATE;
 

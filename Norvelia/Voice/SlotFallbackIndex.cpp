@@ -1,4 +1,4 @@
-#include "Voice/SlotFallbackIndex.h"
+#include "Norvelia/Voice/SlotFallbackIndex.h"
 
 using namespace Kestrine;
 

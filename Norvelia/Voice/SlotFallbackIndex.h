@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/VoiceSlot.h"
+#include "Kestrine/Voice/VoiceSlot.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "Voice/SoftCardContainer.h"
+#include "Norvelia/Voice/SoftCardContainer.h"
 
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

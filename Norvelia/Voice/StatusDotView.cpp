@@ -1,4 +1,4 @@
-#include "Voice/StatusDotView.h"
+#include "Norvelia/Voice/StatusDotView.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "Voice/VoiceBarStatus.h"
+#include "Norvelia/Voice/VoiceBarStatus.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "View/AdaptivePalette.h"
-#include "View/HoverHint.h"
-#include "Voice/VoiceDictationEngine.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QString>
 

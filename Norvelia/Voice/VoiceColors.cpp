@@ -1,6 +1,6 @@
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "View/AdaptivePalette.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <QColor>
 #include <QPalette>

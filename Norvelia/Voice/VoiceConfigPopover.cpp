@@ -1,7 +1,7 @@
-#include "Voice/VoiceConfigPopover.h"
+#include "Norvelia/Voice/VoiceConfigPopover.h"
 
-#include "Voice/VoiceColors.h"
-#include "Voice/VoiceSlotConfigViewController.h"
+#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceSlotConfigViewController.h"
 
 #include <QApplication>
 #include <QBoxLayout>

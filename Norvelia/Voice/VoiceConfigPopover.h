@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/VoicePreset.h"
+#include "Kestrine/Voice/VoicePreset.h"
 
 #include <QDialog>
 #include <QPointer>

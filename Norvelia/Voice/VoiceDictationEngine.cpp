@@ -1,9 +1,9 @@
-#include "Voice/VoiceDictationEngine.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
-#include "Voice/PCM16kAccumulator.h"
-#include "Voice/VoiceEngineModule.h"
-#include "Voice/VoiceLexicon.h"
-#include "Voice/WhisperOfflineManager.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Norvelia/Voice/PCM16kAccumulator.h"
+#include "Norvelia/Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>

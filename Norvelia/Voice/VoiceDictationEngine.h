@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/AudioCapture.h"
-#include "Platform/SpeechRecognizer.h"
-#include "Platform/VoicePermissions.h"
-#include "Voice/DictationTiming.h"
+#include "Norvelia/Platform/AudioCapture.h"
+#include "Norvelia/Platform/SpeechRecognizer.h"
+#include "Norvelia/Platform/VoicePermissions.h"
+#include "Norvelia/Voice/DictationTiming.h"
 
 #include <QLocale>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "Voice/VoiceEngineCard.h"
+#include "Norvelia/Voice/VoiceEngineCard.h"
 
-#include "Platform/SpeechRecognizer.h"
-#include "View/SegmentButton.h"
-#include "View/ViewFonts.h"
-#include "Voice/VoiceColors.h"
-#include "Voice/WhisperOfflineManager.h"
+#include "Norvelia/Kit/SegmentButton.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Platform/SpeechRecognizer.h"
+#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/SoftCardContainer.h"
+#include "Norvelia/Voice/SoftCardContainer.h"
 
 #include <memory>
 

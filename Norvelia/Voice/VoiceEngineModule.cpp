@@ -1,7 +1,7 @@
-#include "Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/VoiceEngineModule.h"
 
-#include "Foundation/OnDemandModule.h"
-#include "Voice/WhisperModelError.h"
+#include "Kestrine/Foundation/OnDemandModule.h"
+#include "Norvelia/Voice/WhisperModelError.h"
 
 #include <QFileInfo>
 

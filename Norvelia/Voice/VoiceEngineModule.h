@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/AudioCapture.h"
-#include "Voice/MonoResampler.h"
-#include "Voice/OfflineSpeechRecognizer.h"
+#include "Norvelia/Platform/AudioCapture.h"
+#include "Norvelia/Voice/MonoResampler.h"
+#include "Norvelia/Voice/OfflineSpeechRecognizer.h"
 
 #include <QStringList>
 

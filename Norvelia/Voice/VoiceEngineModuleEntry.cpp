@@ -1,7 +1,7 @@
-#include "Platform/QtAudioCapture.h"
-#include "Voice/SamplerateResampler.h"
-#include "Voice/VoiceEngineModule.h"
-#include "Voice/WhisperRecognizer.h"
+#include "Norvelia/Platform/QtAudioCapture.h"
+#include "Norvelia/Voice/SamplerateResampler.h"
+#include "Norvelia/Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/WhisperRecognizer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Voice/VoicePanelPalette.h"
+#include "Norvelia/Voice/VoicePanelPalette.h"
 
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "Voice/VoicePresetStore.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
 
 #include <QCoreApplication>
 #include <QPointer>

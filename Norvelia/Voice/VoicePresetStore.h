@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Settings.h"
-#include "Voice/VoicePreset.h"
+#include "Kestrine/Voice/VoicePreset.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QObject>
 

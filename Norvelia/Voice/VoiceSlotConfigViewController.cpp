@@ -1,16 +1,16 @@
-#include "Voice/VoiceSlotConfigViewController.h"
+#include "Norvelia/Voice/VoiceSlotConfigViewController.h"
 
-#include "Platform/SpeechRecognizer.h"
-#include "View/AppearanceMonitor.h"
-#include "View/HoverHint.h"
-#include "View/ViewFonts.h"
-#include "Voice/AvatarImagePicker.h"
-#include "Voice/CircularAvatarView.h"
-#include "Voice/SlotFallbackIndex.h"
-#include "Voice/VoiceColors.h"
-#include "Voice/VoiceEngineCard.h"
-#include "Voice/VoicePanelPalette.h"
-#include "Voice/WhisperOfflineManager.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Platform/SpeechRecognizer.h"
+#include "Norvelia/Voice/AvatarImagePicker.h"
+#include "Norvelia/Voice/CircularAvatarView.h"
+#include "Norvelia/Voice/SlotFallbackIndex.h"
+#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceEngineCard.h"
+#include "Norvelia/Voice/VoicePanelPalette.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

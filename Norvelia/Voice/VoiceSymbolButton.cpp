@@ -1,6 +1,6 @@
-#include "Voice/VoiceSymbolButton.h"
+#include "Norvelia/Voice/VoiceSymbolButton.h"
 
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/VoiceSymbols.h"
+#include "Norvelia/Voice/VoiceSymbols.h"
 
 #include <QAbstractButton>
 

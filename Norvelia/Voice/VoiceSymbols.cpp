@@ -1,6 +1,6 @@
-#include "Voice/VoiceSymbols.h"
+#include "Norvelia/Voice/VoiceSymbols.h"
 
-#include "View/SymbolCanvas.h"
+#include "Norvelia/Kit/SymbolCanvas.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "Voice/VoiceWaveformView.h"
+#include "Norvelia/Voice/VoiceWaveformView.h"
 
-#include "Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

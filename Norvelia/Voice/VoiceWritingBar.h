@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Voice/VoiceDictationEngine.h"
-#include "Voice/VoiceSlot.h"
+#include "Kestrine/Voice/VoiceSlot.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "Voice/WhisperModelCatalog.h"
+#include "Norvelia/Voice/WhisperModelCatalog.h"
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;

@@ -1,9 +1,9 @@
-#include "Voice/WhisperModelCheck.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
 
-#include "Files/AtomicWrite.h"
-#include "Files/FileStamp.h"
-#include "Foundation/Error.h"
-#include "Voice/WhisperModelError.h"
+#include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Files/FileStamp.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Voice/WhisperModelError.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/WhisperModelCatalog.h"
+#include "Norvelia/Voice/WhisperModelCatalog.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Voice/WhisperModelDownload.h"
+#include "Norvelia/Voice/WhisperModelDownload.h"
 
-#include "Files/FileOperations.h"
-#include "Voice/WhisperModelCheck.h"
-#include "Voice/WhisperModelError.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
+#include "Norvelia/Voice/WhisperModelError.h"
 
 #include <QDir>
 #include <QFile>

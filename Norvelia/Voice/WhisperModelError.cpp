@@ -1,4 +1,4 @@
-#include "Voice/WhisperModelError.h"
+#include "Norvelia/Voice/WhisperModelError.h"
 
 using namespace Qt::StringLiterals;
 

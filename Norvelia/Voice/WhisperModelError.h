@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
 
 namespace Norvelia {
 

@@ -1,4 +1,4 @@
-#include "Voice/WhisperModelStatus.h"
+#include "Norvelia/Voice/WhisperModelStatus.h"
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;

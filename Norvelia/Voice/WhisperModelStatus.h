@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/WhisperModelTier.h"
+#include "Kestrine/Voice/WhisperModelTier.h"
 
 #include <QString>
 

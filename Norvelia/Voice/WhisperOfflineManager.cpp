@@ -1,12 +1,12 @@
-#include "Voice/WhisperOfflineManager.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
-#include "Diagnostics/PrivateFolder.h"
-#include "Files/FileOperations.h"
-#include "Foundation/Error.h"
-#include "Voice/VoiceLexicon.h"
-#include "Voice/WhisperModelCheck.h"
-#include "Voice/WhisperModelDownload.h"
-#include "Voice/WhisperModelError.h"
+#include "Kestrine/Diagnostics/PrivateFolder.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
+#include "Norvelia/Voice/WhisperModelDownload.h"
+#include "Norvelia/Voice/WhisperModelError.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Platform/Settings.h"
-#include "Voice/OfflineSpeechRecognizer.h"
-#include "Voice/VoiceEngineKind.h"
-#include "Voice/WhisperModelCatalog.h"
-#include "Voice/WhisperModelCheck.h"
-#include "Voice/WhisperModelStatus.h"
-#include "Voice/VoiceEngineModule.h"
+#include "Kestrine/Voice/VoiceEngineKind.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/Voice/OfflineSpeechRecognizer.h"
+#include "Norvelia/Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/WhisperModelCatalog.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
+#include "Norvelia/Voice/WhisperModelStatus.h"
 
 #include <QObject>
 #include <QPointer>

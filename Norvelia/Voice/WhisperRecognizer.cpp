@@ -1,6 +1,6 @@
-#include "Voice/WhisperRecognizer.h"
+#include "Norvelia/Voice/WhisperRecognizer.h"
 
-#include "Voice/WhisperModelError.h"
+#include "Norvelia/Voice/WhisperModelError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voice/OfflineSpeechRecognizer.h"
+#include "Norvelia/Voice/OfflineSpeechRecognizer.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 // Readable failure messages for Qt strings and the script model's values.
 
-#include "Screenplay/LineClassifier.h"
-#include "Screenplay/ScriptLine.h"
+#include "Kestrine/Screenplay/LineClassifier.h"
+#include "Kestrine/Screenplay/ScriptLine.h"
 
 #include <QString>
 

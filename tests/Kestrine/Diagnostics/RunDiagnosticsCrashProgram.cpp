@@ -5,7 +5,7 @@
 //     in the log folder, then crashes the way the crash's name says (see crashes below). It ends by the
 //     crash; exit code 64 means an unknown crash, 0 a crash that did not happen.
 
-#include "Diagnostics/RunDiagnostics.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Diagnostics/RunDiagnostics.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
 
 #include "KestrinePrinters.h"
 

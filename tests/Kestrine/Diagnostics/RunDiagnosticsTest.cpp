@@ -1,7 +1,7 @@
-#include "Diagnostics/PrivateFolder.h"
-#include "Diagnostics/RunDiagnostics.h"
-#include "Release/ApplicationInfo.h"
-#include "Texts/LegalCompliance.h"
+#include "Kestrine/Diagnostics/PrivateFolder.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Kestrine/Texts/LegalCompliance.h"
 
 #include "KestrinePrinters.h"
 #include "TestEnvironment.h"

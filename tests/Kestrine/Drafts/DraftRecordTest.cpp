@@ -1,6 +1,6 @@
-#include "Drafts/DraftDecodingError.h"
-#include "Drafts/DraftRecord.h"
-#include "Drafts/UuidText.h"
+#include "Kestrine/Drafts/DraftDecodingError.h"
+#include "Kestrine/Drafts/DraftRecord.h"
+#include "Kestrine/Drafts/UuidText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

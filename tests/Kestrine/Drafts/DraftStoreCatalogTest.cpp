@@ -1,6 +1,6 @@
-#include "Drafts/DraftStore.h"
-#include "Drafts/UuidText.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Drafts/DraftStore.h"
+#include "Kestrine/Drafts/UuidText.h"
+#include "Kestrine/Foundation/Error.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "Drafts/DraftStore.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Drafts/DraftStore.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include "DraftTestSupport.h"
 

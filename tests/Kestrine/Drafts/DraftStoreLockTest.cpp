@@ -1,4 +1,4 @@
-#include "Drafts/DraftStore.h"
+#include "Kestrine/Drafts/DraftStore.h"
 
 #include "DraftTestSupport.h"
 

@@ -6,8 +6,8 @@
 //     the file-size limit when one is given (SIGXFSZ ignored, so a write past it fails with EFBIG). Exits 0
 //     when it succeeds; prints "error <domain> <code>" and exits 1 when it throws.
 
-#include "Drafts/DraftStore.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Drafts/DraftStore.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include <QFile>
 

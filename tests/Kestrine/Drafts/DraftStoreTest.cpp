@@ -1,6 +1,6 @@
-#include "Drafts/DraftDecodingError.h"
-#include "Drafts/DraftStore.h"
-#include "Drafts/UuidText.h"
+#include "Kestrine/Drafts/DraftDecodingError.h"
+#include "Kestrine/Drafts/DraftStore.h"
+#include "Kestrine/Drafts/UuidText.h"
 
 #include "DraftTestSupport.h"
 

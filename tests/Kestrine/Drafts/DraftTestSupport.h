@@ -3,8 +3,8 @@
 // Shared pieces of the draft store tests: a record to store, the copy stored under an id, the temporary
 // files a folder holds, and a store operation run in a process of its own (DraftStoreProgram).
 
-#include "Drafts/DraftRecord.h"
-#include "Drafts/DraftStore.h"
+#include "Kestrine/Drafts/DraftRecord.h"
+#include "Kestrine/Drafts/DraftStore.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "Editing/ScriptEditing.h"
-#include "Editing/ScriptEditingLines.h"
-#include "Screenplay/FrontMatter.h"
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Editing/ScriptEditing.h"
+#include "Kestrine/Editing/ScriptEditingLines.h"
+#include "Kestrine/Screenplay/FrontMatter.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include "KestrinePrinters.h"
 

@@ -1,5 +1,5 @@
-#include "Files/AtomicWrite.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include "KestrinePrinters.h"
 

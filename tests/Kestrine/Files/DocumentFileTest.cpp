@@ -1,4 +1,4 @@
-#include "Files/DocumentFile.h"
+#include "Kestrine/Files/DocumentFile.h"
 
 #include <gtest/gtest.h>
 

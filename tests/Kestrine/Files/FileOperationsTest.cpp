@@ -1,5 +1,5 @@
-#include "Files/FileOperations.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Foundation/Error.h"
 
 #include "KestrinePrinters.h"
 

@@ -1,4 +1,4 @@
-#include "Foundation/CanonicalText.h"
+#include "Kestrine/Foundation/CanonicalText.h"
 
 #include "KestrinePrinters.h"
 

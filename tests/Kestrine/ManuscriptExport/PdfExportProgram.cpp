@@ -1,7 +1,7 @@
 // Writes the PDF of a short manuscript to the path given as its argument, under whatever font
 // configuration its environment sets: the PDF tests run it with a reduced set of fonts.
 
-#include "ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
 
 #include <QCoreApplication>
 #include <QFile>

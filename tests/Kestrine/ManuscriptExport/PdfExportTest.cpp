@@ -1,6 +1,6 @@
-#include "ManuscriptExport/ManuscriptExport.h"
-#include "ManuscriptExport/ManuscriptExportError.h"
-#include "ManuscriptExport/ManuscriptPDF.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
+#include "Kestrine/ManuscriptExport/ManuscriptPDF.h"
 
 #include "KestrinePrinters.h"
 #include "TestEnvironment.h"

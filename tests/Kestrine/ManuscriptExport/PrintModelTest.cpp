@@ -1,6 +1,6 @@
-#include "ManuscriptExport/ManuscriptExportError.h"
-#include "ManuscriptExport/PrintModel.h"
-#include "Screenplay/LineRole.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
+#include "Kestrine/ManuscriptExport/PrintModel.h"
+#include "Kestrine/Screenplay/LineRole.h"
 
 #include "KestrinePrinters.h"
 

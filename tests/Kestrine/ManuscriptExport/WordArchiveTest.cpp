@@ -1,5 +1,5 @@
-#include "ManuscriptExport/ManuscriptExportError.h"
-#include "ManuscriptExport/WordArchive.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
+#include "Kestrine/ManuscriptExport/WordArchive.h"
 
 #include "ExportTestSupport.h"
 #include "KestrinePrinters.h"

@@ -1,7 +1,7 @@
-#include "ManuscriptExport/ManuscriptExport.h"
-#include "ManuscriptExport/PrintModel.h"
-#include "ManuscriptExport/WordArchive.h"
-#include "ManuscriptExport/WordDocument.h"
+#include "Kestrine/ManuscriptExport/ManuscriptExport.h"
+#include "Kestrine/ManuscriptExport/PrintModel.h"
+#include "Kestrine/ManuscriptExport/WordArchive.h"
+#include "Kestrine/ManuscriptExport/WordDocument.h"
 
 #include "ExportTestSupport.h"
 #include "KestrinePrinters.h"

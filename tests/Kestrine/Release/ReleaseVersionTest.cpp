@@ -1,4 +1,4 @@
-#include "Release/ReleaseVersion.h"
+#include "Kestrine/Release/ReleaseVersion.h"
 
 #include "KestrinePrinters.h"
 

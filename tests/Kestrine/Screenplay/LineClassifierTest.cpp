@@ -1,8 +1,8 @@
-#include "Foundation/PatternMatching.h"
-#include "Screenplay/FrontMatter.h"
-#include "Screenplay/LineClassifier.h"
-#include "Screenplay/ScriptPatterns.h"
-#include "Screenplay/ScriptText.h"
+#include "Kestrine/Foundation/PatternMatching.h"
+#include "Kestrine/Screenplay/FrontMatter.h"
+#include "Kestrine/Screenplay/LineClassifier.h"
+#include "Kestrine/Screenplay/ScriptPatterns.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include "KestrinePrinters.h"
 

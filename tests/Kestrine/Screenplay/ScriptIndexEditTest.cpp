@@ -1,4 +1,4 @@
-#include "Screenplay/ScriptIndex.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
 #include "KestrinePrinters.h"
 

@@ -1,6 +1,6 @@
-#include "Release/ApplicationInfo.h"
-#include "Texts/BuiltInScriptTemplates.h"
-#include "Texts/LegalCompliance.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Kestrine/Texts/BuiltInScriptTemplates.h"
+#include "Kestrine/Texts/LegalCompliance.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
 
 #include "VoiceTestSupport.h"
 

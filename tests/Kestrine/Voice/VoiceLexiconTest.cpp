@@ -1,5 +1,5 @@
-#include "Voice/VoiceLexicon.h"
-#include "Voice/VoiceText.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoiceText.h"
 
 #include "VoiceTestSupport.h"
 

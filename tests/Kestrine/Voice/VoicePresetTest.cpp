@@ -1,4 +1,4 @@
-#include "Voice/VoicePreset.h"
+#include "Kestrine/Voice/VoicePreset.h"
 
 #include "VoiceTestSupport.h"
 

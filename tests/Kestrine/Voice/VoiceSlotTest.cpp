@@ -1,7 +1,7 @@
-#include "Voice/AvatarTone.h"
-#include "Voice/VoiceEngineKind.h"
-#include "Voice/VoiceSlot.h"
-#include "Voice/WhisperModelTier.h"
+#include "Kestrine/Voice/AvatarTone.h"
+#include "Kestrine/Voice/VoiceEngineKind.h"
+#include "Kestrine/Voice/VoiceSlot.h"
+#include "Kestrine/Voice/WhisperModelTier.h"
 
 #include "VoiceTestSupport.h"
 

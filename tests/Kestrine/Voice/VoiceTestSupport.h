@@ -2,8 +2,8 @@
 
 // Readable failure messages for the voice model's values.
 
-#include "Voice/VoiceLexicon.h"
-#include "Voice/VoicePreset.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "Kestrine/Voice/VoicePreset.h"
 
 #include "KestrinePrinters.h"
 

@@ -1,4 +1,4 @@
-#include "Voice/VoiceTranscriptFormatter.h"
+#include "Kestrine/Voice/VoiceTranscriptFormatter.h"
 
 #include "VoiceTestSupport.h"
 

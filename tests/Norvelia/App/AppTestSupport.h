@@ -5,16 +5,16 @@
 // welcome window, no tray, dictation engines on fakes (nothing records), and documents whose questions the
 // test answers.
 
-#include "App/ApplicationActions.h"
-#include "App/ApplicationPrompter.h"
-#include "App/VelvaneApplication.h"
-#include "Diagnostics/RunDiagnostics.h"
-#include "Document/DocumentController.h"
-#include "Editor/EditorWindow.h"
-#include "Foundation/Error.h"
 #include "../Document/DocumentTestSupport.h"
 #include "../Voice/OfflineModelSetup.h"
 #include "FakeVoiceServices.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/App/ApplicationActions.h"
+#include "Norvelia/App/ApplicationPrompter.h"
+#include "Norvelia/App/VelvaneApplication.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Editor/EditorWindow.h"
 
 #include <gmock/gmock.h>
 

@@ -1,10 +1,10 @@
-#include "App/ApplicationTexts.h"
-#include "App/LegalNoticeWindow.h"
-#include "Document/DocumentMode.h"
-#include "Drafts/DraftStore.h"
-#include "Texts/BuiltInScriptTemplates.h"
-#include "Texts/LegalCompliance.h"
 #include "AppTestSupport.h"
+#include "Kestrine/Drafts/DraftStore.h"
+#include "Kestrine/Texts/BuiltInScriptTemplates.h"
+#include "Kestrine/Texts/LegalCompliance.h"
+#include "Norvelia/App/ApplicationTexts.h"
+#include "Norvelia/App/LegalNoticeWindow.h"
+#include "Norvelia/Document/DocumentMode.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "Document/DocumentMode.h"
-#include "View/ScriptTextView.h"
-#include "Voice/VoiceDictationEngine.h"
 #include "AppTestSupport.h"
+#include "Norvelia/Document/DocumentMode.h"
+#include "Norvelia/View/ScriptTextView.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Voice/VoiceDictationEngine.h"
 #include "../Voice/DictationTestDoubles.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 // What the editor windows of the application tests dictate with: fakes that never record, a system recognizer
 // that is there and answers nothing, and the offline manager the test made, on a clock that stands still.

@@ -6,19 +6,19 @@
 // With NORVELIA_TEST_TYPED_TEXT set, the text is typed into the first window shown, and every change of
 // that manuscript's storage status is printed ("status <text>").
 
-#include "App/ApplicationPrompter.h"
-#include "App/NorveliaProgram.h"
-#include "App/SingleInstance.h"
-#include "Diagnostics/RunDiagnostics.h"
-#include "Document/DocumentController.h"
-#include "Document/DocumentPrompter.h"
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorVoiceWriting.h"
-#include "Editor/EditorWindow.h"
-#include "View/ScriptTextView.h"
-#include "Foundation/Error.h"
 #include "../Voice/OfflineModelSetup.h"
 #include "FakeVoiceServices.h"
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/App/ApplicationPrompter.h"
+#include "Norvelia/App/NorveliaProgram.h"
+#include "Norvelia/App/SingleInstance.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Editor/EditorVoiceWriting.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "App/LaunchRequest.h"
-#include "App/OnboardingWindow.h"
 #include "AppTestSupport.h"
+#include "Norvelia/App/LaunchRequest.h"
+#include "Norvelia/App/OnboardingWindow.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,5 @@
-#include "App/OnboardingWindow.h"
 #include "AppTestSupport.h"
+#include "Norvelia/App/OnboardingWindow.h"
 
 #include <QLabel>
 #include <QPushButton>

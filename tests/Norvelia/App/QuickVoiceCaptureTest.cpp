@@ -1,8 +1,8 @@
-#include "App/LegalNoticeWindow.h"
-#include "App/QuickVoiceCaptureController.h"
-#include "App/VoiceCaptureTrayIcon.h"
-#include "Voice/VoiceDictationEngine.h"
 #include "AppTestSupport.h"
+#include "Norvelia/App/LegalNoticeWindow.h"
+#include "Norvelia/App/QuickVoiceCaptureController.h"
+#include "Norvelia/App/VoiceCaptureTrayIcon.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "App/SingleInstance.h"
+#include "Norvelia/App/SingleInstance.h"
 #include "ProgramProcesses.h"
 
 #include <QEventLoop>

@@ -1,8 +1,8 @@
-#include "App/UpdateAlerts.h"
-#include "App/UpdateChecker.h"
-#include "App/UpdateFeed.h"
-#include "Release/ApplicationInfo.h"
 #include "AppTestSupport.h"
+#include "Kestrine/Release/ApplicationInfo.h"
+#include "Norvelia/App/UpdateAlerts.h"
+#include "Norvelia/App/UpdateChecker.h"
+#include "Norvelia/App/UpdateFeed.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

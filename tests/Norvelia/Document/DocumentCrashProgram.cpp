@@ -11,9 +11,9 @@
 // It shares the test's home folder (the environment is inherited) and, like the test, runs with the
 // standard paths in test mode, so both see the same recovery folder.
 
-#include "Document/DocumentController.h"
-#include "Document/DocumentPrompter.h"
-#include "Document/ManuscriptDocument.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

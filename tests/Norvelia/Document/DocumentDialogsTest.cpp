@@ -1,6 +1,6 @@
-#include "Document/DocumentDialogs.h"
-#include "Document/ManuscriptDocument.h"
-#include "View/QtTranslations.h"
+#include "Norvelia/Document/DocumentDialogs.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Kit/QtTranslations.h"
 
 #include "DocumentTestSupport.h"
 #include "TestEnvironment.h"

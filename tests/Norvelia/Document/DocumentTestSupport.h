@@ -4,14 +4,14 @@
 // and the author's answers, access to the recovery folder of the test home, and a fixture with a document
 // controller set up as the program sets one up.
 
-#include "Document/AtomicFileWriter.h"
-#include "Document/DocumentController.h"
-#include "Document/DocumentPrompter.h"
-#include "Document/DocumentServices.h"
-#include "Document/DocumentWindowHost.h"
-#include "Document/ManuscriptDocument.h"
-#include "Drafts/DraftStore.h"
+#include "Kestrine/Drafts/DraftStore.h"
 #include "KestrinePrinters.h"
+#include "Norvelia/Document/AtomicFileWriter.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Document/DocumentServices.h"
+#include "Norvelia/Document/DocumentWindowHost.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>

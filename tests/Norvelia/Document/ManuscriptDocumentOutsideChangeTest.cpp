@@ -1,5 +1,5 @@
-#include "Document/DocumentController.h"
-#include "Document/ManuscriptDocument.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
 #include "DocumentTestSupport.h"
 

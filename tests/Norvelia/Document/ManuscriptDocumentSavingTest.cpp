@@ -1,6 +1,6 @@
-#include "Document/DocumentController.h"
-#include "Document/DocumentModeStore.h"
-#include "Document/ManuscriptDocument.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/DocumentModeStore.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
 #include "DocumentTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Document/DocumentModeStore.h"
-#include "Document/ManuscriptDocument.h"
+#include "Norvelia/Document/DocumentModeStore.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
 #include "DocumentTestSupport.h"
 #include "TestEnvironment.h"

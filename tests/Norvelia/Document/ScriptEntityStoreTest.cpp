@@ -1,4 +1,4 @@
-#include "Document/ScriptEntityStore.h"
+#include "Norvelia/Document/ScriptEntityStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

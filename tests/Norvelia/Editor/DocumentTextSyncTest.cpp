@@ -1,8 +1,8 @@
-#include "Editor/DocumentTextSync.h"
+#include "Norvelia/Editor/DocumentTextSync.h"
 
-#include "Document/ManuscriptDocument.h"
-#include "View/ScriptTextDocument.h"
-#include "View/ScriptTextView.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/View/ScriptTextDocument.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <gtest/gtest.h>
 

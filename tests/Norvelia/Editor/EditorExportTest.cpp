@@ -1,11 +1,11 @@
-#include "Editor/EditorTimings.h"
-#include "Editor/EditorWindow.h"
-#include "Editor/ExportFormat.h"
-#include "Document/SameFile.h"
-#include "Foundation/Error.h"
-#include "Screenplay/ScriptIndex.h"
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/Document/SameFile.h"
+#include "Norvelia/Editor/EditorTimings.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Editor/ExportFormat.h"
 
 #include <QFileInfo>
 #include <QLabel>

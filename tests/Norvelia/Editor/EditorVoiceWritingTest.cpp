@@ -1,12 +1,12 @@
-#include "KestrinePrinters.h"
 #include "../View/ScriptInputTestSupport.h"
 #include "../Voice/DictationTestDoubles.h"
 #include "FakeVoiceServices.h"
-#include "Editor/EditorVoiceWriting.h"
-#include "Editor/EditorVoiceWritingKeys.h"
-#include "Voice/VoiceDictationEngine.h"
-#include "Voice/VoicePresetStore.h"
-#include "Voice/VoiceWritingBar.h"
+#include "KestrinePrinters.h"
+#include "Norvelia/Editor/EditorVoiceWriting.h"
+#include "Norvelia/Editor/EditorVoiceWritingKeys.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
+#include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <QBoxLayout>
 #include <QTemporaryDir>

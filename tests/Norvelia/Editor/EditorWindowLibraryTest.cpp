@@ -1,10 +1,10 @@
-#include "Editor/EditorPanelSlots.h"
-#include "Editor/EditorWindow.h"
-#include "Library/LocalFolderLibrary.h"
-#include "Platform/Settings.h"
-#include "View/ScriptTextView.h"
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Library/LibraryPanel.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QDir>
 #include <QThread>

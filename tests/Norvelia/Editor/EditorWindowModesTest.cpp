@@ -1,14 +1,14 @@
-#include "App/FocusedEditing.h"
-#include "Editor/EditorWindow.h"
-#include "Editor/FormatMarkerBar.h"
-#include "Platform/Settings.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ScriptDocumentLayout.h"
-#include "View/ScriptTextView.h"
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
+#include "Norvelia/App/FocusedEditing.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Editor/FormatMarkerBar.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptTextView.h"
 
-#include "Editor/SceneNavigator.h"
+#include "Norvelia/Editor/SceneNavigator.h"
 
 #include <QAbstractButton>
 #include <QApplication>

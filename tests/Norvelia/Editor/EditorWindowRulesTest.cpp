@@ -1,7 +1,7 @@
-#include "Editor/DualPageScroll.h"
-#include "Editor/EditorFooterTexts.h"
-#include "Editor/LibraryFileNames.h"
-#include "Editor/SidePanelRule.h"
+#include "Norvelia/Editor/DualPageScroll.h"
+#include "Norvelia/Editor/EditorFooterTexts.h"
+#include "Norvelia/Editor/LibraryFileNames.h"
+#include "Norvelia/Editor/SidePanelRule.h"
 
 #include <QSet>
 

@@ -1,13 +1,13 @@
-#include "Document/DocumentPrompter.h"
-#include "Editor/EditorTimings.h"
-#include "Editor/EditorWindow.h"
-#include "Editor/FormatMarkerBar.h"
-#include "Editor/ScriptIndexWorker.h"
-#include "Platform/Settings.h"
-#include "View/ScriptFindBar.h"
-#include "View/ScriptTextView.h"
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
+#include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Editor/EditorTimings.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Editor/FormatMarkerBar.h"
+#include "Norvelia/Editor/ScriptIndexWorker.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/View/ScriptFindBar.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QAbstractButton>
 #include <QInputMethodEvent>

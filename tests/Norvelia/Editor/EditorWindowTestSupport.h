@@ -2,8 +2,8 @@
 
 // Shared pieces of the editor window tests: a prompter that answers instead of the dialogs.
 
-#include "Editor/EditorPrompter.h"
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Editor/EditorPrompter.h"
 
 #include <QList>
 #include <QString>

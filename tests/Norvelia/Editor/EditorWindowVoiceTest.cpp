@@ -1,12 +1,12 @@
-#include "Document/ManuscriptDocument.h"
-#include "Editor/EditorWindow.h"
-#include "View/ScriptTextView.h"
-#include "Voice/VoiceConfigPopover.h"
-#include "Voice/VoiceWritingBar.h"
 #include "../Document/DocumentTestSupport.h"
 #include "../Voice/DictationTestDoubles.h"
 #include "EditorWindowTestSupport.h"
 #include "FakeVoiceServices.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/View/ScriptTextView.h"
+#include "Norvelia/Voice/VoiceConfigPopover.h"
+#include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -5,7 +5,7 @@
 
 #include "../Voice/DictationTestDoubles.h"
 #include "../Voice/OfflineModelSetup.h"
-#include "Voice/VoiceDictationEngine.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "Editor/FormatMarkerBar.h"
+#include "Norvelia/Editor/FormatMarkerBar.h"
 
 #include "KestrinePrinters.h"
 

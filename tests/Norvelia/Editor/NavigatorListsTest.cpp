@@ -1,4 +1,4 @@
-#include "Editor/NavigatorLists.h"
+#include "Norvelia/Editor/NavigatorLists.h"
 
 #include "KestrinePrinters.h"
 

@@ -1,9 +1,9 @@
-#include "Editor/SceneNavigator.h"
+#include "Norvelia/Editor/SceneNavigator.h"
 
-#include "Editor/NavigationDelegate.h"
-#include "Editor/NavigationListView.h"
-#include "Editor/OutlineTabControl.h"
 #include "KestrinePrinters.h"
+#include "Norvelia/Editor/NavigationDelegate.h"
+#include "Norvelia/Editor/NavigationListView.h"
+#include "Norvelia/Editor/OutlineTabControl.h"
 
 #include <gtest/gtest.h>
 

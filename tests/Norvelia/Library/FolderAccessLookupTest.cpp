@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 
-#include "Library/InsideWalk.h"
+#include "Norvelia/Library/InsideWalk.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#include "Library/LibraryCatalog.h"
-#include "Library/LibraryEntry.h"
+#include "Norvelia/Library/LibraryCatalog.h"
+#include "Norvelia/Library/LibraryEntry.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 
-#include "Library/LibraryFolderAccess.h"
+#include "Norvelia/Library/LibraryFolderAccess.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

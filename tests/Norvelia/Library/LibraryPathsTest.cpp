@@ -1,5 +1,5 @@
-#include "Library/LibraryError.h"
-#include "Library/LibraryPaths.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Library/LibraryPaths.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 #include "SidebarTestSupport.h"
 
-#include "Library/LibraryError.h"
-#include "Library/SidebarSearch.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Library/SidebarSearch.h"
 
 using namespace SidebarTestSupport;
 

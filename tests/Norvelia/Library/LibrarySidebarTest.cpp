@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "Library/SidebarEmptyCard.h"
+#include "Norvelia/Library/SidebarEmptyCard.h"
 
 #include <QPushButton>
 #include <QToolButton>

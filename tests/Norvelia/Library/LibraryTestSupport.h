@@ -4,14 +4,14 @@
 // calls, a probe that fakes the facts Linux lacks and can hold the walks at a gate, settings of their own,
 // and waiting for the library's futures.
 
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
 #include "KestrinePrinters.h"
-#include "Library/LibraryError.h"
-#include "Library/LibraryTasks.h"
-#include "Library/LocalFolderLibrary.h"
-#include "Platform/FileResourceProbe.h"
-#include "Platform/FolderWatcher.h"
-#include "Platform/Settings.h"
+#include "Norvelia/Library/LibraryError.h"
+#include "Norvelia/Library/LibraryTasks.h"
+#include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Platform/FileResourceProbe.h"
+#include "Norvelia/Platform/FolderWatcher.h"
+#include "Norvelia/Platform/Settings.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 
-#include "Library/LibrarySavedRoot.h"
+#include "Norvelia/Library/LibrarySavedRoot.h"
 
 using namespace LibraryTestSupport;
 

@@ -1,7 +1,7 @@
 #include "SidebarTestSupport.h"
 
-#include "Platform/ContrastPreference.h"
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Platform/ContrastPreference.h"
 
 #include <QApplication>
 #include <QPalette>

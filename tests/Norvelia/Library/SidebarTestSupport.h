@@ -4,10 +4,10 @@
 // picker that answers at once and records its alerts, and the outline's rows as text.
 
 #include "LibraryTestSupport.h"
-#include "Library/LibrarySidebar.h"
-#include "Library/SidebarFolderPicker.h"
-#include "Library/SidebarModel.h"
-#include "Library/SidebarOutlineView.h"
+#include "Norvelia/Library/LibrarySidebar.h"
+#include "Norvelia/Library/SidebarFolderPicker.h"
+#include "Norvelia/Library/SidebarModel.h"
+#include "Norvelia/Library/SidebarOutlineView.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -1,6 +1,6 @@
-#include "Platform/FolderBookmark.h"
+#include "Norvelia/Platform/FolderBookmark.h"
 
-#include "Foundation/Error.h"
+#include "Kestrine/Foundation/Error.h"
 #include "TestEnvironment.h"
 
 #include <gmock/gmock.h>

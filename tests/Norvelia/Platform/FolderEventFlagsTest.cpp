@@ -1,5 +1,5 @@
-#include "Platform/FolderEventFlags.h"
-#include "Platform/MountTable.h"
+#include "Norvelia/Platform/FolderEventFlags.h"
+#include "Norvelia/Platform/MountTable.h"
 
 #include <gmock/gmock.h>
 

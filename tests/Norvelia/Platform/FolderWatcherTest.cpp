@@ -1,5 +1,5 @@
-#include "Platform/FolderEventFlags.h"
-#include "Platform/FolderWatcher.h"
+#include "Norvelia/Platform/FolderEventFlags.h"
+#include "Norvelia/Platform/FolderWatcher.h"
 
 #include "KestrinePrinters.h"
 #include "TestEnvironment.h"

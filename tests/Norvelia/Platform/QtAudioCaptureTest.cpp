@@ -1,4 +1,4 @@
-#include "Platform/QtAudioCapture.h"
+#include "Norvelia/Platform/QtAudioCapture.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

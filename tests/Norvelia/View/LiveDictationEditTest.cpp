@@ -1,5 +1,5 @@
 #include "KestrinePrinters.h"
-#include "View/LiveDictationEdit.h"
+#include "Norvelia/View/LiveDictationEdit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "View/RestyleSpan.h"
+#include "Norvelia/View/RestyleSpan.h"
 
+#include "Kestrine/Screenplay/ScriptIndex.h"
 #include "KestrinePrinters.h"
-#include "Screenplay/ScriptIndex.h"
 
 #include <gmock/gmock.h>
 

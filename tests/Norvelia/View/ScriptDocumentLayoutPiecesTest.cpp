@@ -1,8 +1,8 @@
-#include "View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
 
+#include "Norvelia/View/ScriptTextView.h"
 #include "ScriptDocumentLayoutTestSupport.h"
 #include "ScriptViewTestSupport.h"
-#include "View/ScriptTextView.h"
 
 #include <gmock/gmock.h>
 

@@ -3,9 +3,9 @@
 // Shared pieces of the tests of the script view's layout: idle steps the test runs itself, and where the
 // laid-out text stands, to hold against the same text laid out again from nothing.
 
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptTextView.h"
 #include "SteppingClock.h"
-#include "View/ScriptDocumentLayout.h"
-#include "View/ScriptTextView.h"
 
 #include <QList>
 #include <QTextBlock>

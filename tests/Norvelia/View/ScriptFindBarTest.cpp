@@ -1,4 +1,4 @@
-#include "View/ScriptFindBar.h"
+#include "Norvelia/View/ScriptFindBar.h"
 
 #include "ScriptInputTestSupport.h"
 

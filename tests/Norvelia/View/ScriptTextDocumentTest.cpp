@@ -1,6 +1,6 @@
 #include "ScriptInputTestSupport.h"
 
-#include "View/ScriptTextDocument.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 
 #include <QTextBlock>
 

@@ -1,6 +1,6 @@
 #include "ScriptInputTestSupport.h"
 
-#include "View/SuggestionList.h"
+#include "Norvelia/View/SuggestionList.h"
 
 using namespace Qt::StringLiterals;
 using namespace Norvelia;

@@ -1,7 +1,7 @@
 #include "ScriptInputTestSupport.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <array>
 #include <functional>

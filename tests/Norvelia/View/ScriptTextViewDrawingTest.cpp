@@ -1,7 +1,7 @@
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
+#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "ScriptViewTestSupport.h"
-#include "View/AppearanceMonitor.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #include "ScriptInputTestSupport.h"
 
-#include "View/InsertedText.h"
+#include "Norvelia/View/InsertedText.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>

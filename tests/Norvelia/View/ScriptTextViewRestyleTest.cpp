@@ -1,10 +1,10 @@
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
+#include "Kestrine/Texts/BuiltInScriptTemplates.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ViewFonts.h"
 #include "ScriptViewTestSupport.h"
-#include "Texts/BuiltInScriptTemplates.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ViewFonts.h"
 
 #include <gmock/gmock.h>
 

@@ -1,12 +1,12 @@
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptFindBar.h"
+#include "Norvelia/View/ScriptLineLooks.h"
+#include "Norvelia/View/ScriptStyleSheet.h"
 #include "ScriptViewTestSupport.h"
 #include "SteppingClock.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ScriptFindBar.h"
-#include "View/ScriptDocumentLayout.h"
-#include "View/ScriptLineLooks.h"
-#include "View/ScriptStyleSheet.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #include "ScriptInputTestSupport.h"
 
-#include "Document/ManuscriptDocument.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 
 using namespace Qt::StringLiterals;
 using namespace Norvelia;

@@ -3,9 +3,9 @@
 // Shared pieces of the script view tests: a view loaded with a manuscript and styled from its index, and
 // readers of the formats and overlays it shows.
 
+#include "Kestrine/Screenplay/ScriptIndex.h"
 #include "KestrinePrinters.h"
-#include "Screenplay/ScriptIndex.h"
-#include "View/ScriptTextView.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "View/StylingBacklog.h"
+#include "Norvelia/View/StylingBacklog.h"
 
 #include "KestrinePrinters.h"
 

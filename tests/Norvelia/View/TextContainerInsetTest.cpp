@@ -1,4 +1,4 @@
-#include "View/TextContainerInset.h"
+#include "Norvelia/View/TextContainerInset.h"
 
 #include <gtest/gtest.h>
 

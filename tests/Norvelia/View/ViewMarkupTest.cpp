@@ -1,4 +1,4 @@
-#include "View/ViewMarkup.h"
+#include "Norvelia/View/ViewMarkup.h"
 
 #include "KestrinePrinters.h"
 

@@ -1,5 +1,5 @@
-#include "Voice/AvatarImagePicker.h"
-#include "Voice/CircularAvatarView.h"
+#include "Norvelia/Voice/AvatarImagePicker.h"
+#include "Norvelia/Voice/CircularAvatarView.h"
 
 #include <gtest/gtest.h>
 

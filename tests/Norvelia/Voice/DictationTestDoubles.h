@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/AudioCapture.h"
-#include "Platform/SpeechRecognizer.h"
-#include "Platform/VoicePermissions.h"
-#include "Voice/DictationTiming.h"
-#include "Voice/OfflineSpeechRecognizer.h"
+#include "Norvelia/Platform/AudioCapture.h"
+#include "Norvelia/Platform/SpeechRecognizer.h"
+#include "Norvelia/Platform/VoicePermissions.h"
+#include "Norvelia/Voice/DictationTiming.h"
+#include "Norvelia/Voice/OfflineSpeechRecognizer.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Settings.h"
-#include "Voice/WhisperModelCatalog.h"
-#include "Voice/WhisperOfflineManager.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/Voice/WhisperModelCatalog.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>

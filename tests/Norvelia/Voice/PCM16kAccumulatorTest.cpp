@@ -1,6 +1,6 @@
 #include "DictationTestDoubles.h"
-#include "Voice/MonoResampler.h"
-#include "Voice/PCM16kAccumulator.h"
+#include "Norvelia/Voice/MonoResampler.h"
+#include "Norvelia/Voice/PCM16kAccumulator.h"
 
 #include <gmock/gmock.h>
 

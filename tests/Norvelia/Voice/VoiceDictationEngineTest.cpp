@@ -1,11 +1,11 @@
-#include "KestrinePrinters.h"
 #include "DictationTestDoubles.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "KestrinePrinters.h"
 #include "LocalModelServer.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
+#include "Norvelia/Voice/VoiceWritingBar.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
 #include "OfflineModelSetup.h"
-#include "Voice/VoiceDictationEngine.h"
-#include "Voice/VoiceLexicon.h"
-#include "Voice/VoiceWritingBar.h"
-#include "Voice/WhisperModelCheck.h"
 
 #include <QLabel>
 #include <QNetworkProxy>

@@ -1,9 +1,9 @@
 #include "DictationTestDoubles.h"
-#include "Foundation/OnDemandModule.h"
+#include "Kestrine/Foundation/OnDemandModule.h"
+#include "Norvelia/Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/WhisperModelError.h"
+#include "Norvelia/Voice/WhisperRecognizer.h"
 #include "TinyWhisperModel.h"
-#include "Voice/VoiceEngineModule.h"
-#include "Voice/WhisperModelError.h"
-#include "Voice/WhisperRecognizer.h"
 
 #include <gtest/gtest.h>
 

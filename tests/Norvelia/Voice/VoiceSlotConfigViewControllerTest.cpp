@@ -1,14 +1,14 @@
 #include "DictationTestDoubles.h"
 #include "LocalModelServer.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/SegmentButton.h"
+#include "Norvelia/Voice/CircularAvatarView.h"
+#include "Norvelia/Voice/VoiceConfigPopover.h"
+#include "Norvelia/Voice/VoiceEngineCard.h"
+#include "Norvelia/Voice/VoiceSlotConfigViewController.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
 #include "OfflineModelSetup.h"
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "Voice/CircularAvatarView.h"
-#include "View/SegmentButton.h"
-#include "Voice/VoiceConfigPopover.h"
-#include "Voice/VoiceEngineCard.h"
-#include "Voice/VoiceSlotConfigViewController.h"
-#include "Voice/WhisperModelCheck.h"
 
 #include <gtest/gtest.h>
 

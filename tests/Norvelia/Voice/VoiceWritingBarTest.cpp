@@ -1,13 +1,13 @@
-#include "Editor/EditorWindow.h"
-#include "Voice/AvatarSlotView.h"
-#include "Voice/StatusDotView.h"
-#include "Voice/CircularAvatarView.h"
-#include "Voice/KeycapBadgeView.h"
-#include "Voice/VoiceBarStatus.h"
-#include "Voice/VoiceColors.h"
-#include "Voice/VoicePreset.h"
-#include "Voice/VoiceWaveformView.h"
-#include "Voice/VoiceWritingBar.h"
+#include "Kestrine/Voice/VoicePreset.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Voice/AvatarSlotView.h"
+#include "Norvelia/Voice/CircularAvatarView.h"
+#include "Norvelia/Voice/KeycapBadgeView.h"
+#include "Norvelia/Voice/StatusDotView.h"
+#include "Norvelia/Voice/VoiceBarStatus.h"
+#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Voice/VoiceWaveformView.h"
+#include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <gtest/gtest.h>
 

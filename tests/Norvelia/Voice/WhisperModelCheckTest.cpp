@@ -1,6 +1,6 @@
 #include "KestrinePrinters.h"
-#include "Voice/WhisperModelCheck.h"
-#include "Voice/WhisperModelError.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
+#include "Norvelia/Voice/WhisperModelError.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "KestrinePrinters.h"
 #include "LocalModelServer.h"
-#include "Voice/WhisperModelDownload.h"
+#include "Norvelia/Voice/WhisperModelDownload.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "KestrinePrinters.h"
 #include "DictationTestDoubles.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "KestrinePrinters.h"
 #include "LocalModelServer.h"
+#include "Norvelia/Voice/WhisperModelCheck.h"
+#include "Norvelia/Voice/WhisperModelError.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 #include "OfflineModelSetup.h"
-#include "Voice/VoiceLexicon.h"
-#include "Voice/WhisperModelCheck.h"
-#include "Voice/WhisperModelError.h"
-#include "Voice/WhisperOfflineManager.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "KestrinePrinters.h"
 #include "DictationTestDoubles.h"
+#include "Kestrine/Voice/VoiceLexicon.h"
+#include "KestrinePrinters.h"
+#include "Norvelia/Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
+#include "Norvelia/Voice/WhisperRecognizer.h"
 #include "OfflineModelSetup.h"
 #include "TinyWhisperModel.h"
-#include "Voice/VoiceEngineModule.h"
-#include "Voice/VoiceLexicon.h"
-#include "Voice/WhisperOfflineManager.h"
-#include "Voice/WhisperRecognizer.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 
-#include "View/AdaptivePalette.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <gmock/gmock.h>
 

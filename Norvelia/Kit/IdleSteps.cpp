@@ -1,6 +1,6 @@
-#include "View/IdleSteps.h"
+#include "Norvelia/Kit/IdleSteps.h"
 
-#include "View/AfterFirstPaint.h"
+#include "Norvelia/Kit/AfterFirstPaint.h"
 
 #include <QCoreApplication>
 #include <QEvent>

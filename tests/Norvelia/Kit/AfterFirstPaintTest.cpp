@@ -1,5 +1,5 @@
-#include "View/AfterFirstPaint.h"
 #include "../Document/DocumentTestSupport.h"
+#include "Norvelia/Kit/AfterFirstPaint.h"
 
 #include <gtest/gtest.h>
 

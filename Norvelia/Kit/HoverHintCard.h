@@ -1,7 +1,7 @@
 #pragma once
 
-#include "View/Appearance.h"
-#include "View/HoverHint.h"
+#include "Norvelia/Kit/Appearance.h"
+#include "Norvelia/Kit/HoverHint.h"
 
 #include <QFont>
 #include <QTextLayout>

@@ -1,4 +1,4 @@
-#include "View/SymbolCanvas.h"
+#include "Norvelia/Kit/SymbolCanvas.h"
 
 #include <QPainter>
 #include <QPen>

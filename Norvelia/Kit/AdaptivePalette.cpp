@@ -1,4 +1,4 @@
-#include "View/AdaptivePalette.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "View/QtTranslations.h"
+#include "Norvelia/Kit/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "View/FileDialogs.h"
+#include "Norvelia/Kit/FileDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

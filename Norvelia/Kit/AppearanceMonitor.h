@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Settings.h"
-#include "View/Appearance.h"
+#include "Norvelia/Kit/Appearance.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <QObject>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "View/HoverCardPlacement.h"
-#include "View/HoverHint.h"
-#include "View/ShortcutText.h"
+#include "Norvelia/Kit/HoverCardPlacement.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/ShortcutText.h"
 
 #include <gtest/gtest.h>
 

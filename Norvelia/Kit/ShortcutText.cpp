@@ -1,4 +1,4 @@
-#include "View/ShortcutText.h"
+#include "Norvelia/Kit/ShortcutText.h"
 
 namespace Norvelia {
 

@@ -1,4 +1,4 @@
-#include "View/HoverCardPlacement.h"
+#include "Norvelia/Kit/HoverCardPlacement.h"
 
 #include <algorithm>
 #include <cmath>

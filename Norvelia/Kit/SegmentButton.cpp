@@ -1,8 +1,8 @@
-#include "View/SegmentButton.h"
+#include "Norvelia/Kit/SegmentButton.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/AppearanceMonitor.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Document/DocumentMode.h"
+#include "Norvelia/Document/DocumentMode.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "View/HoverHint.h"
+#include "Norvelia/Kit/HoverHint.h"
 
-#include "View/AppearanceMonitor.h"
-#include "View/HoverCardPlacement.h"
-#include "View/HoverHintCard.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/HoverCardPlacement.h"
+#include "Norvelia/Kit/HoverHintCard.h"
 
 #include <QApplication>
 #include <QEvent>

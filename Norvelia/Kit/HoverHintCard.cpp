@@ -1,7 +1,7 @@
-#include "View/HoverHintCard.h"
+#include "Norvelia/Kit/HoverHintCard.h"
 
-#include "View/AdaptivePalette.h"
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "View/ViewFonts.h"
+#include "Norvelia/Kit/ViewFonts.h"
 
 #include <gtest/gtest.h>
 

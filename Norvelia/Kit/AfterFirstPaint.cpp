@@ -1,4 +1,4 @@
-#include "View/AfterFirstPaint.h"
+#include "Norvelia/Kit/AfterFirstPaint.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "View/AppearanceMonitor.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "View/IdleSteps.h"
+#include "Norvelia/Kit/IdleSteps.h"
 
 #include <gtest/gtest.h>
 

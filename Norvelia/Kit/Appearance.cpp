@@ -1,6 +1,6 @@
-#include "View/Appearance.h"
+#include "Norvelia/Kit/Appearance.h"
 
-#include "Foundation/RawValues.h"
+#include "Kestrine/Foundation/RawValues.h"
 
 using namespace Kestrine;
 
