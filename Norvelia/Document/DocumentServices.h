@@ -4,18 +4,20 @@
 #include "Norvelia/Document/AtomicFileWriter.h"
 #include "Norvelia/Document/DocumentModeStore.h"
 #include "Norvelia/Document/DocumentTimings.h"
+#include "Norvelia/Kit/Delays.h"
 
 #include <memory>
 
 namespace Norvelia {
 
 // What the documents of one controller use beyond themselves: the recovery folder, the remembered modes,
-// the delays and the writer of their files. The controller owns it and hands it to every document it
+// the delays and what runs them, and the writer of their files. The controller owns it and hands it to every document it
 // makes; the defaults are the program's own, and tests put their own pieces in.
 struct DocumentServices {
     Kestrine::DraftStore drafts = Kestrine::DraftStore::local();
     std::shared_ptr<DocumentModeStore> modes = std::make_shared<DocumentModeStore>();
     DocumentTimings timings;
+    std::shared_ptr<Delays> delays = std::make_shared<TimerDelays>();
     std::shared_ptr<DocumentFileWriter> fileWriter = std::make_shared<AtomicFileWriter>();
 };
 

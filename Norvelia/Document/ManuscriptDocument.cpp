@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <utility>
 
@@ -410,7 +409,7 @@ void ManuscriptDocument::scheduleAutosave()
     if (wasClosed || isAutosaveScheduled || path.isEmpty())
         return;
     isAutosaveScheduled = true;
-    QTimer::singleShot(services->timings.autosaveDelay, this, &ManuscriptDocument::autosaveNow);
+    services->delays->runAfter(services->timings.autosaveDelay, this, [this] { autosaveNow(); });
 }
 
 void ManuscriptDocument::autosaveNow()

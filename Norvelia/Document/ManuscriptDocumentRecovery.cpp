@@ -4,7 +4,6 @@
 #include "Norvelia/Document/ManuscriptDocument.h"
 
 #include <QDateTime>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -18,7 +17,7 @@ void ManuscriptDocument::scheduleDraft()
     if (wasClosed || isDraftScheduled || isDraftWriting)
         return;
     isDraftScheduled = true;
-    QTimer::singleShot(services->timings.recoveryCopyDelay, this, &ManuscriptDocument::writeDraftNow);
+    services->delays->runAfter(services->timings.recoveryCopyDelay, this, [this] { writeDraftNow(); });
 }
 
 void ManuscriptDocument::writeDraftNow()

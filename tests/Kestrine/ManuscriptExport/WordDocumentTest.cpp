@@ -101,6 +101,74 @@ QString xmlError(const QByteArray& data)
     return {};
 }
 
+// The XML as a reader sees it, one line per item: the declaration, each element's start with its namespace,
+// name and attributes (sorted), its text and its end. Parts are compared by this rather than by their
+// bytes, so what XML leaves free (attribute order and quotes, the form of an empty element) may change.
+// Text that is only white space counts inside a run's text alone. A fragment (no declaration) is read inside
+// a root that declares the package's prefixes; the root itself is left out.
+QString xmlTree(const QString& xml)
+{
+    const bool isFragment = !xml.startsWith(u"<?xml"_s);
+    QXmlStreamReader reader(isFragment ? u"<fragment xmlns:w=\""_s + mainNamespace + u"\" xmlns:r=\""_s
+            + relationshipsNamespace + u"\">"_s + xml + u"</fragment>"_s
+                                       : xml);
+    QStringList lines;
+    QStringList open;
+    QString text;
+    const auto endText = [&] {
+        if (!text.isEmpty() && (!text.trimmed().isEmpty() || (!open.isEmpty() && open.last() == u"w:t"_s)))
+            lines.append(u"text "_s + text);
+        text.clear();
+    };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (!isFragment)
+                    lines.append(u"xml %1 %2 standalone=%3"_s.arg(reader.documentVersion(), reader.documentEncoding(),
+                    reader.isStandaloneDocument() ? u"yes"_s : u"no"_s));
+            break;
+        case QXmlStreamReader::StartElement: {
+            endText();
+            open.append(reader.qualifiedName().toString());
+            if (isFragment && open.size() == 1)
+                break;
+            QStringList attributes;
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                attributes.append(u"{%1}%2=%3"_s.arg(attribute.namespaceUri(), attribute.name(), attribute.value()));
+            for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+                attributes.append(u"xmlns:%1=%2"_s.arg(declaration.prefix(), declaration.namespaceUri()));
+            attributes.sort();
+            lines.append(u"<{%1}%2 %3"_s.arg(reader.namespaceUri(), reader.name(), attributes.join(u' ')));
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            endText();
+            open.removeLast();
+            if (!isFragment || !open.isEmpty())
+                lines.append(u"</{%1}%2"_s.arg(reader.namespaceUri(), reader.name()));
+            break;
+        case QXmlStreamReader::Characters:
+            text += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return u"not XML: "_s + reader.errorString();
+    return lines.join(u'\n');
+}
+
+// How many elements of the given qualified name the XML holds.
+int elementCount(const QString& xml, const QString& element)
+{
+    int count = 0;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        count += reader.readNext() == QXmlStreamReader::StartElement && reader.qualifiedName() == element;
+    return count;
+}
+
 // The values of one attribute on every element with the given qualified name, in document order.
 QStringList attributeValues(const QString& xml, const QString& element, const QString& attribute)
 {
@@ -284,7 +352,7 @@ TEST(WordDocumentTest, RunsSplitAtTabsAndAreBoldOnlyWhenAsked)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
-        EXPECT_EQ(WordDocument::runXML(testCase.text, testCase.bold), testCase.xml);
+        EXPECT_EQ(xmlTree(WordDocument::runXML(testCase.text, testCase.bold)), xmlTree(testCase.xml));
     }
 }
 
@@ -317,7 +385,7 @@ TEST(WordDocumentTest, ParagraphsNameTheirStyleAndCarryScenesNumbersAndPageBreak
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(WordDocument::paragraphXML(testCase.paragraph), testCase.xml);
+        EXPECT_EQ(xmlTree(WordDocument::paragraphXML(testCase.paragraph)), xmlTree(testCase.xml));
     }
 }
 
@@ -333,13 +401,11 @@ TEST(WordDocumentTest, StylesAreOnePerPrintStyleInOrderWithTheirMetricsInTwips)
     EXPECT_EQ(attributeValues(styles, u"w:name"_s, u"w:val"_s), expectedIds);
 
     const QString fonts = u"<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\" w:eastAsia=\"SimSun\"/>"_s;
-    EXPECT_TRUE(styles.startsWith(declaration + u"<w:styles xmlns:w=\""_s + mainNamespace + u"\"><w:docDefaults>"
-                                  u"<w:rPrDefault><w:rPr>"_s + fonts + u"<w:sz w:val=\"24\"/>"
-                                  u"<w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\"/></w:rPr></w:rPrDefault>"
-                                  u"<w:pPrDefault/></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
-                                  u"w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:widowControl/></w:pPr>"
-                                  u"</w:style><w:style w:type=\"paragraph\" w:styleId=\"episode\">"_s));
-    EXPECT_TRUE(styles.endsWith(u"</w:style></w:styles>"_s));
+    const QString defaults = declaration + u"<w:styles xmlns:w=\""_s + mainNamespace + u"\"><w:docDefaults>"
+        u"<w:rPrDefault><w:rPr>"_s + fonts + u"<w:sz w:val=\"24\"/>"
+        u"<w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\"/></w:rPr></w:rPrDefault>"
+        u"<w:pPrDefault/></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
+        u"w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:widowControl/></w:pPr></w:style>"_s;
 
     // Every style in full, its metrics worked out by hand in twips and half-points. The scene heading
     // hangs by its left indent instead of having a right one.
@@ -387,13 +453,14 @@ TEST(WordDocumentTest, StylesAreOnePerPrintStyleInOrderWithTheirMetricsInTwips)
             + u"\"/><w:jc w:val=\""_s + QString::fromLatin1(row.jc) + u"\"/></w:pPr><w:rPr>"_s + fonts
             + (row.bold ? u"<w:b/><w:bCs/>"_s : QString())
             + u"<w:sz w:val=\"%1\"/></w:rPr></w:style>"_s.arg(row.halfPoints);
-        EXPECT_TRUE(styles.contains(style)) << style.toStdString();
+        EXPECT_TRUE(xmlTree(styles).contains(xmlTree(style))) << style.toStdString();
         allStyles += style;
     }
-    EXPECT_TRUE(styles.endsWith(u"</w:style>"_s + allStyles + u"</w:styles>"_s));
-    EXPECT_EQ(styles.count(u"<w:tabs>"_s), 1);
-    EXPECT_EQ(styles.count(u"w:hanging"_s), 1);
-    EXPECT_EQ(styles.count(u"<w:keepNext/>"_s), 4);
+    EXPECT_EQ(xmlTree(styles), xmlTree(defaults + allStyles + u"</w:styles>"_s));
+    EXPECT_EQ(elementCount(styles, u"w:tabs"_s), 1);
+    const QStringList hangingIndents = attributeValues(styles, u"w:ind"_s, u"w:hanging"_s);
+    EXPECT_EQ(hangingIndents.size() - hangingIndents.count(QString()), 1);
+    EXPECT_EQ(elementCount(styles, u"w:keepNext"_s), 4);
 }
 
 TEST(WordDocumentTest, HeaderShowsTheEscapedRunningHeaderCentredAndThePageNumberRight)
@@ -403,9 +470,10 @@ TEST(WordDocumentTest, HeaderShowsTheEscapedRunningHeaderCentredAndThePageNumber
           u"</w:tabs></w:pPr><w:r><w:rPr><w:sz w:val=\"18\"/></w:rPr><w:tab/><w:t xml:space=\"preserve\">"_s;
     const QString close = u"</w:t><w:tab/></w:r><w:fldSimple w:instr=\" PAGE \"><w:r><w:rPr><w:sz w:val=\"18\"/>"
                           u"</w:rPr><w:t>1</w:t></w:r></w:fldSimple></w:p></w:hdr>"_s;
-    EXPECT_EQ(WordDocument::headerXML(QString()), open + close);
-    EXPECT_EQ(WordDocument::headerXML(u"《雾城》 & <试映>"_s), open + u"《雾城》 &amp; &lt;试映&gt;"_s + close);
-    EXPECT_EQ(WordDocument::headerXML(units({u'A', 0x0002, u'B'})), open + u"AB"_s + close);
+    EXPECT_EQ(xmlTree(WordDocument::headerXML(QString())), xmlTree(open + close));
+    EXPECT_EQ(xmlTree(WordDocument::headerXML(u"《雾城》 & <试映>"_s)),
+        xmlTree(open + u"《雾城》 &amp; &lt;试映&gt;"_s + close));
+    EXPECT_EQ(xmlTree(WordDocument::headerXML(units({u'A', 0x0002, u'B'}))), xmlTree(open + u"AB"_s + close));
 }
 
 TEST(WordDocumentTest, SectionPropertiesAreA4WithTheHeaderOnlyWhenAsked)
@@ -413,10 +481,10 @@ TEST(WordDocumentTest, SectionPropertiesAreA4WithTheHeaderOnlyWhenAsked)
     const QString page = u"<w:type w:val=\"nextPage\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
                          u"<w:pgMar w:top=\"1440\" w:right=\"1080\" w:bottom=\"1440\" w:left=\"1080\" "
                          u"w:header=\"850\" w:footer=\"990\" w:gutter=\"0\"/>"_s;
-    EXPECT_EQ(WordDocument::sectionPropertiesXML(false), u"<w:sectPr>"_s + page + u"</w:sectPr>"_s);
-    EXPECT_EQ(WordDocument::sectionPropertiesXML(true),
-              u"<w:sectPr><w:headerReference w:type=\"default\" r:id=\"hdr\"/>"_s + page
-                  + u"<w:pgNumType w:start=\"1\"/></w:sectPr>"_s);
+    EXPECT_EQ(xmlTree(WordDocument::sectionPropertiesXML(false)), xmlTree(u"<w:sectPr>"_s + page + u"</w:sectPr>"_s));
+    EXPECT_EQ(xmlTree(WordDocument::sectionPropertiesXML(true)),
+        xmlTree(u"<w:sectPr><w:headerReference w:type=\"default\" r:id=\"hdr\"/>"_s + page
+            + u"<w:pgNumType w:start=\"1\"/></w:sectPr>"_s));
 }
 
 TEST(WordDocumentTest, TheDocumentSplitsCoverAndBodyIntoSections)
@@ -454,16 +522,15 @@ TEST(WordDocumentTest, TheDocumentSplitsCoverAndBodyIntoSections)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const QString xml = WordDocument::documentXML(testCase.cover, testCase.body);
-        EXPECT_EQ(xml, testCase.xml);
+        EXPECT_EQ(xmlTree(xml), xmlTree(testCase.xml));
         EXPECT_EQ(xmlError(xml.toUtf8()), QString());
     }
 }
 
 TEST(WordDocumentTest, ContentTypesAndRelationshipsNameThePartsOfThePackage)
 {
-    const QStringList lines = WordDocument::contentTypesXml().split(u'\n');
-    EXPECT_EQ(lines,
-              QStringList({
+    EXPECT_EQ(xmlTree(WordDocument::contentTypesXml()),
+        xmlTree(QStringList({
                   declaration + u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"_s,
                   u"<Default Extension=\"rels\" "
                   u"ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"_s,
@@ -475,16 +542,16 @@ TEST(WordDocumentTest, ContentTypesAndRelationshipsNameThePartsOfThePackage)
                   u"<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
                   u"vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"_s,
                   u"</Types>"_s,
-              }));
+              }).join(u'\n')));
 
-    EXPECT_EQ(WordDocument::relationshipsXML({{u"styles"_s, u"styles"_s, u"styles.xml"_s},
-                                              {u"hdr"_s, u"header"_s, u"header1.xml"_s}}),
-              declaration
+    EXPECT_EQ(xmlTree(WordDocument::relationshipsXML({{u"styles"_s, u"styles"_s, u"styles.xml"_s},
+                  {u"hdr"_s, u"header"_s, u"header1.xml"_s}})),
+        xmlTree(declaration
                   + u"<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                     u"<Relationship Id=\"styles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                     u"relationships/styles\" Target=\"styles.xml\"/>"
                     u"<Relationship Id=\"hdr\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                    u"relationships/header\" Target=\"header1.xml\"/></Relationships>"_s);
+                    u"relationships/header\" Target=\"header1.xml\"/></Relationships>"_s));
 }
 
 TEST(WordDocumentTest, ThePackageStoresTheSixPartsInOrder)
@@ -514,11 +581,11 @@ TEST(WordDocumentTest, ThePackageStoresTheSixPartsInOrder)
         EXPECT_FALSE(data.endsWith('\n'));
         EXPECT_EQ(xmlError(data), QString());
     }
-    EXPECT_EQ(QString::fromUtf8(part(package, u"_rels/.rels"_s)),
-              declaration
-                  + u"<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    u"<Relationship Id=\"doc\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                    u"relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"_s);
+    EXPECT_EQ(xmlTree(QString::fromUtf8(part(package, u"_rels/.rels"_s))),
+        xmlTree(declaration
+            + u"<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              u"<Relationship Id=\"doc\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              u"relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"_s));
 }
 
 TEST(WordDocumentTest, DocxIsThePackageOfThePrintModel)

@@ -249,11 +249,8 @@ TEST_F(DocumentControllerTest, NothingIsAutosavedWhileTheAuthorIsAskedWhetherToS
         const QString path = document.filePath();
         const QUuid id = document.recoveryID();
         prompter->choices = {testCase.choice};
-        // A zero delay is a queued call: these passes run it.
-        prompter->whileReviewing = [] {
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        };
+        // The autosave falls due while the review is open.
+        prompter->whileReviewing = [this] { waitPast(0ms); };
 
         document.updateText(u"甲乙"_s);
         const auto closed = startClosing(document);

@@ -6,6 +6,7 @@
 
 #include "Kestrine/Drafts/DraftStore.h"
 #include "KestrinePrinters.h"
+#include "ManualDelays.h"
 #include "Norvelia/Document/AtomicFileWriter.h"
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/DocumentPrompter.h"
@@ -215,10 +216,12 @@ public:
 };
 
 // The services of the program with a test's writer, a short recovery delay and a long autosave delay.
-inline std::shared_ptr<DocumentServices> testServices(std::shared_ptr<DocumentFileWriter> writer)
+inline std::shared_ptr<DocumentServices> testServices(std::shared_ptr<DocumentFileWriter> writer,
+    std::shared_ptr<Delays> delays = std::make_shared<TimerDelays>())
 {
     auto services = std::make_shared<DocumentServices>();
     services->fileWriter = std::move(writer);
+    services->delays = std::move(delays);
     services->timings.recoveryCopyDelay = 10ms;
     services->timings.autosaveDelay = 1h;
     return services;
@@ -302,9 +305,34 @@ inline QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Documents whose delays run on the test's own time. The time moves a millisecond on at each round of
+// waiting, so what a test waits for comes after the delays that lead to it, and never sooner than they
+// allow; a test that looks at what has or has not happened after a delay moves the time on by it.
+class DocumentTimeFixture : public testing::Test {
+protected:
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s)
+    {
+        return DocumentTestSupport::waitUntil(
+            [&] {
+                delays->advance(1ms);
+                return condition();
+            },
+            timeout);
+    }
+
+    // Lets the delay pass and runs what the delayed calls queued.
+    void waitPast(std::chrono::milliseconds delay)
+    {
+        delays->advance(delay);
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<ManualDelays> delays = std::make_shared<ManualDelays>();
+};
+
 // A document controller that writes through a TestWriter and asks a ScriptedPrompter, with an empty
 // recovery folder and a short recovery delay; the documents' files go in a folder of the test home.
-class ControllerFixture : public testing::Test {
+class ControllerFixture : public DocumentTimeFixture {
 protected:
     // A failed test may leave a save waiting at the gate; the documents wait for it when they go.
     ~ControllerFixture() override { writer->openGate(); }
@@ -319,7 +347,7 @@ protected:
     QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    std::shared_ptr<DocumentServices> services = testServices(writer);
+    std::shared_ptr<DocumentServices> services = testServices(writer, delays);
     DocumentController controller {prompter, services};
 };
 

@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <sys/inotify.h>
@@ -26,7 +25,7 @@ class RecoveryFolderEvents {
 public:
     struct Event {
         bool isCommit;
-        qint64 elapsed;
+        std::chrono::milliseconds time;
     };
 
     explicit RecoveryFolderEvents(const QUuid& id)
@@ -35,12 +34,11 @@ public:
         makeRecoveryFolder();
         descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         EXPECT_GE(::inotify_add_watch(descriptor, QFile::encodeName(recoveryFolder()).constData(), IN_CREATE | IN_MOVED_TO), 0);
-        clock.start();
     }
     ~RecoveryFolderEvents() { ::close(descriptor); }
 
-    // Reads what arrived since the last call.
-    void collect()
+    // Reads what arrived since the last call, noting it at the given time.
+    void collect(std::chrono::milliseconds now = {})
     {
         alignas(inotify_event) char buffer[16384];
         for (;;) {
@@ -51,9 +49,9 @@ public:
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
                 const QByteArray name(event->len ? event->name : "");
                 if ((event->mask & IN_MOVED_TO) && name == copyName)
-                    events.push_back({true, clock.elapsed()});
+                    events.push_back({true, now});
                 else if ((event->mask & IN_CREATE) && name.startsWith(".part-"))
-                    events.push_back({false, clock.elapsed()});
+                    events.push_back({false, now});
                 offset += qsizetype(sizeof(inotify_event)) + event->len;
             }
         }
@@ -65,19 +63,27 @@ public:
     }
 
     std::vector<Event> events;
-    QElapsedTimer clock;
 
 private:
     QByteArray copyName;
     int descriptor = -1;
 };
 
-class ManuscriptDocumentRecoveryTest : public testing::Test {
+class ManuscriptDocumentRecoveryTest : public DocumentTimeFixture {
 protected:
     void SetUp() override
     {
         QFile::remove(recoveryFolder());
         QDir(recoveryFolder()).removeRecursively();
+    }
+
+    // Lets the recovery delay pass, then runs the event loop until the copy that it started (if any) is
+    // written and its result has arrived.
+    void passRecoveryDelay(ManuscriptDocument& document)
+    {
+        delays->advance(services->timings.recoveryCopyDelay);
+        document.waitForPendingWrites();
+        QCoreApplication::processEvents();
     }
 
     static DraftRecord saveCopy(const QString& name, const QString& text, const QDateTime& updatedAt,
@@ -98,37 +104,40 @@ protected:
 
     QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    std::shared_ptr<DocumentServices> services = testServices(std::make_shared<AtomicFileWriter>());
+    std::shared_ptr<DocumentServices> services = testServices(std::make_shared<AtomicFileWriter>(), delays);
     ScopedTimings timings {*services, 20ms};
     DocumentController controller {prompter, services};
 };
 
 TEST_F(ManuscriptDocumentRecoveryTest, ContinuousTypingWritesACopyAboutEveryDelayOneAtATime)
 {
-    constexpr qint64 delay = 40;
-    const ScopedTimings throttle {*services, std::chrono::milliseconds(delay)};
+    constexpr std::chrono::milliseconds delay = 40ms;
+    const ScopedTimings throttle {*services, delay};
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     RecoveryFolderEvents folderEvents(document.recoveryID());
     QString text;
 
-    std::optional<qint64> firstCommitAfter;
-    while (folderEvents.clock.elapsed() < 12 * delay) {
+    // A key every 3 ms; each copy takes as long as the disk needs, during which no time passes.
+    std::optional<std::chrono::milliseconds> firstCommitAfter;
+    while (delays->now < 12 * delay) {
         text += u"字"_s;
         document.updateText(text);
-        runEventLoop(3ms);
-        folderEvents.collect();
+        delays->advance(3ms);
+        document.waitForPendingWrites();
+        QCoreApplication::processEvents();
+        folderEvents.collect(delays->now);
         if (!firstCommitAfter && folderEvents.commits() > 0)
-            firstCommitAfter = folderEvents.clock.elapsed();
+            firstCommitAfter = delays->now;
     }
-    const qint64 typingTime = folderEvents.clock.elapsed();
+    const std::chrono::milliseconds typingTime = delays->now;
     const int commitsWhileTyping = folderEvents.commits();
 
     // Copies are written while the author types, not only once the typing stops ...
     ASSERT_TRUE(firstCommitAfter.has_value());
-    EXPECT_GE(*firstCommitAfter, delay - 2);
-    EXPECT_GE(commitsWhileTyping, 3);
+    EXPECT_GE(*firstCommitAfter, delay);
+    EXPECT_GE(commitsWhileTyping, 9);
     // ... and never more often than the delay allows, each copy finished before the next begins.
-    EXPECT_LE(commitsWhileTyping, typingTime / delay + 1);
+    EXPECT_LE(commitsWhileTyping, typingTime / delay);
     for (size_t index = 0; index < folderEvents.events.size(); ++index)
         EXPECT_EQ(folderEvents.events[index].isCommit, index % 2 == 1) << "event " << index;
 
@@ -143,19 +152,21 @@ TEST_F(ManuscriptDocumentRecoveryTest, TypingWhileACopyIsInFlightQueuesNoFurther
     RecoveryFolderLock folderLock;
     QString text = u"甲"_s;
     document.updateText(text);
+    delays->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     // Several delays of typing while the first copy cannot finish.
     for (int key = 0; key < 40; ++key) {
         text += u"字"_s;
         document.updateText(text);
-        runEventLoop(3ms);
+        delays->advance(3ms);
+        QCoreApplication::processEvents();
     }
+    EXPECT_EQ(delays->waiting(), 0);
     folderLock.release();
 
     ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
-    waitPast(services->timings.recoveryCopyDelay);
-    document.waitForPendingWrites();
+    passRecoveryDelay(document);
     folderEvents.collect();
     // The copy in flight, then one copy of the newest text.
     EXPECT_EQ(folderEvents.events.size(), 4u);
@@ -177,9 +188,9 @@ TEST_F(ManuscriptDocumentRecoveryTest, OneKeyGivesOneCopyOfTheDocument)
 
     document.updateText(u"田野"_s);
     EXPECT_EQ(status(document), "原稿待存");
-    ASSERT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
-    waitPast(services->timings.recoveryCopyDelay);
-    document.waitForPendingWrites();
+    passRecoveryDelay(document);
+    EXPECT_EQ(status(document), "原稿待存 · 恢复副本已存");
+    passRecoveryDelay(document);
     folderEvents.collect();
 
     EXPECT_EQ(folderEvents.commits(), 1);
@@ -206,6 +217,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, ASaveThatEndsDuringACopyHasTheCopyRemoved
         [&] { announced.append(document.storageStatusText()); });
     RecoveryFolderLock folderLock;
     document.updateText(u"甲乙"_s);
+    delays->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     std::optional<SaveOutcome> outcome;
@@ -215,9 +227,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, ASaveThatEndsDuringACopyHasTheCopyRemoved
     folderLock.release();
 
     ASSERT_TRUE(waitUntil([&] { return temporaryCopies().isEmpty() && !copyExists(document.recoveryID()); }));
-    waitPast(services->timings.recoveryCopyDelay);
-    document.waitForPendingWrites();
-    QCoreApplication::processEvents();
+    passRecoveryDelay(document);
     EXPECT_FALSE(copyExists(document.recoveryID()));
     EXPECT_EQ(status(document), "已存到文件");
     EXPECT_EQ(announced, QStringList({u"原稿待存"_s, u"已存到文件"_s}));
@@ -231,6 +241,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, ACopyThatFailsWhileTheAuthorTypesOnIsRepl
         [&] { announced.append(document.storageStatusText()); });
     RecoveryFolderLock folderLock;
     document.updateText(u"甲"_s);
+    delays->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     // The copy in flight loses its temporary file, so its rename fails.
@@ -250,6 +261,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, AFailedCopyOfTheCurrentTextIsShownUntilTh
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     RecoveryFolderLock folderLock;
     document.updateText(u"甲"_s);
+    delays->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
     for (const QString& name : temporaryCopies())
         QFile::remove(recoveryFolder() + u'/' + name);
@@ -271,6 +283,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, ClosingWaitsForTheCopyInFlightThenRemoves
     const QUuid id = document.recoveryID();
     RecoveryFolderLock folderLock;
     document.updateText(u"甲"_s);
+    delays->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     std::atomic<bool> released = false;
@@ -295,7 +308,8 @@ TEST_F(ManuscriptDocumentRecoveryTest, AnArmedCopyWritesNothingAfterClose)
     document.updateText(u"甲"_s);
     document.close();
 
-    waitPast(services->timings.recoveryCopyDelay);
+    delays->advance(services->timings.recoveryCopyDelay);
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_FALSE(copyExists(id));

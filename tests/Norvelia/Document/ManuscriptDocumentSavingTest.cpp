@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <QElapsedTimer>
 #include <QStringEncoder>
 
 #include <sys/stat.h>
@@ -31,7 +30,7 @@ protected:
         return outcome;
     }
 
-    static SaveOutcome save(ManuscriptDocument& document, const QString& path, SaveOperation operation)
+    SaveOutcome save(ManuscriptDocument& document, const QString& path, SaveOperation operation)
     {
         const auto outcome = startSave(document, path, operation);
         EXPECT_TRUE(waitUntil([&] { return outcome->has_value(); }));
@@ -296,14 +295,13 @@ TEST_F(ManuscriptDocumentSavingTest, AutosaveWritesAnEditedFileInPlaceAfterTheDe
     const ScopedTimings shortAutosave(*services, 1h, 60ms);
     const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& document = controller.openDocument(path, false);
-    QElapsedTimer sinceEdit;
+    const std::chrono::milliseconds editedAt = delays->now;
 
-    sinceEdit.start();
     document.updateText(u"甲乙"_s);
     document.updateText(u"甲乙丙"_s);
     ASSERT_TRUE(waitUntil([&] { return writer->finished == 1; }));
 
-    EXPECT_GE(sinceEdit.elapsed(), 55);
+    EXPECT_GE(delays->now - editedAt, 60ms);
     EXPECT_EQ(contents(path), u"甲乙丙"_s.toUtf8());
     EXPECT_TRUE(waitUntil([&] { return !document.isEdited(); }));
     EXPECT_EQ(status(document), "已存到文件");

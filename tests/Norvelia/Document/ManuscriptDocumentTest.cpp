@@ -20,7 +20,7 @@ using testing::StrEq;
 
 namespace {
 
-class ManuscriptDocumentTest : public testing::Test {
+class ManuscriptDocumentTest : public DocumentTimeFixture {
 protected:
     void SetUp() override { clearRecoveryFolder(); }
     void TearDown() override { clearRecoveryFolder(); }
@@ -42,7 +42,7 @@ protected:
 
     std::unique_ptr<ManuscriptDocument> untitled() { return std::make_unique<ManuscriptDocument>(services); }
 
-    static bool savedSuccessfully(ManuscriptDocument& document, ManuscriptDocument::SaveOperation operation)
+    bool savedSuccessfully(ManuscriptDocument& document, ManuscriptDocument::SaveOperation operation)
     {
         std::optional<SaveOutcome> outcome;
         document.save(document.filePath(), operation, [&](const SaveOutcome& result) { outcome = result; });
@@ -51,7 +51,7 @@ protected:
 
     QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
-    std::shared_ptr<DocumentServices> services = testServices(writer);
+    std::shared_ptr<DocumentServices> services = testServices(writer, delays);
 };
 
 TEST_F(ManuscriptDocumentTest, StatusTableRows)
@@ -72,7 +72,7 @@ TEST_F(ManuscriptDocumentTest, StatusTableRows)
             },
             StrEq("未命名 · 已编辑")},
         {"untitled, copy written", false,
-            [](ManuscriptDocument& document) {
+            [&](ManuscriptDocument& document) {
                 document.updateText(u"甲"_s);
                 waitUntil([&] { return copyExists(document.recoveryID()); });
             },
@@ -85,7 +85,7 @@ TEST_F(ManuscriptDocumentTest, StatusTableRows)
             },
             StrEq("原稿待存")},
         {"file, copy written", true,
-            [](ManuscriptDocument& document) {
+            [&](ManuscriptDocument& document) {
                 document.updateText(u"乙"_s);
                 waitUntil([&] { return copyExists(document.recoveryID()); });
             },
@@ -116,7 +116,7 @@ TEST_F(ManuscriptDocumentTest, StatusTableRows)
             },
             StartsWith("恢复副本写入失败 · ")},
         {"saved, old copy not removed", true,
-            [](ManuscriptDocument& document) {
+            [&](ManuscriptDocument& document) {
                 document.updateText(u"乙"_s);
                 waitUntil([&] { return copyExists(document.recoveryID()); });
                 // A folder in the copy's place cannot be unlinked.

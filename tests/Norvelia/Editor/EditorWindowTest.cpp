@@ -67,7 +67,7 @@ protected:
 
     static bool waitForIndex(const EditorWindow& window)
     {
-        return waitUntil([&window] { return window.isIndexCurrent(); });
+        return DocumentTestSupport::waitUntil([&window] { return window.isIndexCurrent(); });
     }
 };
 
