@@ -56,13 +56,11 @@ struct VoiceWritingWindow : OfflineDictation {
         hooks.parseNow = [this] { index = ScriptIndex(page->toRawText()); };
         voice = std::make_unique<EditorVoiceWriting>(*page, *engine, presetStore, hooks, clock.clock());
         voice->setVoiceBar(bar);
-        // The engine's report goes to the editor first, as always, then to the stopwatch.
-        engine->onStateChange = [this, editor = engine->onStateChange](const State& state) {
-            if (editor)
-                editor(state);
+        // The engine's report goes to the editor first (connected before), as always, then to the stopwatch.
+        QObject::connect(engine.get(), &VoiceDictationEngine::onStateChange, [this](const State& state) {
             if (state == State::listening())
                 listeningAt = std::chrono::steady_clock::now();
-        };
+        });
 
         auto* toggle = new QAction(&window);
         toggle->setShortcut(voiceWritingShortcut);

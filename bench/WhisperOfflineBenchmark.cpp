@@ -21,7 +21,10 @@ namespace {
 
 // The offline dictation, counting its partial results.
 struct CountedDictation : OfflineDictation {
-    CountedDictation() { engine->onPartialResult = [this](const QString&) { ++partials; }; }
+    CountedDictation()
+    {
+        QObject::connect(engine.get(), &VoiceDictationEngine::onPartialResult, [this](const QString&) { ++partials; });
+    }
 
     int partials = 0;
 };

@@ -13,6 +13,8 @@
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,6 +42,8 @@ VelvaneApplication::Parts VelvaneApplication::Parts::program()
 VelvaneApplication::VelvaneApplication(Parts parts, QObject* parent)
     : QObject(parent)
     , parts(std::move(parts))
+    , voicePresets(std::make_unique<VoicePresetStore>())
+    , offlineVoice(std::make_unique<WhisperOfflineManager>())
     , controller(std::make_unique<DocumentController>(this->parts.documentPrompter, this->parts.services))
     , checker(std::make_unique<UpdateChecker>(this->parts.prompter, this->parts.settings))
     , applicationActions(std::make_unique<ApplicationActions>(*this))
@@ -189,7 +193,8 @@ EditorWindow* VelvaneApplication::frontEditorWindow() const
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
     auto* window = new EditorWindow(document, parts.library, std::make_shared<EditorDialogs>(),
-        parts.voiceServices ? std::optional(parts.voiceServices()) : std::nullopt);
+        parts.voiceServices ? parts.voiceServices() : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice),
+        voicePresets.get());
     document.addWindow(*window);
     window->setMenuBar(applicationActions->buildMenuBar(*window));
     connect(window, &EditorWindow::updateCheckRequested, this, &VelvaneApplication::checkForUpdates);

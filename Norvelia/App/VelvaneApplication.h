@@ -30,6 +30,8 @@ class LegalNoticeWindow;
 class LocalFolderLibrary;
 class ManuscriptDocument;
 class UpdateChecker;
+class VoicePresetStore;
+class WhisperOfflineManager;
 struct DocumentServices;
 
 // The application as a whole: it owns the document controller and the one set of application actions,
@@ -153,6 +155,9 @@ private:
     void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
 
     Parts parts;
+    // The program's voice preset store and offline speech manager, shared by every window.
+    std::unique_ptr<VoicePresetStore> voicePresets;
+    std::unique_ptr<WhisperOfflineManager> offlineVoice;
     // The editor windows the author has worked in, the most recent first. Made before the actions, which
     // ask for the front window as soon as they exist.
     QList<QPointer<EditorWindow>> activationOrder;

@@ -58,25 +58,25 @@ EditorVoiceWriting::EditorVoiceWriting(ScriptTextView& textView, VoiceDictationE
     , preset(presetStore.loadPreset())
 {
     const QPointer<EditorVoiceWriting> voice(this);
-    engine.onStateChange = [voice](const VoiceDictationEngine::State& state) {
+    connect(&engine, &VoiceDictationEngine::onStateChange, this, [voice](const VoiceDictationEngine::State& state) {
         if (!voice)
             return;
         if (voice->bar)
             voice->bar->updateState(state);
         emit voice->dictationShownChanged();
-    };
-    engine.onAudioLevel = [voice](float level) {
+    });
+    connect(&engine, &VoiceDictationEngine::onAudioLevel, this, [voice](float level) {
         if (voice && voice->bar)
             voice->bar->updateLevel(level);
-    };
-    engine.onPartialResult = [voice](const QString& text) {
+    });
+    connect(&engine, &VoiceDictationEngine::onPartialResult, this, [voice](const QString& text) {
         if (voice)
             voice->applyVoiceTranscript(text, false);
-    };
-    engine.onFinalResult = [voice](const QString& text) {
+    });
+    connect(&engine, &VoiceDictationEngine::onFinalResult, this, [voice](const QString& text) {
         if (voice)
             voice->applyVoiceTranscript(text, true);
-    };
+    });
     view.voiceKeyHandler = [voice](QKeyEvent* event) { return voice && voice->handleVoiceKey(event); };
     view.beforeHistoryStep = [voice] {
         if (voice)
@@ -98,46 +98,46 @@ void EditorVoiceWriting::setVoiceBar(VoiceWritingBar* voiceBar)
     if (!bar)
         return;
     const QPointer<EditorVoiceWriting> voice(this);
-    bar->onSelectSlot = [voice](const VoiceSlot& slot) {
+    connect(bar, &VoiceWritingBar::onSelectSlot, this, [voice](const VoiceSlot& slot) {
         if (!voice)
             return;
         if (voice->isActive)
             voice->switchVoiceSlot(slot, false);
         else
             voice->enterVoiceWriting(slot, true);
-    };
-    bar->onToggleVoice = [voice] {
+    });
+    connect(bar, &VoiceWritingBar::onToggleVoice, this, [voice] {
         if (voice)
             voice->toggleVoiceWriting();
-    };
-    bar->onTogglePause = [voice] {
+    });
+    connect(bar, &VoiceWritingBar::onTogglePause, this, [voice] {
         if (voice)
             voice->toggleVoicePause();
-    };
-    bar->onOpenConfig = [voice](QWidget* anchor) {
+    });
+    connect(bar, &VoiceWritingBar::onOpenConfig, this, [voice](QWidget* anchor) {
         if (voice && voice->hooks.toggleSlotConfiguration)
             voice->hooks.toggleSlotConfiguration(anchor);
-    };
-    bar->onUploadAvatar = [voice](const QUuid& slotId, const QByteArray& imageData) {
+    });
+    connect(bar, &VoiceWritingBar::onUploadAvatar, this, [voice](const QUuid& slotId, const QByteArray& imageData) {
         if (voice)
             voice->setSlotAvatar(slotId, imageData);
-    };
-    bar->onCycleAvatarTone = [voice](const QUuid& slotId) {
+    });
+    connect(bar, &VoiceWritingBar::onCycleAvatarTone, this, [voice](const QUuid& slotId) {
         if (voice)
             voice->cycleSlotAvatarTone(slotId);
-    };
-    bar->onClearAvatar = [voice](const QUuid& slotId) {
+    });
+    connect(bar, &VoiceWritingBar::onClearAvatar, this, [voice](const QUuid& slotId) {
         if (voice)
             voice->setSlotAvatar(slotId, std::nullopt);
-    };
-    bar->onExitVoice = [voice] {
+    });
+    connect(bar, &VoiceWritingBar::onExitVoice, this, [voice] {
         if (voice)
             voice->exitVoiceWriting();
-    };
-    bar->onDownloadModel = [voice] {
+    });
+    connect(bar, &VoiceWritingBar::onDownloadModel, this, [voice] {
         if (voice)
             voice->engine.downloadModel();
-    };
+    });
     bar->setVoiceMode(isActive);
     bar->updateState(engine.state());
     refreshVoiceBar();

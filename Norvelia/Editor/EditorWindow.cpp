@@ -20,7 +20,9 @@
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/View/ScriptFindBar.h"
 #include "Norvelia/View/ScriptTextView.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/VoiceWritingBar.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -71,7 +73,8 @@ QPushButton* makeFooterButton(const QString& title, const QFont& font, QWidget* 
 }
 
 EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library,
-    std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices, QWidget* parent)
+    std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices,
+    VoicePresetStore* voicePresets, QWidget* parent)
     : QMainWindow(parent)
     , document(&manuscript)
     , library(library)
@@ -96,7 +99,7 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* l
     buildEditorLayout();
     buildToolbar();
     installCallbacks();
-    wireVoiceWriting(std::move(voiceServices));
+    wireVoiceWriting(std::move(voiceServices), voicePresets);
     refreshAppearance();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this,
         &EditorWindow::refreshAppearance);

@@ -38,6 +38,8 @@ class LibraryPanel;
 class LocalFolderLibrary;
 class ManuscriptDocument;
 class SceneNavigator;
+class VoicePresetStore;
+class WhisperOfflineManager;
 class DocumentTextSync;
 class ScriptIndexWorker;
 class ScriptTextView;
@@ -68,10 +70,11 @@ public:
     // left column is its sidebar; without one (tests) the column stays empty and the window offers no
     // library files. The window takes the frame the last one closed had. The prompter asks the author
     // where to export and shows errors (the program's dialogs, or a test's answers). The window's dictation
-    // engine works with the voice services given (tests give fakes), else with the program's own for Chinese.
+    // engine works with the voice services given (tests give fakes), else with the program's own for Chinese;
+    // voice writing with the program's preset store. Without them (tests) the window makes its own.
     EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library,
         std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices = std::nullopt,
-        QWidget* parent = nullptr);
+        VoicePresetStore* voicePresets = nullptr, QWidget* parent = nullptr);
     ~EditorWindow() override;
 
     // DocumentWindowHost.
@@ -243,7 +246,7 @@ private:
     // The voice bar shows in script mode while it is wanted or voice writing is on.
     void layoutBottomBars();
     // Makes the dictation engine and voice writing and joins them to the view and the voice bar.
-    void wireVoiceWriting(std::optional<VoiceDictationServices> voiceServices);
+    void wireVoiceWriting(std::optional<VoiceDictationServices> voiceServices, VoicePresetStore* presets);
     // The voice buttons of the toolbar and the footer, by whether voice writing is on.
     void updateVoiceButtons();
     // Opens the slot configuration next to the anchor, or closes it when it is open.
@@ -345,6 +348,11 @@ private:
     bool isClosingForDocument = false;
     const std::shared_ptr<EditorPrompter> prompter;
 
+    // The voice parts the window was given none of; they outlive what uses them.
+    std::unique_ptr<WhisperOfflineManager> ownOfflineVoice;
+    std::unique_ptr<VoicePresetStore> ownVoicePresets;
+    WhisperOfflineManager* offlineVoice = nullptr;
+    VoicePresetStore* voicePresets = nullptr;
     // Made after the view and the bar; voice writing goes first, the engine before the views.
     std::unique_ptr<VoiceDictationEngine> voiceEngine;
     std::unique_ptr<EditorVoiceWriting> voiceWritingState;

@@ -8,8 +8,10 @@
 #include "Norvelia/View/ScriptTextView.h"
 #include "Norvelia/Voice/VoiceConfigPopover.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
+#include "Norvelia/Voice/VoiceSlotConfigViewController.h"
 #include "Norvelia/Voice/VoiceSymbols.h"
 #include "Norvelia/Voice/VoiceWritingBar.h"
+#include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -46,10 +48,19 @@ QIcon voiceToolbarIcon(bool isActive, Appearance appearance)
 
 }
 
-void EditorWindow::wireVoiceWriting(std::optional<VoiceDictationServices> voiceServices)
+void EditorWindow::wireVoiceWriting(std::optional<VoiceDictationServices> voiceServices, VoicePresetStore* presets)
 {
-    voiceEngine = voiceServices ? std::make_unique<VoiceDictationEngine>(std::move(*voiceServices))
-                                : std::make_unique<VoiceDictationEngine>(QLocale(u"zh-CN"_s));
+    if (!voiceServices) {
+        ownOfflineVoice = std::make_unique<WhisperOfflineManager>();
+        voiceServices = VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *ownOfflineVoice);
+    }
+    if (!presets) {
+        ownVoicePresets = std::make_unique<VoicePresetStore>();
+        presets = ownVoicePresets.get();
+    }
+    offlineVoice = voiceServices->offline;
+    voicePresets = presets;
+    voiceEngine = std::make_unique<VoiceDictationEngine>(std::move(*voiceServices));
     const QPointer<EditorWindow> window(this);
     EditorVoiceWriting::WindowHooks hooks;
     hooks.index = [this]() -> const Kestrine::ScriptIndex& { return currentIndex; };
@@ -68,7 +79,7 @@ void EditorWindow::wireVoiceWriting(std::optional<VoiceDictationServices> voiceS
             window->closeSlotConfiguration();
     };
     voiceWritingState = std::make_unique<EditorVoiceWriting>(
-        *mainTextView, *voiceEngine, VoicePresetStore::shared(), std::move(hooks));
+        *mainTextView, *voiceEngine, *voicePresets, std::move(hooks));
     voiceWritingState->setVoiceBar(voiceBar);
     // The bar stays in view until the author hides it.
     voiceWritingState->setWantsCastBar(true);
@@ -157,10 +168,11 @@ void EditorWindow::toggleSlotConfiguration(QWidget* anchor)
         voiceConfigPopover->close();
         return;
     }
-    voiceConfigPopover = VoiceConfigPopover::present(anchor, VoicePresetStore::shared().loadPreset().voiceSlots,
-        voiceWritingState->knownCharacterNames(),
-        // The store tells every window, this one included, to show its slots again.
-        [](const Kestrine::VoicePreset& preset) { VoicePresetStore::shared().savePreset(preset); });
+    voiceConfigPopover = VoiceConfigPopover::present(anchor, voicePresets->loadPreset().voiceSlots,
+        voiceWritingState->knownCharacterNames(), *offlineVoice);
+    // The store tells every window, this one included, to show its slots again.
+    connect(voiceConfigPopover->content(), &VoiceSlotConfigViewController::onSave, voicePresets,
+        &VoicePresetStore::savePreset);
 }
 
 void EditorWindow::closeSlotConfiguration()

@@ -131,8 +131,7 @@ void AvatarSlotView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    if (onTap)
-        onTap();
+    emit onTap();
 }
 
 QMenu* AvatarSlotView::makeMenu(QWidget* parent)
@@ -158,21 +157,19 @@ void AvatarSlotView::contextMenuEvent(QContextMenuEvent* event)
 void AvatarSlotView::pickAvatarImage()
 {
     presentAvatarImagePicker(window(), [tile = QPointer(this)](const QByteArray& imageData) {
-        if (tile && tile->onUploadAvatar)
-            tile->onUploadAvatar(imageData);
+        if (tile)
+            emit tile->onUploadAvatar(imageData);
     });
 }
 
 void AvatarSlotView::cycleTone()
 {
-    if (onCycleTone)
-        onCycleTone();
+    emit onCycleTone();
 }
 
 void AvatarSlotView::clearAvatar()
 {
-    if (onClearAvatar)
-        onClearAvatar();
+    emit onClearAvatar();
 }
 
 }

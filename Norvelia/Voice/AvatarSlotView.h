@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QWidget>
 
-#include <functional>
-
 class QMenu;
 
 namespace Norvelia {
@@ -19,15 +17,12 @@ class KeycapBadgeView;
 // asks for the slot; the context menu changes the avatar (a picture, the next preset tone, or no picture).
 // The tile only reports; the bar's owner stores the change and rebuilds the tiles.
 class AvatarSlotView : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int avatarDiameter = 32;
 
     AvatarSlotView(const Kestrine::VoiceSlot& slot, qint64 fallbackIndex, bool isVoiceMode, QWidget* parent = nullptr);
-
-    std::function<void()> onTap;
-    std::function<void(const QByteArray& imageData)> onUploadAvatar;
-    std::function<void()> onCycleTone;
-    std::function<void()> onClearAvatar;
 
     const Kestrine::VoiceSlot& slot() const { return tileSlot; }
     qint64 fallbackIndex() const { return fallback; }
@@ -51,6 +46,14 @@ public:
     void clearAvatar();
 
     QSize sizeHint() const override;
+
+signals:
+    // The tile was clicked.
+    void onTap();
+    // A new picture was chosen, as a square JPEG thumbnail.
+    void onUploadAvatar(const QByteArray& imageData);
+    void onCycleTone();
+    void onClearAvatar();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

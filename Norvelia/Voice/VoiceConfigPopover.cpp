@@ -32,16 +32,11 @@ VoiceConfigPopover::VoiceConfigPopover(QWidget* anchor)
 }
 
 VoiceConfigPopover* VoiceConfigPopover::present(QWidget* anchor, const QList<VoiceSlot>& storedSlots,
-    const QStringList& knownCharacters, std::function<void(const VoicePreset&)> onSave, WhisperOfflineManager* manager)
+    const QStringList& knownCharacters, WhisperOfflineManager& manager)
 {
     auto* popover = new VoiceConfigPopover(anchor);
-    const QPointer<VoiceConfigPopover> weakPopover(popover);
-    popover->panel = new VoiceSlotConfigViewController(storedSlots, knownCharacters, std::move(onSave),
-        [weakPopover] {
-            if (weakPopover)
-                weakPopover->close();
-        },
-        manager, popover);
+    popover->panel = new VoiceSlotConfigViewController(storedSlots, knownCharacters, manager, popover);
+    connect(popover->panel, &VoiceSlotConfigViewController::onClose, popover, &QWidget::close);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(1, 1, 1, 1);
     // The window takes the panel's size whenever the panel refits.

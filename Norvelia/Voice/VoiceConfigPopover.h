@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <functional>
-
 namespace Norvelia {
 
 class VoiceSlotConfigViewController;
@@ -24,10 +22,10 @@ class VoiceConfigPopover : public QDialog {
 
 public:
     // Opens the panel above `anchor` (below when there is no room) with the stored slots and the script's
-    // character names; "确认" hands the edited preset to `onSave`, then closes the panel.
+    // character names, its engine card on `manager`; "确认" hands the edited preset out through the panel's
+    // onSave, then closes the panel.
     static VoiceConfigPopover* present(QWidget* anchor, const QList<Kestrine::VoiceSlot>& storedSlots,
-        const QStringList& knownCharacters, std::function<void(const Kestrine::VoicePreset&)> onSave,
-        WhisperOfflineManager* manager = nullptr);
+        const QStringList& knownCharacters, WhisperOfflineManager& manager);
 
     VoiceSlotConfigViewController* content() const { return panel; }
 

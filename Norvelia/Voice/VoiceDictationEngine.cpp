@@ -1,16 +1,13 @@
 #include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include "Kestrine/Voice/VoiceLexicon.h"
+#include "Norvelia/Voice/MainThreadStep.h"
 #include "Norvelia/Voice/PCM16kAccumulator.h"
-#include "Norvelia/Voice/VoiceEngineModule.h"
+#include "Norvelia/Voice/SystemRecognitionTask.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
-
-#include <QCoreApplication>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -27,66 +24,21 @@ constexpr double meterInterval = 0.05;
 // System path: a transcript unchanged this long, while the level stays below the threshold, is final.
 constexpr double systemSilence = 1.35;
 constexpr float systemSilenceLevel = 0.06f;
-// Offline path: a level from the threshold up is speech; this long after the last speech the buffer is
-// transcribed as final; partial passes at most this often, each with at least the given samples.
-constexpr float speechLevel = 0.055f;
-constexpr double offlineSilence = 1.15;
-constexpr double partialInterval = 1.2;
-constexpr std::size_t minimumFinalSamples = 4800;
-constexpr std::size_t minimumPartialSamples = 8000;
 // The recognizer's code for "no speech heard".
 constexpr qint64 noSpeechErrorCode = 1110;
 
-const QString microphoneDeniedMessage = u"请在「系统设置 → 隐私与安全性 → 麦克风」中允许诺维澜笺"_s;
-
-}
-
-// The recognition request that the capture thread feeds, shared with the main thread under its lock. The
-// capture thread only takes a reference under the lock and appends outside it.
-class VoiceDictationEngine::RequestBox {
-public:
-    std::shared_ptr<SpeechRecognitionRequest> current() const
-    {
-        const std::lock_guard guard(lock);
-        return currentRequest;
-    }
-
-    void setCurrent(std::shared_ptr<SpeechRecognitionRequest> request)
-    {
-        const std::lock_guard guard(lock);
-        currentRequest = std::move(request);
-    }
-
-private:
-    mutable std::mutex lock;
-    std::shared_ptr<SpeechRecognitionRequest> currentRequest;
-};
-
-VoiceDictationServices VoiceDictationServices::standard(const QLocale& locale)
-{
-    return {
-        std::make_shared<VoiceEngineModule::DeferredAudioCapture>(),
-        std::make_shared<SystemMicrophoneAuthorizer>(),
-        std::make_shared<SystemSpeechAuthorizer>(),
-        systemSpeechRecognizer(locale),
-        &WhisperOfflineManager::shared(),
-        &steadySeconds,
-        std::make_shared<TimerDictationTicker>(),
-    };
-}
-
-VoiceDictationEngine::VoiceDictationEngine(const QLocale& locale, QObject* parent)
-    : VoiceDictationEngine(VoiceDictationServices::standard(locale), parent)
-{
 }
 
 VoiceDictationEngine::VoiceDictationEngine(VoiceDictationServices services, QObject* parent)
     : QObject(parent)
     , contextualStrings(VoiceLexicon::screenplayTerms())
     , services(std::move(services))
-    , requestBox(std::make_shared<RequestBox>())
-    , pcmAccumulator(std::make_shared<PCM16kAccumulator>())
+    , permissions(this->services.microphone, this->services.speech)
+    , systemRecognition(std::make_shared<SystemRecognitionTask>(this->services.recognizer))
+    , offlinePasses(this->services.offline)
 {
+    connect(&permissions, &DictationPermissions::answered, this, &VoiceDictationEngine::finishPermission);
+    connect(&offlinePasses, &OfflineTranscriptionPasses::transcribed, this, &VoiceDictationEngine::applyOfflineResult);
     if (this->services.offline) {
         connect(this->services.offline, &WhisperOfflineManager::stateChanged, this,
             &VoiceDictationEngine::offlineModelChanged);
@@ -96,10 +48,8 @@ VoiceDictationEngine::VoiceDictationEngine(VoiceDictationServices services, QObj
 VoiceDictationEngine::~VoiceDictationEngine()
 {
     services.ticker->stop();
-    if (whisperTask)
-        whisperTask->cancel();
-    if (task)
-        task->cancel();
+    offlinePasses.cancel();
+    systemRecognition->cancel();
     if (isTapInstalled)
         services.capture->stop();
 }
@@ -109,19 +59,7 @@ void VoiceDictationEngine::setState(const State& state)
     if (state == currentState)
         return;
     currentState = state;
-    if (onStateChange)
-        onStateChange(currentState);
-}
-
-void VoiceDictationEngine::onMainThread(std::function<void()> step)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [engine = QPointer<VoiceDictationEngine>(this), step = std::move(step)] {
-            if (engine)
-                step();
-        },
-        Qt::QueuedConnection);
+    emit onStateChange(currentState);
 }
 
 // Permissions
@@ -176,59 +114,7 @@ void VoiceDictationEngine::requestPermissions()
     isUsingWhisper = services.offline->selectedEngineKind() == VoiceEngineKind::whisperOffline
         && services.offline->isModelReady();
     setState(State::requestingPermission());
-    const quint64 request = ++permissionRequest;
-
-    switch (services.microphone->status()) {
-    case MicrophoneAuthorization::restricted:
-    case MicrophoneAuthorization::denied:
-        setState(State::error(microphoneDeniedMessage));
-        return;
-    case MicrophoneAuthorization::notDetermined:
-        services.microphone->requestAccess([this, request](bool isGranted) {
-            onMainThread([this, request, isGranted] {
-                if (isGranted)
-                    continueWithSpeechAuthorization(request);
-                else
-                    finishPermission(request, false, microphoneDeniedMessage);
-            });
-        });
-        return;
-    case MicrophoneAuthorization::authorized:
-        continueWithSpeechAuthorization(request);
-        return;
-    case MicrophoneAuthorization::unknown:
-        break;
-    }
-    setState(State::error(u"无法访问麦克风"_s));
-}
-
-void VoiceDictationEngine::continueWithSpeechAuthorization(quint64 request)
-{
-    if (isUsingWhisper) {
-        onMainThread([this, request] { finishPermission(request, true, {}); });
-        return;
-    }
-    services.speech->requestAuthorization([this, request](SpeechAuthorization authorization) {
-        onMainThread([this, request, authorization] {
-            switch (authorization) {
-            case SpeechAuthorization::authorized:
-                finishPermission(request, true, {});
-                return;
-            case SpeechAuthorization::notDetermined:
-                finishPermission(request, false, u"尚未获得语音识别授权"_s);
-                return;
-            case SpeechAuthorization::denied:
-                finishPermission(request, false, u"请在「系统设置 → 隐私与安全性 → 语音识别」中允许诺维澜笺"_s);
-                return;
-            case SpeechAuthorization::restricted:
-                finishPermission(request, false, u"此设备限制了系统语音识别"_s);
-                return;
-            case SpeechAuthorization::unknown:
-                break;
-            }
-            finishPermission(request, false, u"无法获取语音识别授权"_s);
-        });
-    });
+    permissions.request(++permissionRequest, !isUsingWhisper);
 }
 
 void VoiceDictationEngine::finishPermission(quint64 request, bool isGranted, const QString& message)
@@ -259,18 +145,17 @@ void VoiceDictationEngine::beginListening()
         services.capture->stop();
         isTapInstalled = false;
     }
-    pcmAccumulator->reset();
+    offlinePasses.reset();
 
     const quint64 run = ++captureRun;
     const std::optional<QString> failure = services.capture->start(framesPerBuffer,
-        [this, run, usesWhisper = isUsingWhisper, accumulator = pcmAccumulator, box = requestBox](
-            const AudioBuffer& buffer) {
-            if (usesWhisper) {
+        [this, run, usesWhisper = isUsingWhisper, accumulator = offlinePasses.accumulator(),
+            recognition = systemRecognition](const AudioBuffer& buffer) {
+            if (usesWhisper)
                 accumulator->append(buffer);
-            } else if (const std::shared_ptr<SpeechRecognitionRequest> current = box->current()) {
-                current->appendAudio(buffer);
-            }
-            onMainThread([this, run, level = audioLevel(buffer)] { updateAudioLevel(run, level); });
+            else
+                recognition->feed(buffer);
+            runOnMainThread(this, [this, run, level = audioLevel(buffer)] { updateAudioLevel(run, level); });
         });
     isTapInstalled = true;
     if (failure) {
@@ -281,9 +166,6 @@ void VoiceDictationEngine::beginListening()
 
     latestTranscript.clear();
     lastTranscriptTimestamp = 0;
-    whisperHasSpeech = false;
-    lastSpeechTimestamp = 0;
-    lastWhisperPartialTimestamp = 0;
     setState(State::listening());
     services.ticker->stop();
     services.ticker->start(tickInterval, [this] { silenceTick(); });
@@ -312,15 +194,26 @@ void VoiceDictationEngine::updateAudioLevel(quint64 run, float level)
         return;
     latestAudioLevel = level;
     const double time = now();
-    if (isUsingWhisper && level >= speechLevel) {
-        whisperHasSpeech = true;
-        lastSpeechTimestamp = time;
-    }
+    if (isUsingWhisper)
+        offlinePasses.hearLevel(level, time);
     if (time - lastLevelTimestamp >= meterInterval) {
         lastLevelTimestamp = time;
-        if (onAudioLevel)
-            onAudioLevel(level);
+        emit onAudioLevel(level);
     }
+}
+
+void VoiceDictationEngine::silenceTick()
+{
+    if (!isListening())
+        return;
+    if (isUsingWhisper) {
+        offlinePasses.drive(now(), segmentGeneration);
+        return;
+    }
+    if (latestTranscript.isEmpty() || lastTranscriptTimestamp <= 0)
+        return;
+    if (now() - lastTranscriptTimestamp >= systemSilence && latestAudioLevel < systemSilenceLevel)
+        finishPhrase(latestTranscript);
 }
 
 // System path
@@ -329,29 +222,13 @@ void VoiceDictationEngine::startRecognitionTask()
 {
     if (!services.recognizer)
         return;
-    endRecognitionTask();
-
     const quint64 generation = ++segmentGeneration;
-    request = services.recognizer->makeRequest(contextualStrings,
-        prefersOnDevice && services.recognizer->supportsOnDeviceRecognition());
-    requestBox->setCurrent(request);
-    task = services.recognizer->startTask(request,
+    systemRecognition->start(contextualStrings,
         [this, generation](std::optional<SpeechRecognitionResult> result, std::optional<SpeechRecognitionError> error) {
-            onMainThread([this, generation, result = std::move(result), error = std::move(error)] {
+            runOnMainThread(this, [this, generation, result = std::move(result), error = std::move(error)] {
                 handleRecognitionResult(generation, result, error);
             });
         });
-}
-
-void VoiceDictationEngine::endRecognitionTask()
-{
-    requestBox->setCurrent(nullptr);
-    if (request)
-        request->endAudio();
-    if (task)
-        task->cancel();
-    request.reset();
-    task.reset();
 }
 
 void VoiceDictationEngine::handleRecognitionResult(quint64 generation,
@@ -371,11 +248,11 @@ void VoiceDictationEngine::handleRecognitionResult(quint64 generation,
             ++segmentGeneration;
             latestTranscript.clear();
             lastTranscriptTimestamp = 0;
-            deliverFinal(text);
+            emit onFinalResult(text);
             if (isListening())
                 startRecognitionTask();
-        } else if (onPartialResult) {
-            onPartialResult(text);
+        } else {
+            emit onPartialResult(text);
         }
         return;
     }
@@ -387,12 +264,7 @@ void VoiceDictationEngine::handleRecognitionResult(quint64 generation,
         finishPhrase(latestTranscript);
         return;
     }
-    if (error->code == noSpeechErrorCode) {
-        startRecognitionTask();
-        return;
-    }
-    if (prefersOnDevice && services.recognizer->supportsOnDeviceRecognition()) {
-        prefersOnDevice = false;
+    if (error->code == noSpeechErrorCode || systemRecognition->leaveDevice()) {
         startRecognitionTask();
         return;
     }
@@ -413,84 +285,23 @@ void VoiceDictationEngine::finishPhrase(const QString& transcript)
     ++segmentGeneration;
     latestTranscript.clear();
     lastTranscriptTimestamp = 0;
-    deliverFinal(text);
+    emit onFinalResult(text);
     if (isListening())
         startRecognitionTask();
 }
 
-void VoiceDictationEngine::deliverFinal(const QString& text)
-{
-    if (onFinalResult)
-        onFinalResult(text);
-}
-
-void VoiceDictationEngine::silenceTick()
-{
-    if (!isListening())
-        return;
-    if (isUsingWhisper) {
-        driveOfflinePasses();
-        return;
-    }
-    if (latestTranscript.isEmpty() || lastTranscriptTimestamp <= 0)
-        return;
-    if (now() - lastTranscriptTimestamp >= systemSilence && latestAudioLevel < systemSilenceLevel)
-        finishPhrase(latestTranscript);
-}
-
 // Offline path
 
-void VoiceDictationEngine::driveOfflinePasses()
+void VoiceDictationEngine::applyOfflineResult(quint64 generation, bool isFinal, const QString& text)
 {
-    if (!whisperHasSpeech || isWhisperPassRunning)
-        return;
-    const double time = now();
-    if (time - lastSpeechTimestamp >= offlineSilence) {
-        std::vector<float> samples = pcmAccumulator->drainSamples();
-        whisperHasSpeech = false;
-        lastWhisperPartialTimestamp = 0;
-        if (samples.size() >= minimumFinalSamples)
-            startOfflinePass(std::move(samples), true);
-        return;
-    }
-    if (time - lastWhisperPartialTimestamp >= partialInterval) {
-        std::vector<float> samples = pcmAccumulator->snapshot();
-        if (samples.size() < minimumPartialSamples)
-            return;
-        lastWhisperPartialTimestamp = time;
-        startOfflinePass(std::move(samples), false);
-    }
-}
-
-void VoiceDictationEngine::startOfflinePass(std::vector<float> samples, bool isFinal)
-{
-    const quint64 pass = ++whisperPass;
-    const quint64 generation = segmentGeneration;
-    isWhisperPassRunning = true;
-    whisperTask = services.offline->transcribe(std::move(samples), isFinal, this,
-        [this, pass, generation, isFinal](const std::optional<QString>& text) {
-            applyOfflineResult(pass, generation, isFinal, text);
-        });
-}
-
-void VoiceDictationEngine::applyOfflineResult(quint64 pass, quint64 generation, bool isFinal,
-    const std::optional<QString>& text)
-{
-    // Only the running pass frees the way for the next one: a pass cancelled with its segment may end
-    // while a newer one runs.
-    if (pass == whisperPass) {
-        isWhisperPassRunning = false;
-        whisperTask.reset();
-    }
-    if (!isListening() || generation != segmentGeneration || !text || text->isEmpty())
+    if (!isListening() || generation != segmentGeneration)
         return;
     if (isFinal) {
         latestTranscript.clear();
-        deliverFinal(*text);
+        emit onFinalResult(text);
     } else {
-        latestTranscript = *text;
-        if (onPartialResult)
-            onPartialResult(*text);
+        latestTranscript = text;
+        emit onPartialResult(text);
     }
 }
 
@@ -499,34 +310,28 @@ void VoiceDictationEngine::applyOfflineResult(quint64 pass, quint64 generation, 
 void VoiceDictationEngine::finishSegment(bool emitFinal)
 {
     ++segmentGeneration;
-    if (whisperTask)
-        whisperTask->cancel();
-    whisperTask.reset();
-    isWhisperPassRunning = false;
-    whisperHasSpeech = false;
-    pcmAccumulator->reset();
+    offlinePasses.cancel();
 
     const QString pending = latestTranscript;
     latestTranscript.clear();
     lastTranscriptTimestamp = 0;
 
-    endRecognitionTask();
+    systemRecognition->end();
 
     if (emitFinal && !pending.isEmpty())
-        deliverFinal(VoiceLexicon::punctuateChinese(pending, true));
+        emit onFinalResult(VoiceLexicon::punctuateChinese(pending, true));
 }
 
 void VoiceDictationEngine::stopAudio()
 {
     services.ticker->stop();
     latestAudioLevel = 0;
-    requestBox->setCurrent(nullptr);
+    systemRecognition->detachAudio();
     if (isTapInstalled) {
         services.capture->stop();
         isTapInstalled = false;
     }
-    if (onAudioLevel)
-        onAudioLevel(0);
+    emit onAudioLevel(0);
 }
 
 void VoiceDictationEngine::restartSegment()
@@ -536,10 +341,7 @@ void VoiceDictationEngine::restartSegment()
     finishSegment(false);
     latestTranscript.clear();
     lastTranscriptTimestamp = 0;
-    whisperHasSpeech = false;
-    lastSpeechTimestamp = 0;
-    lastWhisperPartialTimestamp = 0;
-    pcmAccumulator->reset();
+    offlinePasses.reset();
     if (!isUsingWhisper)
         startRecognitionTask();
 }

@@ -1,41 +1,19 @@
 #pragma once
 
-#include "Norvelia/Platform/AudioCapture.h"
-#include "Norvelia/Platform/SpeechRecognizer.h"
-#include "Norvelia/Platform/VoicePermissions.h"
-#include "Norvelia/Voice/DictationTiming.h"
+#include "Norvelia/Voice/DictationPermissions.h"
+#include "Norvelia/Voice/OfflineTranscriptionPasses.h"
+#include "Norvelia/Voice/VoiceDictationServices.h"
 
-#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace Norvelia {
 
-class OfflineTranscription;
-class PCM16kAccumulator;
-class WhisperOfflineManager;
-
-// What a dictation engine works with. standard() gives the program's own: capture through Qt Multimedia (in
-// the voice engine's module, loaded when capture is first asked for), Linux's authorizers (which allow
-// everything), its system recognizer (which is never available), the shared offline model manager, the
-// steady clock and a timer. Tests give fakes and drive time themselves.
-struct VoiceDictationServices {
-    std::shared_ptr<AudioCapture> capture;
-    std::shared_ptr<MicrophoneAuthorizer> microphone;
-    std::shared_ptr<SpeechAuthorizer> speech;
-    // None: there is no system recognizer at all.
-    std::shared_ptr<SpeechRecognizer> recognizer;
-    WhisperOfflineManager* offline = nullptr;
-    DictationClock clock;
-    std::shared_ptr<DictationTicker> ticker;
-
-    static VoiceDictationServices standard(const QLocale& locale);
-};
+class SystemRecognitionTask;
 
 // Live dictation for one editor window: captures the microphone and turns speech into text with the system
 // recognizer or, offline, with the Whisper model of WhisperOfflineManager. It reports its state (with where
@@ -91,23 +69,15 @@ public:
     // Frames of each captured buffer.
     static constexpr int framesPerBuffer = 1024;
 
-    // The engine for the locale's system recognizer, with the program's services.
-    explicit VoiceDictationEngine(const QLocale& locale, QObject* parent = nullptr);
     explicit VoiceDictationEngine(VoiceDictationServices services, QObject* parent = nullptr);
     // Stops capture, so no buffer arrives after the engine is gone.
     ~VoiceDictationEngine() override;
-
-    // Called on the main thread; any may be left empty.
-    std::function<void(const State&)> onStateChange;
-    std::function<void(const QString&)> onPartialResult;
-    std::function<void(const QString&)> onFinalResult;
-    std::function<void(float level)> onAudioLevel;
 
     // The hint words for the next system recognition request; the owner sets them.
     QStringList contextualStrings;
 
     const State& state() const { return currentState; }
-    // Calls onStateChange when the state differs from the current one.
+    // Emits onStateChange when the state differs from the current one.
     void setState(const State& state);
 
     // Begins dictation: the permissions, then listening. With the offline engine chosen and its model not
@@ -129,9 +99,14 @@ public:
     // limited to 0 to 1.
     static float audioLevel(const AudioBuffer& buffer);
 
-private:
-    class RequestBox;
+signals:
+    // All on the main thread.
+    void onStateChange(const VoiceDictationEngine::State& state);
+    void onPartialResult(const QString& text);
+    void onFinalResult(const QString& text);
+    void onAudioLevel(float level);
 
+private:
     double now() const { return services.clock(); }
     bool isListening() const { return currentState.kind == State::Kind::listening; }
     // The state that stands for the chosen offline model while it is not ready; none when it is ready or
@@ -139,31 +114,24 @@ private:
     std::optional<State> offlineModelState() const;
     void offlineModelChanged();
     void requestPermissions();
-    void continueWithSpeechAuthorization(quint64 request);
     void finishPermission(quint64 request, bool isGranted, const QString& message);
     void beginListening();
     void startRecognitionTask();
-    // Detaches the request from capture, ends its audio and cancels its task.
-    void endRecognitionTask();
     void updateAudioLevel(quint64 run, float level);
     void silenceTick();
-    void driveOfflinePasses();
-    void startOfflinePass(std::vector<float> samples, bool isFinal);
-    void applyOfflineResult(quint64 pass, quint64 generation, bool isFinal, const std::optional<QString>& text);
+    void applyOfflineResult(quint64 generation, bool isFinal, const QString& text);
     void handleRecognitionResult(quint64 generation, const std::optional<SpeechRecognitionResult>& result,
         const std::optional<SpeechRecognitionError>& error);
     void finishPhrase(const QString& text);
-    void deliverFinal(const QString& text);
-    // Runs `step` on the main thread later, unless the engine is gone by then; callable from any thread.
-    void onMainThread(std::function<void()> step);
 
     VoiceDictationServices services;
     State currentState;
-    const std::shared_ptr<RequestBox> requestBox;
-    const std::shared_ptr<PCM16kAccumulator> pcmAccumulator;
+    DictationPermissions permissions;
+    const std::shared_ptr<SystemRecognitionTask> systemRecognition;
+    // The offline path: chosen at start for the whole run.
+    OfflineTranscriptionPasses offlinePasses;
+    bool isUsingWhisper = false;
 
-    std::shared_ptr<SpeechRecognitionRequest> request;
-    std::shared_ptr<SpeechRecognitionTask> task;
     bool isTapInstalled = false;
     quint64 segmentGeneration = 0;
     int consecutiveErrors = 0;
@@ -171,16 +139,6 @@ private:
     QString latestTranscript;
     double lastTranscriptTimestamp = 0;
     float latestAudioLevel = 0;
-    bool prefersOnDevice = true;
-
-    // The offline path: chosen at start for the whole run.
-    bool isUsingWhisper = false;
-    bool whisperHasSpeech = false;
-    double lastSpeechTimestamp = 0;
-    double lastWhisperPartialTimestamp = 0;
-    bool isWhisperPassRunning = false;
-    std::shared_ptr<OfflineTranscription> whisperTask;
-    quint64 whisperPass = 0;
 
     // The start whose permission answer may still begin listening, and the capture run whose levels count.
     quint64 permissionRequest = 0;

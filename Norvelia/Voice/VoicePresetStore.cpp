@@ -1,19 +1,8 @@
 #include "Norvelia/Voice/VoicePresetStore.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
 using namespace Kestrine;
 
 namespace Norvelia {
-
-VoicePresetStore& VoicePresetStore::shared()
-{
-    static QPointer<VoicePresetStore> store;
-    if (!store)
-        store = new VoicePresetStore(Settings(), QCoreApplication::instance());
-    return *store;
-}
 
 VoicePresetStore::VoicePresetStore(Settings settings, QObject* parent)
     : QObject(parent)

@@ -81,13 +81,10 @@ int indexOfKind(VoiceSlotKind kind)
 }
 
 VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> storedSlots, QStringList knownCharacters,
-    std::function<void(const VoicePreset&)> onSave, std::function<void()> onClose, WhisperOfflineManager* manager,
-    QWidget* parent)
+    WhisperOfflineManager& manager, QWidget* parent)
     : QWidget(parent)
     , voiceSlots(std::move(storedSlots))
     , knownCharacters(std::move(knownCharacters))
-    , onSave(std::move(onSave))
-    , onClose(std::move(onClose))
 {
     setObjectName(u"voiceSlotConfig"_s);
     setFixedWidth(panelWidth);
@@ -103,8 +100,7 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
     hint->setWordWrap(true);
     main->addWidget(hint);
 
-    engine = new VoiceEngineCard(manager ? *manager : WhisperOfflineManager::shared(),
-        systemSpeechRecognizer(QLocale()), this);
+    engine = new VoiceEngineCard(manager, systemSpeechRecognizer(QLocale()), this);
     main->addWidget(engine);
 
     main->addWidget(makeLabel(u"底部快捷槽位"_s, 11.5, QFont::DemiBold, AdaptivePalette::secondaryInkColor(), this));
@@ -377,10 +373,8 @@ void VoiceSlotConfigViewController::commitAndClose()
 {
     // Text still being composed in an input method belongs to the field it is typed in.
     QGuiApplication::inputMethod()->commit();
-    if (onSave)
-        onSave(VoicePreset {collectRows()});
-    if (onClose)
-        onClose();
+    emit onSave(VoicePreset {collectRows()});
+    emit onClose();
 }
 
 bool VoiceSlotConfigViewController::event(QEvent* event)

@@ -7,8 +7,6 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
-
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
@@ -25,12 +23,14 @@ class WhisperOfflineManager;
 // The slot configuration panel that the voice bar's configuration button opens: the speech engine (which
 // takes effect at once) and the voice slots of the bar, each row a slot's avatar, key, kind and character
 // name. Slots can be added, removed, reset to the built-in set and filled with the script's character
-// names. Nothing of the slots is stored until "确认" hands them to onSave as a new preset; every action
+// names. Nothing of the slots is stored until "确认" hands them through onSave as a new preset; every action
 // that changes the list first reads the rows back, so typed edits survive it. The panel is as tall as what
 // it shows: the engine card grows and shrinks with the engine chosen, and the rows take the room they need,
 // so no row hides behind the scroll bar and no gap opens below them until there are more rows than the
 // built-in set.
 class VoiceSlotConfigViewController : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int panelWidth = 448;
     // The rows shown whole before the list scrolls: the built-in set.
@@ -49,10 +49,9 @@ public:
     };
 
     // `storedSlots` are the stored preset's slots (not resolved for the script); `knownCharacters` the
-    // script's character names. The engine card works on `manager` (the program's by default).
+    // script's character names. The engine card works on `manager`.
     VoiceSlotConfigViewController(QList<Kestrine::VoiceSlot> storedSlots, QStringList knownCharacters,
-        std::function<void(const Kestrine::VoicePreset&)> onSave, std::function<void()> onClose,
-        WhisperOfflineManager* manager = nullptr, QWidget* parent = nullptr);
+        WhisperOfflineManager& manager, QWidget* parent = nullptr);
 
     // The working copy as last read back or rebuilt.
     const QList<Kestrine::VoiceSlot>& workingSlots() const { return voiceSlots; }
@@ -76,6 +75,11 @@ public:
     void resetDefaults();
     void commitAndClose();
 
+signals:
+    // "确认": the edited slots as a new preset, to be stored; then the panel asks to be closed.
+    void onSave(const Kestrine::VoicePreset& preset);
+    void onClose();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,8 +93,6 @@ private:
 
     QList<Kestrine::VoiceSlot> voiceSlots;
     const QStringList knownCharacters;
-    const std::function<void(const Kestrine::VoicePreset&)> onSave;
-    const std::function<void()> onClose;
     VoiceEngineCard* engine = nullptr;
     QScrollArea* rowsScroll = nullptr;
     QWidget* rowsView = nullptr;

@@ -94,14 +94,14 @@ void VoiceWritingBar::buildControls()
     micButton->setObjectName(u"voice.micToggle"_s);
     installFixedHint(micButton, {u"开启语音写作"_s, u"实时语音口述场景、动作与角色台词"_s,
                                  shortcutText(QKeySequence(Qt::CTRL | Qt::Key_R)), true});
-    connect(micButton, &QAbstractButton::clicked, this, &VoiceWritingBar::micClicked);
+    connect(micButton, &QAbstractButton::clicked, this, &VoiceWritingBar::onToggleVoice);
 
     statusDot = new StatusDotView(card);
     statusDot->setObjectName(u"voice.statusDot"_s);
 
     meter = new VoiceWaveformView(card);
     meter->setObjectName(u"voice.meter"_s);
-    connect(meter, &VoiceWaveformView::clicked, this, &VoiceWritingBar::pauseClicked);
+    connect(meter, &VoiceWaveformView::clicked, this, &VoiceWritingBar::onTogglePause);
     installHoverHint(meter, [bar = QPointer(this)]() -> std::optional<HoverHint::Spec> {
         if (!bar)
             return std::nullopt;
@@ -128,7 +128,7 @@ void VoiceWritingBar::buildControls()
     downloadButton->setCursor(Qt::PointingHandCursor);
     installFixedHint(downloadButton,
         {u"下载离线模型"_s, u"下载至本机并校验，完成后自动开始听写"_s, {}, true});
-    connect(downloadButton, &QAbstractButton::clicked, this, &VoiceWritingBar::downloadClicked);
+    connect(downloadButton, &QAbstractButton::clicked, this, &VoiceWritingBar::onDownloadModel);
 
     leftDivider = makeDivider(card);
     rightDivider = makeDivider(card);
@@ -142,13 +142,13 @@ void VoiceWritingBar::buildControls()
     configButton->setObjectName(u"voice.config"_s);
     installFixedHint(configButton, {u"预设角色与头像"_s, u"自定义角色名称、上传头像与语音单键"_s,
                                     shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Comma)), true});
-    connect(configButton, &QAbstractButton::clicked, this, &VoiceWritingBar::openConfigClicked);
+    connect(configButton, &QAbstractButton::clicked, this, [this] { emit onOpenConfig(configButton); });
 
     exitButton = new VoiceSymbolButton(VoiceSymbol::cross, u"退出语音写作"_s, 24, card);
     exitButton->setObjectName(u"voice.exit"_s);
     installFixedHint(exitButton, {u"退出语音写作"_s, u"结束实时听写并回到键盘输入"_s,
                                   shortcutText(QKeySequence(Qt::Key_Escape)), true});
-    connect(exitButton, &QAbstractButton::clicked, this, &VoiceWritingBar::exitClicked);
+    connect(exitButton, &QAbstractButton::clicked, this, &VoiceWritingBar::onExitVoice);
 
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 0, 10, 0);
@@ -204,23 +204,11 @@ void VoiceWritingBar::setSlots(const QList<VoiceSlot>& voiceSlots, const std::op
         const VoiceSlot& slot = voiceSlots[position];
         auto* tile = new AvatarSlotView(slot, fallbackIndices[position], voiceMode, slotsRow);
         tile->setActive(activeId && slot.id() == *activeId);
-        const QPointer<VoiceWritingBar> bar(this);
-        tile->onTap = [bar, slot] {
-            if (bar && bar->onSelectSlot)
-                bar->onSelectSlot(slot);
-        };
-        tile->onUploadAvatar = [bar, id = slot.id()](const QByteArray& imageData) {
-            if (bar && bar->onUploadAvatar)
-                bar->onUploadAvatar(id, imageData);
-        };
-        tile->onCycleTone = [bar, id = slot.id()] {
-            if (bar && bar->onCycleAvatarTone)
-                bar->onCycleAvatarTone(id);
-        };
-        tile->onClearAvatar = [bar, id = slot.id()] {
-            if (bar && bar->onClearAvatar)
-                bar->onClearAvatar(id);
-        };
+        connect(tile, &AvatarSlotView::onTap, this, [this, slot] { emit onSelectSlot(slot); });
+        connect(tile, &AvatarSlotView::onUploadAvatar, this,
+            [this, id = slot.id()](const QByteArray& imageData) { emit onUploadAvatar(id, imageData); });
+        connect(tile, &AvatarSlotView::onCycleTone, this, [this, id = slot.id()] { emit onCycleAvatarTone(id); });
+        connect(tile, &AvatarSlotView::onClearAvatar, this, [this, id = slot.id()] { emit onClearAvatar(id); });
         slotsStack->addWidget(tile, 0, Qt::AlignVCenter);
         tile->show();
         slotItems.append({slot, tile});
@@ -308,36 +296,6 @@ void VoiceWritingBar::paintEvent(QPaintEvent* event)
             FloatingVoiceCard::cornerRadius + spread, FloatingVoiceCard::cornerRadius + spread);
         painter.fillPath(shadow, QColor(0, 0, 0, int(255 * 0.11 / rings * (1.0 - qreal(ring - 1) / rings))));
     }
-}
-
-void VoiceWritingBar::micClicked()
-{
-    if (onToggleVoice)
-        onToggleVoice();
-}
-
-void VoiceWritingBar::pauseClicked()
-{
-    if (onTogglePause)
-        onTogglePause();
-}
-
-void VoiceWritingBar::openConfigClicked()
-{
-    if (onOpenConfig)
-        onOpenConfig(configButton);
-}
-
-void VoiceWritingBar::exitClicked()
-{
-    if (onExitVoice)
-        onExitVoice();
-}
-
-void VoiceWritingBar::downloadClicked()
-{
-    if (onDownloadModel)
-        onDownloadModel();
 }
 
 }

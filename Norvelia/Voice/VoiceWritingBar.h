@@ -9,7 +9,6 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -30,7 +29,7 @@ class VoiceWaveformView;
 // writing, the exit button; while the chosen offline model is missing, a download button follows the state
 // text. The bar keeps no preset and starts nothing: the window pushes slots, the
 // engine's state, the voice-mode flag and the audio levels into it and hears the author's clicks through
-// the callbacks.
+// its signals.
 // Avatar changes made from a tile are only reported; the window stores them and pushes the slots again.
 class VoiceWritingBar : public QWidget {
     Q_OBJECT
@@ -39,25 +38,6 @@ public:
     static constexpr int barHeight = 68;
 
     explicit VoiceWritingBar(QWidget* parent = nullptr);
-
-    // A slot tile was clicked; the slot as last given to setSlots.
-    std::function<void(const Kestrine::VoiceSlot& slot)> onSelectSlot;
-    // The microphone button was clicked.
-    std::function<void()> onToggleVoice;
-    // The level meter was clicked.
-    std::function<void()> onTogglePause;
-    // The configuration button was clicked; the button is the anchor for the configuration popover.
-    std::function<void(QWidget* anchor)> onOpenConfig;
-    // A new avatar picture (a square JPEG thumbnail) was chosen from a tile's menu.
-    std::function<void(const QUuid& slotId, const QByteArray& imageData)> onUploadAvatar;
-    // "切换预置头像色调" was chosen from a tile's menu.
-    std::function<void(const QUuid& slotId)> onCycleAvatarTone;
-    // "清除自定义头像" was chosen from a tile's menu.
-    std::function<void(const QUuid& slotId)> onClearAvatar;
-    // The exit button was clicked.
-    std::function<void()> onExitVoice;
-    // The download button of a missing offline model was clicked.
-    std::function<void()> onDownloadModel;
 
     // Shows the engine's state: idle and paused look the same, an error or the offline model's state shows
     // its message.
@@ -92,16 +72,31 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // A slot tile was clicked; the slot as last given to setSlots.
+    void onSelectSlot(const Kestrine::VoiceSlot& slot);
+    // The microphone button was clicked.
+    void onToggleVoice();
+    // The level meter was clicked.
+    void onTogglePause();
+    // The configuration button was clicked; the button is the anchor for the configuration popover.
+    void onOpenConfig(QWidget* anchor);
+    // A new avatar picture (a square JPEG thumbnail) was chosen from a tile's menu.
+    void onUploadAvatar(const QUuid& slotId, const QByteArray& imageData);
+    // "切换预置头像色调" was chosen from a tile's menu.
+    void onCycleAvatarTone(const QUuid& slotId);
+    // "清除自定义头像" was chosen from a tile's menu.
+    void onClearAvatar(const QUuid& slotId);
+    // The exit button was clicked.
+    void onExitVoice();
+    // The download button of a missing offline model was clicked.
+    void onDownloadModel();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildControls();
-    void micClicked();
-    void pauseClicked();
-    void openConfigClicked();
-    void exitClicked();
-    void downloadClicked();
 
     FloatingVoiceCard* card = nullptr;
     VoiceSymbolButton* micButton = nullptr;

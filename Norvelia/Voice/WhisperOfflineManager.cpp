@@ -8,7 +8,6 @@
 #include "Norvelia/Voice/WhisperModelDownload.h"
 #include "Norvelia/Voice/WhisperModelError.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
@@ -36,14 +35,6 @@ QString standardWhisperModelsFolder()
     if (data.isEmpty())
         return PrivateFolder::location() + u"/WhisperModels"_s;
     return data + u"/Norvelia/WhisperModels"_s;
-}
-
-WhisperOfflineManager& WhisperOfflineManager::shared()
-{
-    static QPointer<WhisperOfflineManager> manager;
-    if (!manager)
-        manager = new WhisperOfflineManager({}, QCoreApplication::instance());
-    return *manager;
 }
 
 WhisperOfflineManager::WhisperOfflineManager(WhisperOfflineServices services, QObject* parent)

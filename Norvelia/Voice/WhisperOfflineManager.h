@@ -55,9 +55,9 @@ private:
     std::atomic_bool isCancelledFlag = false;
 };
 
-// The offline Whisper engine of the whole program: the engine kind and model tier the author chose, the
-// model of that tier (downloaded on request into the models folder, checked, loaded once for every window),
-// its status for display, and transcription of 16 kHz audio. Loading and transcribing run one at a time on
+// The offline Whisper engine of the whole program, made once and handed to what uses it: the engine kind and
+// model tier the author chose, the model of that tier (downloaded on request into the models folder,
+// checked, loaded once for every window), its status for display, and transcription of 16 kHz audio. Loading and transcribing run one at a time on
 // a worker thread of their own; everything else, and every result, on the main thread.
 //
 // On a processor that cannot run whisper.cpp nothing is downloaded or loaded: the status says so instead.
@@ -72,9 +72,6 @@ public:
 
     // Fewer samples (0.25 s) are never transcribed.
     static constexpr std::size_t minimumSamples = 4000;
-
-    // The program's manager, made on first use and owned by the application object.
-    static WhisperOfflineManager& shared();
 
     // Reads the settings and, when the selected tier has a remembered folder, starts loading its model.
     explicit WhisperOfflineManager(WhisperOfflineServices services = {}, QObject* parent = nullptr);

@@ -57,10 +57,13 @@ protected:
             hasNoRecognizer ? nullptr : (systemRecognizer ? systemRecognizer : recognizer), manager.get(),
             clock.clock(), ticker};
         engine = std::make_unique<VoiceDictationEngine>(services);
-        engine->onStateChange = [this](const State& state) { states.push_back(state); };
-        engine->onPartialResult = [this](const QString& text) { partials.append(text); };
-        engine->onFinalResult = [this](const QString& text) { finals.append(text); };
-        engine->onAudioLevel = [this](float level) { levels.push_back(level); };
+        QObject::connect(engine.get(), &VoiceDictationEngine::onStateChange,
+            [this](const State& state) { states.push_back(state); });
+        QObject::connect(engine.get(), &VoiceDictationEngine::onPartialResult,
+            [this](const QString& text) { partials.append(text); });
+        QObject::connect(engine.get(), &VoiceDictationEngine::onFinalResult,
+            [this](const QString& text) { finals.append(text); });
+        QObject::connect(engine.get(), &VoiceDictationEngine::onAudioLevel, [this](float level) { levels.push_back(level); });
     }
 
     // The offline engine chosen and its model loaded (a scripted recognizer).
@@ -312,10 +315,10 @@ TEST_F(DictationEngineTest, AModelAtHandShowsHowFarItsCheckHasComeInTheBarThenIt
     bar.setVoiceMode(true);
     bar.show();
     QStringList shown;
-    engine->onStateChange = [&](const State& state) {
+    QObject::connect(engine.get(), &VoiceDictationEngine::onStateChange, &bar, [&](const State& state) {
         bar.updateState(state);
         shown.append(bar.findChild<QLabel*>(u"voice.status"_s)->text());
-    };
+    });
     engine->start();
 
     const State begun = State::waitingForModel(u"正在校验离线模型 0%…"_s);

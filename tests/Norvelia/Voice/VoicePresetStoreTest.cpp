@@ -161,11 +161,9 @@ TEST_F(VoicePresetStoreTest, TheLargestAndSmallestTonesSurviveTheSettings)
     EXPECT_EQ(loaded.voiceSlots[1].resolvedTone(2), AvatarTone::terracotta);
 }
 
-TEST(VoicePresetStoreShared, TheSharedStoreUsesTheStandardSettings)
+TEST(VoicePresetStoreStandard, AStoreWithoutSettingsOfItsOwnUsesTheStandardSettings)
 {
-    VoicePresetStore& store = VoicePresetStore::shared();
-    EXPECT_EQ(&store, &VoicePresetStore::shared());
-    EXPECT_EQ(store.parent(), QCoreApplication::instance());
+    VoicePresetStore store;
 
     const VoicePreset preset = authorPreset();
     store.savePreset(preset);

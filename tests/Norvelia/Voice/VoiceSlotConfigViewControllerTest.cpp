@@ -62,12 +62,12 @@ protected:
 
     std::unique_ptr<VoiceSlotConfigViewController> makePanel(QList<VoiceSlot> voiceSlots, QStringList known = {})
     {
-        auto panel = std::make_unique<VoiceSlotConfigViewController>(std::move(voiceSlots), std::move(known),
-            [this](const VoicePreset& preset) {
-                heard << u"save"_s;
-                saved = preset;
-            },
-            [this] { heard << u"close"_s; }, manager.get());
+        auto panel = std::make_unique<VoiceSlotConfigViewController>(std::move(voiceSlots), std::move(known), *manager);
+        QObject::connect(panel.get(), &VoiceSlotConfigViewController::onSave, [this](const VoicePreset& preset) {
+            heard << u"save"_s;
+            saved = preset;
+        });
+        QObject::connect(panel.get(), &VoiceSlotConfigViewController::onClose, [this] { heard << u"close"_s; });
         panel->show();
         return panel;
     }
@@ -362,9 +362,10 @@ TEST(VoiceConfigPopover, SurvivesTheImageDialogAndClosesOnAClickElsewhere)
 
     std::optional<VoicePreset> saved;
     QPointer<VoiceConfigPopover> popover = VoiceConfigPopover::present(anchor,
-        {VoiceSlot(QUuid::createUuid(), u"A", VoiceSlotKind::character, {})}, {},
-        [&](const VoicePreset& preset) { saved = preset; }, &manager);
+        {VoiceSlot(QUuid::createUuid(), u"A", VoiceSlotKind::character, {})}, {}, manager);
     ASSERT_TRUE(popover);
+    QObject::connect(popover->content(), &VoiceSlotConfigViewController::onSave,
+        [&](const VoicePreset& preset) { saved = preset; });
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(popover->windowType(), Qt::Tool) << "a popup would close when the file dialog opens";
 
@@ -400,14 +401,15 @@ TEST(VoiceConfigPopover, EscapeClosesAndConfirmSaves)
     auto* anchor = new QPushButton(u"设置"_s, &window);
     window.show();
 
-    QPointer<VoiceConfigPopover> popover = VoiceConfigPopover::present(anchor, VoicePreset::defaultPreset().voiceSlots,
-        {}, [](const VoicePreset&) {}, &manager);
+    QPointer<VoiceConfigPopover> popover =
+        VoiceConfigPopover::present(anchor, VoicePreset::defaultPreset().voiceSlots, {}, manager);
     QTest::keyClick(popover->content()->rowControls()[0].keyField, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return popover.isNull(); }, 5000)) << "closed and deleted";
 
     int saves = 0;
-    popover = VoiceConfigPopover::present(anchor, VoicePreset::defaultPreset().voiceSlots, {},
-        [&](const VoicePreset& preset) { saves += int(preset.voiceSlots.size()); }, &manager);
+    popover = VoiceConfigPopover::present(anchor, VoicePreset::defaultPreset().voiceSlots, {}, manager);
+    QObject::connect(popover->content(), &VoiceSlotConfigViewController::onSave,
+        [&](const VoicePreset& preset) { saves += int(preset.voiceSlots.size()); });
     QTest::keyClick(popover->content()->rowControls()[0].keyField, Qt::Key_Return);
     EXPECT_EQ(saves, 8) << "Return confirms";
     EXPECT_TRUE(QTest::qWaitFor([&] { return popover.isNull(); }, 5000)) << "closed and deleted";
@@ -480,7 +482,7 @@ TEST(VoiceConfigPopover, ShowsEveryRowWholeWithEitherEngine)
         window.resize(500, 200);
         window.show();
         const QPointer<VoiceConfigPopover> popover = VoiceConfigPopover::present(anchor,
-            VoicePreset::defaultPreset().voiceSlots, {u"林夏"_s, u"周叙"_s, u"老陈"_s}, [](const VoicePreset&) {}, &manager);
+            VoicePreset::defaultPreset().voiceSlots, {u"林夏"_s, u"周叙"_s, u"老陈"_s}, manager);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
         DictationTestDoubles::deliverPostedEvents();
         expectEveryRowWhole(*popover, "as opened");

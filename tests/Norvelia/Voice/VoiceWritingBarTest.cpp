@@ -214,7 +214,7 @@ TEST_F(VoiceWritingBarTest, TheOfflineModelsMessagesStayReadableInTheNarrowestBa
 TEST_F(VoiceWritingBarTest, AMissingModelOffersItsDownloadOnlyInVoiceWriting)
 {
     int downloads = 0;
-    bar.onDownloadModel = [&] { ++downloads; };
+    QObject::connect(&bar, &VoiceWritingBar::onDownloadModel, [&] { ++downloads; });
     const State missing = State::modelMissing(u"离线模型未下载：Small 轻快中文版（约 250 MB）"_s);
     bar.updateState(missing);
     EXPECT_FALSE(downloadButton()->isVisible());
@@ -354,13 +354,17 @@ TEST_F(VoiceWritingBarTest, ClicksAndMenuItemsReachTheCallbacksWithTheSlot)
     QTest::mouseClick(micButton(), Qt::LeftButton);
 
     QStringList heard;
-    bar.onSelectSlot = [&](const VoiceSlot& slot) { heard << u"select "_s + slot.characterName(); };
-    bar.onToggleVoice = [&] { heard << u"voice"_s; };
-    bar.onTogglePause = [&] { heard << u"pause"_s; };
-    bar.onOpenConfig = [&](QWidget* anchor) { heard << u"config "_s + anchor->objectName(); };
-    bar.onExitVoice = [&] { heard << u"exit"_s; };
-    bar.onCycleAvatarTone = [&](const QUuid& id) { heard << (id == character.id() ? u"tone A"_s : u"tone ?"_s); };
-    bar.onClearAvatar = [&](const QUuid& id) { heard << (id == character.id() ? u"clear A"_s : u"clear ?"_s); };
+    QObject::connect(&bar, &VoiceWritingBar::onSelectSlot,
+        [&](const VoiceSlot& slot) { heard << u"select "_s + slot.characterName(); });
+    QObject::connect(&bar, &VoiceWritingBar::onToggleVoice, [&] { heard << u"voice"_s; });
+    QObject::connect(&bar, &VoiceWritingBar::onTogglePause, [&] { heard << u"pause"_s; });
+    QObject::connect(&bar, &VoiceWritingBar::onOpenConfig,
+        [&](QWidget* anchor) { heard << u"config "_s + anchor->objectName(); });
+    QObject::connect(&bar, &VoiceWritingBar::onExitVoice, [&] { heard << u"exit"_s; });
+    QObject::connect(&bar, &VoiceWritingBar::onCycleAvatarTone,
+        [&](const QUuid& id) { heard << (id == character.id() ? u"tone A"_s : u"tone ?"_s); });
+    QObject::connect(&bar, &VoiceWritingBar::onClearAvatar,
+        [&](const QUuid& id) { heard << (id == character.id() ? u"clear A"_s : u"clear ?"_s); });
 
     QTest::mouseClick(bar.slotViews()[1], Qt::LeftButton);
     QTest::mouseClick(micButton(), Qt::LeftButton);
@@ -381,10 +385,10 @@ TEST_F(VoiceWritingBarTest, TheWindowMayPushSlotsAgainFromATileClick)
     const VoiceSlot second = makeSlot(u"B"_s, VoiceSlotKind::character);
     bar.setSlots({first, second}, std::nullopt);
     int selections = 0;
-    bar.onSelectSlot = [&](const VoiceSlot& slot) {
+    QObject::connect(&bar, &VoiceWritingBar::onSelectSlot, [&](const VoiceSlot& slot) {
         ++selections;
         bar.setSlots({first, second}, slot.id());
-    };
+    });
     QTest::mouseClick(bar.slotViews()[1], Qt::LeftButton);
     QTest::mouseClick(bar.slotViews()[0], Qt::LeftButton);
     EXPECT_EQ(selections, 2);

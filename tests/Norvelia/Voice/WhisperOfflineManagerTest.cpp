@@ -496,14 +496,12 @@ TEST_F(WhisperOfflineManagerTest, TranscriptionJoinsTrimsAndPunctuatesOrGivesNot
     EXPECT_FALSE(isAnswered);
 }
 
-TEST(WhisperOfflineManagerShared, UsesTheUsersOwnFolderAndSettings)
+TEST(WhisperOfflineManagerStandard, UsesTheUsersOwnFolderAndSettings)
 {
     EXPECT_EQ(standardWhisperModelsFolder(),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Norvelia/WhisperModels"_s);
 
-    WhisperOfflineManager& shared = WhisperOfflineManager::shared();
-    EXPECT_EQ(&shared, &WhisperOfflineManager::shared());
-    EXPECT_EQ(shared.parent(), QCoreApplication::instance());
-    shared.setTier(WhisperModelTier::largeV3Turbo);
+    WhisperOfflineManager standard;
+    standard.setTier(WhisperModelTier::largeV3Turbo);
     EXPECT_EQ(QSettings(u"Norvelia"_s, u"Norvelia"_s).value(Settings::whisperModelTierKey), u"largeV3Turbo"_s);
 }
