@@ -3,7 +3,6 @@
 #include "Norvelia/View/ScriptTextView.h"
 #include "Norvelia/View/SuggestionList.h"
 
-#include <QPointer>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -39,11 +38,8 @@ void ScriptCompletion::update()
     const QRect visible = view.viewport()->rect();
     if (visible.isEmpty() || !(visible.intersects(caret) || visible.contains(caret.topLeft())))
         return;
-    QPointer<ScriptTextView> owner(&view);
-    auto* list = new SuggestionList(suggestions->options, [owner](int index) {
-        if (owner)
-            owner->acceptCandidate(index);
-    }, view.viewport());
+    auto* list = new SuggestionList(suggestions->options, view.viewport());
+    QObject::connect(list, &SuggestionList::picked, &view, [this](int index) { accept(index); });
     const int width = list->width();
     const int height = list->height();
     const int x = std::max(visible.left(), std::min(caret.left(), visible.left() + visible.width() - width - 3));
