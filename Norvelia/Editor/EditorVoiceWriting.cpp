@@ -78,10 +78,10 @@ EditorVoiceWriting::EditorVoiceWriting(ScriptTextView& textView, VoiceDictationE
             voice->applyVoiceTranscript(text, true);
     });
     view.voiceKeyHandler = [voice](QKeyEvent* event) { return voice && voice->handleVoiceKey(event); };
-    view.beforeHistoryStep = [voice] {
+    connect(&view, &ScriptTextView::aboutToStepHistory, this, [voice] {
         if (voice)
             voice->commitLiveVoiceText();
-    };
+    });
     connect(&view, &ScriptTextView::liveDictationEnded, this, &EditorVoiceWriting::liveTextEnded);
     connect(&view, &QTextEdit::cursorPositionChanged, this, &EditorVoiceWriting::selectionChanged);
     // A load replaces the whole text, live text and all: voice writing ends without writing anything.
@@ -146,15 +146,15 @@ void EditorVoiceWriting::setVoiceBar(VoiceWritingBar* voiceBar)
 void EditorVoiceWriting::setCompanionTextView(ScriptTextView* companion)
 {
     if (companionView)
-        companionView->beforeHistoryStep = {};
+        disconnect(companionView, &ScriptTextView::aboutToStepHistory, this, nullptr);
     companionView = companion;
     if (!companionView)
         return;
     const QPointer<EditorVoiceWriting> voice(this);
-    companionView->beforeHistoryStep = [voice] {
+    connect(companionView, &ScriptTextView::aboutToStepHistory, this, [voice] {
         if (voice)
             voice->commitLiveVoiceText();
-    };
+    });
 }
 
 std::optional<TextRange> EditorVoiceWriting::liveVoiceRange() const

@@ -50,10 +50,10 @@ void EditorWindow::installCallbacks()
     textSync = new DocumentTextSync(*mainTextView->scriptDocument(), this);
     connect(mainTextView, &ScriptTextView::charactersEdited, this, &EditorWindow::textEdited);
     connect(mainTextView, &QTextEdit::cursorPositionChanged, this, &EditorWindow::selectionChanged);
-    mainTextView->onTagEntity = [window](const QString& name, std::optional<ScriptEntityKind> kind) {
+    connect(mainTextView, &ScriptTextView::onTagEntity, this, [window](const QString& name, std::optional<ScriptEntityKind> kind) {
         if (window)
             window->tagEntity(name, kind);
-    };
+    });
     sceneNavigator->onReveal = [window](Kestrine::TextRange range) {
         if (window)
             window->revealRange(range);

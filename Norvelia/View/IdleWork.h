@@ -55,6 +55,7 @@ public:
     IdleTurns(const IdleTurns&) = delete;
     IdleTurns& operator=(const IdleTurns&) = delete;
 
+    // The program's one set of turns, for the script views and documents made without turns handed in.
     static IdleTurns& shared();
 
 private:
@@ -72,8 +73,8 @@ private:
 };
 
 // Work done a slice at a time on the main thread's idle time: schedule() asks for a slice, and while the
-// slice says that work remains the next is asked for. Slices run in the shared idle turns, or in the steps of
-// a scheduler given instead, each step then timed on its own. A slice asked for when the work goes, or when
+// slice says that work remains the next is asked for. Slices run in the idle turns the work is given, or in
+// the steps of a scheduler given instead, each step then timed on its own. A slice asked for when the work goes, or when
 // it is cancelled, never runs.
 class IdleWork {
 public:
@@ -82,7 +83,7 @@ public:
     // Does a slice of the work within the budget; true while some remains.
     using Slice = std::function<bool(const SliceBudget& budget)>;
 
-    explicit IdleWork(Slice slice, IdleTurns& turns = IdleTurns::shared());
+    IdleWork(Slice slice, IdleTurns& turns);
     ~IdleWork();
     IdleWork(const IdleWork&) = delete;
     IdleWork& operator=(const IdleWork&) = delete;

@@ -1,5 +1,7 @@
 #include "Norvelia/View/ScriptDocumentLayout.h"
 
+#include "Norvelia/View/BlockLines.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
@@ -13,6 +15,8 @@
 
 namespace Norvelia {
 
+using namespace BlockLines;
+
 namespace {
 
 // Wide and tall enough to stand for "to the end" in a rectangle to repaint.
@@ -24,69 +28,12 @@ constexpr int waitingState = 0;
 // Lines of about this many characters are added to a block laid out in pieces between looks at the budget.
 constexpr int pieceUnitCharacters = ScriptDocumentLayout::pieceCharacters / 8;
 
-// Where a block's lines go: their left edge and width, and the format that indents the first and spaces them.
-struct LineFrame {
-    QTextBlockFormat format;
-    qreal left = 0;
-    qreal width = 0;
-};
-
-// The top of the line after the layout's last one, from the top of its first.
-qreal nextLineTop(const QTextLayout& layout, const QTextBlockFormat& format)
-{
-    if (layout.lineCount() == 0)
-        return 0;
-    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
-    // As Qt's own layout: the line's height in whole pixels, then the format's line height on it.
-    return last.y() + format.lineHeight(std::ceil(last.ascent() + last.descent() + last.leading()), 1);
 }
 
-// The characters the layout's lines hold.
-int laidOutCharacters(const QTextLayout& layout)
-{
-    if (layout.lineCount() == 0)
-        return 0;
-    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
-    return last.textStart() + last.textLength();
-}
-
-// Adds a line below the others; false when the text has none left.
-bool addLine(QTextLayout& layout, const LineFrame& frame)
-{
-    // Each line's top is read back from the one above, so lines added in pieces stand where lines added at
-    // once would.
-    const qreal top = nextLineTop(layout, frame.format);
-    const qreal indent = layout.lineCount() == 0 ? frame.format.textIndent() : 0;
-    QTextLine line = layout.createLine();
-    if (!line.isValid())
-        return false;
-    line.setLeadingIncluded(true);
-    line.setLineWidth(std::max<qreal>(frame.width - indent, 0));
-    line.setPosition(QPointF(frame.left + indent, top));
-    return true;
-}
-
-// The last line whose top is at or above `y`; the first when none is.
-int lineAtY(const QTextLayout& layout, qreal y)
-{
-    int first = 0;
-    int last = layout.lineCount() - 1;
-    while (first < last) {
-        const int middle = (first + last + 1) / 2;
-        if (layout.lineAt(middle).y() <= y)
-            first = middle;
-        else
-            last = middle - 1;
-    }
-    return first;
-}
-
-}
-
-ScriptDocumentLayout::ScriptDocumentLayout(QTextDocument* document)
+ScriptDocumentLayout::ScriptDocumentLayout(QTextDocument* document, IdleTurns& turns)
     : QAbstractTextDocumentLayout(document)
-    , blockSteps([this](const SliceBudget& budget) { return layOutPendingSlice(budget); })
-    , pieceSteps([this](const SliceBudget& budget) { return layOutNextPieces(budget); })
+    , blockSteps([this](const SliceBudget& budget) { return layOutPendingSlice(budget); }, turns)
+    , pieceSteps([this](const SliceBudget& budget) { return layOutNextPieces(budget); }, turns)
 {
 }
 
@@ -228,25 +175,7 @@ bool ScriptDocumentLayout::layOutThrough(int position) const
 
 qreal ScriptDocumentLayout::estimatedHeight(const QTextBlock& block) const
 {
-    // A block laid out in pieces is estimated closer than one of common length, since what is shown below it
-    // moves by the estimate's error: lines as wide and as tall as a line of its first characters in its
-    // font, fallback fonts and format.
-    QString text;
-    const int end = std::min(block.position() + estimateSampleCharacters, block.position() + block.length() - 1);
-    for (int position = block.position(); position < end; ++position)
-        text += document()->characterAt(position);
-    QTextLayout sample(text, block.begin().fragment().charFormat().font().resolve(document()->defaultFont()));
-    sample.beginLayout();
-    QTextLine line = sample.createLine();
-    line.setLeadingIncluded(true);
-    line.setLineWidth(unbounded);
-    sample.endLayout();
-    const qreal advance = std::max<qreal>(line.naturalTextWidth() / std::max<qsizetype>(text.size(), 1), 1);
-    const QTextBlockFormat format = block.blockFormat();
-    const qreal left = format.leftMargin() + format.indent() * document()->indentWidth();
-    const qreal perLine = std::max<qreal>(std::floor((textWidth() - left - format.rightMargin()) / advance), 1);
-    const qreal lineHeight = format.lineHeight(std::ceil(line.ascent() + line.descent() + line.leading()), 1);
-    return format.topMargin() + std::ceil(qreal(block.length() - 1) / perLine) * lineHeight + format.bottomMargin();
+    return BlockLines::estimatedHeight(block, textWidth(), estimateSampleCharacters);
 }
 
 void ScriptDocumentLayout::markWaiting(QTextBlock first, const QTextBlock& last)
@@ -522,46 +451,10 @@ void ScriptDocumentLayout::draw(QPainter* painter, const PaintContext& context)
         if (top > clip.bottom())
             break;
         ensureLaidOut(block, 0, clip.bottom() - top - block.blockFormat().topMargin());
-        drawBlock(painter, context, block);
+        bool hasWidth = false;
+        const int caretWidth = property("cursorWidth").toInt(&hasWidth);
+        BlockLines::draw(*painter, context, block, hasWidth ? caretWidth : 1);
     }
-}
-
-void ScriptDocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block) const
-{
-    QTextLayout* layout = block.layout();
-    const int start = block.position();
-    const int length = block.length();
-    QList<QTextLayout::FormatRange> selections;
-    for (const Selection& range : context.selections) {
-        const int selectionStart = range.cursor.selectionStart() - start;
-        const int selectionEnd = range.cursor.selectionEnd() - start;
-        if (selectionStart < length && selectionEnd > 0 && selectionEnd > selectionStart) {
-            selections.append(QTextLayout::FormatRange{selectionStart, selectionEnd - selectionStart, range.format});
-        } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection)
-                   && block.contains(range.cursor.position())) {
-            // A full-width selection without selected text marks the line of its position.
-            const QTextLine line = layout->lineForTextPosition(range.cursor.position() - start);
-            if (!line.isValid())
-                continue;
-            int lineLength = line.textLength();
-            // The line break belongs to the last line.
-            if (line.textStart() + lineLength == length - 1)
-                ++lineLength;
-            selections.append(QTextLayout::FormatRange{line.textStart(), lineLength, range.format});
-        }
-    }
-    painter->setPen(context.palette.color(QPalette::Text));
-    layout->draw(painter, QPointF(), selections, context.clip);
-    const bool isCaretHere = context.cursorPosition >= start && context.cursorPosition < start + length;
-    const bool isPreeditCaretHere = context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty();
-    if (!isCaretHere && !isPreeditCaretHere)
-        return;
-    // Qt's text control hands the caret inside text being composed as -2 minus its offset there.
-    const int caret = isCaretHere ? context.cursorPosition - start
-                                  : layout->preeditAreaPosition() - (context.cursorPosition + 2);
-    bool hasWidth = false;
-    const int caretWidth = property("cursorWidth").toInt(&hasWidth);
-    layout->drawCursor(painter, QPointF(), caret, hasWidth ? caretWidth : 1);
 }
 
 }

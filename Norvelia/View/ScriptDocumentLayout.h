@@ -53,7 +53,8 @@ public:
     // The first characters of a block laid out in pieces whose advance its estimate takes.
     static constexpr int estimateSampleCharacters = 200;
 
-    explicit ScriptDocumentLayout(QTextDocument* document);
+    // Lays out `document`, its idle steps running in `turns`.
+    ScriptDocumentLayout(QTextDocument* document, IdleTurns& turns);
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
@@ -64,7 +65,7 @@ public:
     // out first when it waits.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
-    // Replaces the shared idle turns as the scheduler of the idle steps, each timed on `clock`.
+    // Replaces the idle turns as the scheduler of the idle steps, each timed on `clock`.
     void setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock = WorkClock::steady());
     // Some blocks, or some lines of a block laid out in pieces, wait for the idle steps.
     bool hasPendingLayout() const { return pendingFrom >= 0 || !blocksInPieces.isEmpty(); }
@@ -137,7 +138,6 @@ private:
     void noteLazyChange(qreal top) const;
     void reportChanges();
     void reportSize();
-    void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block) const;
 
     Geometry geometry;
     // Counts layouts of every block: a block laid out under another count waits.

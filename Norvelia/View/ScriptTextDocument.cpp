@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace Norvelia {
 
 namespace {
@@ -47,13 +49,14 @@ ScriptTextDocument::FormatBatch::~FormatBatch()
         document.previousTextRevision = document.revision();
 }
 
-ScriptTextDocument::ScriptTextDocument(QObject* parent)
+ScriptTextDocument::ScriptTextDocument(IdleTurns& turns, QObject* parent)
     : QTextDocument(parent)
+    , turns(turns)
     , idleSteps(new IdleSteps(this))
-    , appending([this](const SliceBudget& budget) { return appendPendingSlice(budget); })
+    , appending([this](const SliceBudget& budget) { return appendPendingSlice(budget); }, turns)
 {
     setUndoRedoEnabled(false);
-    setDocumentLayout(new ScriptDocumentLayout(this));
+    setDocumentLayout(new ScriptDocumentLayout(this, turns));
     // Lines run left to right: Qt would otherwise scan every line for its direction each time it lays out
     // the lines after an edit.
     QTextOption option = defaultTextOption();
@@ -63,6 +66,11 @@ ScriptTextDocument::ScriptTextDocument(QObject* parent)
         if (!isLoading)
             noteContentsChange(position, removed, added);
     });
+}
+
+ScriptTextDocument::ScriptTextDocument(QObject* parent)
+    : ScriptTextDocument(IdleTurns::shared(), parent)
+{
 }
 
 void ScriptTextDocument::setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock)
@@ -260,6 +268,29 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill,
     pendingFormat = format;
     emit textLoaded();
     scheduleAppend();
+}
+
+QString ScriptTextDocument::withPlainLineBreaks(const QString& text)
+{
+    QString lines = text;
+    lines.replace(u"\r\n"_s, u"\n"_s);
+    for (char16_t lineBreak : {u'\r', char16_t(QChar::ParagraphSeparator), u'\xFDD0', u'\xFDD1'})
+        lines.replace(lineBreak, u'\n');
+    return lines;
+}
+
+void ScriptTextDocument::loadLines(const QString& lines, const QTextCharFormat& format, qsizetype shownFrom)
+{
+    // Qt takes a long text in whole far slower than the eye waits: the head is shown while the rest follows.
+    const qsizetype loadedEnd = lines.size() > longestLoadedAtOnce
+        ? lines.indexOf(u'\n', std::max<qsizetype>(shownFrom, 0) + loadHeadLength)
+        : -1;
+    if (loadedEnd < 0) {
+        loadText([&](QTextCursor& cursor) { cursor.insertText(lines, format); });
+        return;
+    }
+    loadText([&](QTextCursor& cursor) { cursor.insertText(lines.first(loadedEnd), format); },
+             lines.sliced(loadedEnd), format);
 }
 
 void ScriptTextDocument::scheduleAppend()

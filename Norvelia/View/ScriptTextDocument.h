@@ -67,9 +67,13 @@ public:
         ScriptTextView* steppingView = nullptr;
     };
 
+    // A document whose background work (appending a long text, its layout) runs in `turns`.
+    explicit ScriptTextDocument(IdleTurns& turns, QObject* parent = nullptr);
+    // The same in the program's one set of idle turns (IdleTurns::shared), for callers that hand in none.
     explicit ScriptTextDocument(QObject* parent = nullptr);
 
-    // Replaces the shared idle turns as the scheduler of the appending steps, each timed on `clock`.
+    IdleTurns& idleTurns() const { return turns; }
+    // Replaces the idle turns as the scheduler of the appending steps, each timed on `clock`.
     void setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock = WorkClock::steady());
     // At most about this many characters of the waiting text are appended in one idle step (whole lines).
     void setAppendSliceLength(qsizetype length) { appendSliceLength = std::max<qsizetype>(length, 1); }
@@ -120,6 +124,18 @@ public:
     // appended in `format` in idle steps, a line break at a time, without an edit or an undo step.
     void loadText(const std::function<void(QTextCursor&)>& fill, const QString& pendingText = {},
                   const QTextCharFormat& format = {});
+    // Loads `lines` (with "\n" line breaks only) in `format`. A text longer than the longest loaded at once
+    // goes in a head at a time: the lines up to a head's length past `shownFrom` at once, the rest in idle
+    // steps.
+    void loadLines(const QString& lines, const QTextCharFormat& format, qsizetype shownFrom = 0);
+    // A text longer than `longestAtOnce` characters loads a head of about `headLength` at a time.
+    void setLoadLengths(qsizetype longestAtOnce, qsizetype headLength)
+    {
+        longestLoadedAtOnce = longestAtOnce;
+        loadHeadLength = headLength;
+    }
+    // The text with every character Qt would take as a line break turned into "\n".
+    static QString withPlainLineBreaks(const QString& text);
     // Appends the waiting text up to the end of the line that holds `position` of the whole text (all of it
     // when it is past the end) at once.
     void appendPendingThrough(qsizetype position);
@@ -165,6 +181,11 @@ private:
     qsizetype pendingLength = 0;
     QTextCharFormat pendingFormat;
     qsizetype appendSliceLength = 1 << 16;
+    // A text up to this long loads in one step, within about half a second; the head of a longer one is
+    // in the view within a tenth of one.
+    qsizetype longestLoadedAtOnce = 1 << 20;
+    qsizetype loadHeadLength = 1 << 18;
+    IdleTurns& turns;
     IdleSteps* idleSteps = nullptr;
     IdleWork appending;
     // The document's revision when previousText last matched the text; Qt counts a new revision as soon as

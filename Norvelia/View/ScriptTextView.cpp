@@ -2,10 +2,17 @@
 
 #include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/View/RestyleSpan.h"
-#include "Norvelia/View/ScriptDocumentLayout.h"
-#include "Norvelia/View/ViewOverlays.h"
+#include "Norvelia/View/ScriptContextMenu.h"
+#include "Norvelia/View/ScriptLineLooks.h"
 
-#include <QKeyEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -15,16 +22,23 @@ using namespace Kestrine;
 
 namespace Norvelia {
 
-ScriptTextView::ScriptTextView(QWidget* parent)
+ScriptTextView::ScriptTextView(IdleTurns& turns, QWidget* parent)
     : QTextEdit(parent)
-    , textDocument(new ScriptTextDocument(this))
+    , textDocument(new ScriptTextDocument(turns, this))
+    , styling(*this, turns)
 {
     setUp();
+}
+
+ScriptTextView::ScriptTextView(QWidget* parent)
+    : ScriptTextView(IdleTurns::shared(), parent)
+{
 }
 
 ScriptTextView::ScriptTextView(ScriptTextDocument* sharedDocument, QWidget* parent)
     : QTextEdit(parent)
     , textDocument(sharedDocument)
+    , styling(*this, sharedDocument->idleTurns())
 {
     setUp();
 }
@@ -42,28 +56,31 @@ void ScriptTextView::setUp()
     applyAppearance();
     setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
 
-    connect(textDocument, &ScriptTextDocument::textReplaced, this, &ScriptTextView::recordReplacement);
+    connect(textDocument, &ScriptTextDocument::textReplaced, this,
+            [this](qsizetype position, const QString& removed, const QString& inserted) {
+                editing.record(position, removed, inserted);
+            });
     connect(textDocument, &ScriptTextDocument::charactersEdited, this, &ScriptTextView::noteCharactersEdited);
     connect(textDocument, &ScriptTextDocument::textLoaded, this, &ScriptTextView::noteTextLoaded);
-    connect(textDocument, &ScriptTextDocument::liveDictationChanged, this, &ScriptTextView::refreshOverlays);
-    connect(textDocument, &ScriptTextDocument::textAppended, this, &ScriptTextView::noteTextAppended);
+    connect(textDocument, &ScriptTextDocument::liveDictationChanged, this, [this] { highlights.refresh(); });
+    connect(textDocument, &ScriptTextDocument::textAppended, this, [this](qsizetype position, qsizetype added) {
+        scrolling.keepCaretThroughAppend(position, added);
+        // The lines appended have waited for their looks since the load.
+        styling.scheduleSlice();
+    });
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
-    connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::restartInsertionPoint);
-    connect(&caretBlink, &CaretBlink::shownChanged, this, &ScriptTextView::refreshInsertionPoint);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { insertionPoint.restart(); });
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, [this] {
         applyAppearance();
         if (shownIndex)
-            restyleEverything();
+            styling.restyleEverything();
         else
             setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
     });
-    connect(&flash, &LineFlash::changed, this, [this](QRectF band) {
-        viewport()->update(band.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value())
-                               .toAlignedRect()
-                               .adjusted(-1, -1, 1, 1));
-    });
-    if (auto* layout = qobject_cast<ScriptDocumentLayout*>(textDocument->documentLayout()))
-        connect(layout, &ScriptDocumentLayout::heightsChanged, this, &ScriptTextView::keepTextInPlace);
+    if (auto* layout = qobject_cast<ScriptDocumentLayout*>(textDocument->documentLayout())) {
+        connect(layout, &ScriptDocumentLayout::heightsChanged, this,
+                [this](const QList<ScriptDocumentLayout::HeightChange>& changes) { scrolling.keepTextInPlace(changes); });
+    }
     updateTextContainerInset();
 }
 
@@ -75,67 +92,15 @@ void ScriptTextView::selectWholeText()
 
 void ScriptTextView::setRawText(const QString& text, qsizetype shownFrom)
 {
-    QString lines = text;
-    // The characters Qt would take as line breaks become the one line break the view holds.
-    lines.replace(u"\r\n"_s, u"\n"_s);
-    for (char16_t lineBreak : {u'\r', char16_t(QChar::ParagraphSeparator), u'\xFDD0', u'\xFDD1'})
-        lines.replace(lineBreak, u'\n');
-    const ScriptStyleSheet& sheet = scriptStyleSheet();
+    const QString lines = ScriptTextDocument::withPlainLineBreaks(text);
     // Loaded plain, the text costs what setPlainText costs; its looks follow, those on screen first.
-    const QTextCharFormat plain = ScriptLineLooks::plainCharacters(sheet, sourceMode, noteMode);
-    backlog.clear();
-    // Qt takes a long text in whole far slower than the eye waits: the head is shown while the rest follows.
-    const qsizetype loadedEnd = lines.size() > longestLoadedAtOnce
-        ? lines.indexOf(u'\n', std::max<qsizetype>(shownFrom, 0) + loadHeadLength)
-        : -1;
+    const QTextCharFormat plain = ScriptLineLooks::plainCharacters(scriptStyleSheet(), sourceMode, noteMode);
+    styling.backlog().clear();
     {
         const QScopedValueRollback loading(isLoadingText, true);
-        if (loadedEnd < 0) {
-            textDocument->loadText([&](QTextCursor& cursor) { cursor.insertText(lines, plain); });
-        } else {
-            textDocument->loadText(
-                [&](QTextCursor& cursor) { cursor.insertText(lines.first(loadedEnd), plain); },
-                lines.sliced(loadedEnd), plain);
-        }
+        textDocument->loadLines(lines, plain, shownFrom);
     }
-    shownIndex.reset();
-    setTypingFormat(plain);
-    // The second page never writes looks: the first page styles the text.
-    if (sourceMode || noteMode || secondaryMirror)
-        return;
-    if (lines.size() <= sliceLength) {
-        const ScriptIndex index(lines);
-        shownIndex = index;
-        editedRange.reset();
-        // An empty text has no character to wait with, but its one line has a look.
-        backlog.add(TextRange{0, std::max<qsizetype>(lines.size(), 1)});
-        styleDueNow();
-        activeLine = RestyleSpan::lineIndexAt(index.lines(), caretPosition());
-        setTypingFormat(sheet.roleStyle(typingRole(index)).character);
-        refreshOverlays();
-        return;
-    }
-    // A long text is shown from its top: its head is indexed and styled now, everything stays waiting for
-    // the index of the whole text, which the head's looks are then checked against. A head that is one
-    // line too long to style is shown plain anyway.
-    backlog.add(TextRange{0, lines.size()});
-    const qsizetype headEnd = lines.indexOf(u'\n', sliceLength);
-    if (headEnd < 0 || headEnd > ScriptLineLooks::longestStyledLine + sliceLength
-        || headEnd > textDocument->textLength())
-        return;
-    const ScriptIndex head(lines.first(headEnd));
-    {
-        const ScriptLineLooks looks(sheet, entities);
-        ScriptTextDocument::FormatBatch batch(*textDocument);
-        ScriptStyler(batch, looks, lineStyledObserver).styleLines(head, 0, head.lines().size());
-    }
-    setTypingFormat(sheet.roleStyle(typingRole(head)).character);
-}
-
-bool ScriptTextView::hasMarkedText() const
-{
-    const QTextBlock block = textCursor().block();
-    return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
+    styling.styleLoadedText(lines, plain);
 }
 
 void ScriptTextView::setDualPagePane(bool isPane)
@@ -145,12 +110,6 @@ void ScriptTextView::setDualPagePane(bool isPane)
     dualPagePane = isPane;
     setViewportMargins(0, 0, 0, isPane ? dualPageFootHeight : 0);
     updateTextContainerInset();
-}
-
-void ScriptTextView::setImmersiveDimmingEnabled(bool isEnabled)
-{
-    dimmingEnabled = isEnabled;
-    applyImmersiveDimming();
 }
 
 TextContainerInset ScriptTextView::textContainerInset() const
@@ -181,81 +140,6 @@ void ScriptTextView::applyAppearance()
     setPalette(colors);
 }
 
-void ScriptTextView::refreshActiveLine()
-{
-    const qsizetype length = textDocument->textLength();
-    if (sourceMode || isKeyFromMarkedText || hasMarkedText() || length == 0)
-        return;
-    const qsizetype caret = caretPosition();
-    if (noteMode) {
-        const TextRange line = textDocument->lineRangeAt(std::min(caret, std::max<qsizetype>(length - 1, 0)));
-        if (activeNoteLine == line)
-            return;
-        activeNoteLine = line;
-        refreshOverlays();
-        return;
-    }
-    if (!shownIndex || !isIndexOfText(*shownIndex) || shownIndex->lines().isEmpty())
-        return;
-    const std::optional<qsizetype> line = RestyleSpan::lineIndexAt(shownIndex->lines(), caret);
-    if (line == activeLine)
-        return;
-    activeLine = line;
-    refreshOverlays();
-    if (dimmingEnabled)
-        applyImmersiveDimming();
-}
-
-void ScriptTextView::applyImmersiveDimming()
-{
-    const qsizetype length = textDocument->textLength();
-    if (secondaryMirror || length == 0)
-        return;
-    if (!dimmingEnabled) {
-        if (dimmingFocus) {
-            dimmingFocus.reset();
-            refreshOverlays();
-        }
-        return;
-    }
-    const qsizetype position = std::min(caretPosition(), std::max<qsizetype>(length - 1, 0));
-    TextRange focus = textDocument->lineRangeAt(position);
-    if (shownIndex && isIndexOfText(*shownIndex)) {
-        const QList<ScriptLine>& lines = shownIndex->lines();
-        const std::optional<qsizetype> number = RestyleSpan::lineIndexAt(lines, position);
-        // A dialogue line keeps its cue in view, unless a parenthetical stands between them.
-        const bool isSpoken =
-            number && *number > 0 && (lines[*number].role == LineRole::dialogue || lines[*number].role == LineRole::paren);
-        if (isSpoken) {
-            const ScriptLine& previous = lines[*number - 1];
-            if (previous.role == LineRole::paren || previous.role == LineRole::character) {
-                const qsizetype start = std::min(focus.location, previous.range.location);
-                focus = TextRange{start, std::max(focus.end(), previous.range.end()) - start};
-            }
-        }
-    }
-    dimmingFocus = focus;
-    refreshOverlays();
-}
-
-void ScriptTextView::refreshOverlays()
-{
-    ViewOverlays::Overlays overlays;
-    if (dimmingFocus) {
-        overlays = ViewOverlays::dimming(*textDocument, *dimmingFocus, scriptStyleSheet());
-    } else if (!sourceMode && noteMode && activeNoteLine) {
-        overlays = ViewOverlays::activeNoteLine(*textDocument, *activeNoteLine, scriptStyleSheet());
-    } else if (!sourceMode && !noteMode && activeLine && shownIndex && isIndexOfText(*shownIndex)
-               && *activeLine < shownIndex->lines().size()) {
-        overlays = ViewOverlays::activeScriptLine(*textDocument, shownIndex->lines()[*activeLine], scriptStyleSheet());
-    }
-    // The live text may have been dictated into the other page: both pages show it pale.
-    const ScriptTextView* dictating = textDocument->liveDictationView();
-    if (const std::optional<TextRange> live = dictating ? dictating->liveDictationRange() : std::nullopt)
-        ViewOverlays::addLiveDictation(overlays, *textDocument, *live, scriptStyleSheet());
-    setExtraSelections(overlays);
-}
-
 void ScriptTextView::updateTextContainerInset()
 {
     // The second page reads the margins the first one set: they share the document.
@@ -278,7 +162,7 @@ void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed,
 {
     const qsizetype length = textDocument->wholeTextLength();
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
-    backlog.noteEdit(position, removed, added);
+    styling.backlog().noteEdit(position, removed, added);
     dismissCandidates();
     emit charactersEdited(position, removed, added);
     // The placeholder comes and goes with the whole text.
@@ -289,36 +173,10 @@ void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed,
 void ScriptTextView::noteTextLoaded()
 {
     editedRange = TextRange{0, textDocument->wholeTextLength()};
-    activeLine.reset();
-    activeNoteLine.reset();
-    dimmingFocus.reset();
-    setExtraSelections({});
+    highlights.clear();
     viewport()->update();
     // The loaded text holds no dictated text.
-    liveDictationText.clear();
-    if (std::exchange(liveDictation, std::nullopt)) {
-        textDocument->noteLiveDictationChanged(nullptr);
-        emit liveDictationEnded();
-    }
-}
-
-void ScriptTextView::noteTextAppended(qsizetype position, qsizetype added)
-{
-    // Qt moves a caret at the end of the text along with what is appended there; it stays where the author
-    // left it, and so does the scroll.
-    QTextCursor cursor = textCursor();
-    const qsizetype end = position + added;
-    if (cursor.position() == end || cursor.anchor() == end) {
-        const int anchor = int(cursor.anchor() == end ? position : cursor.anchor());
-        const int caret = int(cursor.position() == end ? position : cursor.position());
-        cursor.setPosition(anchor);
-        cursor.setPosition(caret, QTextCursor::KeepAnchor);
-        const int scrolled = verticalScrollBar()->value();
-        setTextCursor(cursor);
-        verticalScrollBar()->setValue(scrolled);
-    }
-    // The lines appended have waited for their looks since the load.
-    scheduleSlice();
+    dictation.forget();
 }
 
 void ScriptTextView::noteCaretMoved()
@@ -328,9 +186,9 @@ void ScriptTextView::noteCaretMoved()
         ensureCursorVisible();
     if (hasMarkedText())
         return;
-    refreshActiveLine();
-    if (dimmingEnabled)
-        applyImmersiveDimming();
+    highlights.refreshActiveLine();
+    if (highlights.isDimmingEnabled())
+        highlights.applyDimming();
 }
 
 bool ScriptTextView::isIndexOfText(const ScriptIndex& index) const
@@ -339,15 +197,124 @@ bool ScriptTextView::isIndexOfText(const ScriptIndex& index) const
     return end == textDocument->wholeTextLength();
 }
 
-qsizetype ScriptTextView::caretPosition() const
+ScriptStyler::LineObserver ScriptTextView::lineObserver() const
 {
-    return textCursor().position();
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ScriptTextView::lineStyled)))
+        return {};
+    return [view = const_cast<ScriptTextView*>(this)](TextRange line) { emit view->lineStyled(line); };
 }
 
 bool ScriptTextView::layOutThroughCaret() const
 {
     const auto* layout = qobject_cast<const ScriptDocumentLayout*>(textDocument->documentLayout());
     return !isLoadingText && layout && layout->layOutThrough(int(caretPosition()));
+}
+
+void ScriptTextView::setTypingFormat(const QTextCharFormat& format)
+{
+    // With a selection Qt would format the selected text instead.
+    if (!textCursor().hasSelection())
+        setCurrentCharFormat(format);
+}
+
+void ScriptTextView::setFontScale(qreal fontScale)
+{
+    const qreal oldScale = scale;
+    scale = fontScale;
+    fontScaleDidChange(oldScale);
+}
+
+void ScriptTextView::fontScaleDidChange(qreal oldScale)
+{
+    const qreal clamped = std::clamp(scale, smallestFontScale, largestFontScale);
+    if (clamped != scale) {
+        setFontScale(clamped);
+        return;
+    }
+    if (std::abs(oldScale - clamped) > 0.001) {
+        // The caret's line keeps its place on screen while the text grows or shrinks around it.
+        const int caretTop = cursorRect().top();
+        styling.restyleEverything();
+        scrolling.scrollCaretLineTo(caretTop);
+    }
+}
+
+void ScriptTextView::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    drawing.paint(painter, *event);
+    insertionPoint.paint(painter, event->region());
+}
+
+void ScriptTextView::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    insertionPoint.restart();
+}
+
+void ScriptTextView::focusOutEvent(QFocusEvent* event)
+{
+    dismissCandidates();
+    QTextEdit::focusOutEvent(event);
+    insertionPoint.stop();
+}
+
+void ScriptTextView::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        insertionPoint.restart();
+    else
+        insertionPoint.stop();
+}
+
+void ScriptTextView::scrollContentsBy(int dx, int dy)
+{
+    QTextEdit::scrollContentsBy(dx, dy);
+    insertionPoint.scrolled(dx, dy);
+}
+
+void ScriptTextView::mousePressEvent(QMouseEvent* event)
+{
+    dismissCandidates();
+    breakUndoCoalescing();
+    QTextEdit::mousePressEvent(event);
+}
+
+bool ScriptTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText();
+}
+
+QMenu* ScriptTextView::makeContextMenu(QPoint position)
+{
+    return ScriptContextMenu::make(*this, position);
+}
+
+void ScriptTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    dismissCandidates();
+    QMenu* menu = makeContextMenu(event->pos());
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+void ScriptTextView::selectRange(TextRange range)
+{
+    const int length = int(textDocument->textLength());
+    QTextCursor cursor(textDocument);
+    cursor.setPosition(std::clamp(int(range.location), 0, length));
+    cursor.setPosition(std::clamp(int(range.end()), 0, length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+TextRange ScriptTextView::selectionRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
 }

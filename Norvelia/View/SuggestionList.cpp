@@ -15,10 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-SuggestionList::SuggestionList(QList<WritingSuggestions::Option> items, std::function<void(int)> pick, QWidget* parent)
+SuggestionList::SuggestionList(QList<WritingSuggestions::Option> items, QWidget* parent)
     : QFrame(parent)
     , rows(std::move(items))
-    , pick(std::move(pick))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -90,8 +89,8 @@ void SuggestionList::paintEvent(QPaintEvent*)
 void SuggestionList::mousePressEvent(QMouseEvent* event)
 {
     const int row = rowAt(event->position().toPoint());
-    if (row >= 0 && pick)
-        pick(row);
+    if (row >= 0)
+        emit picked(row);
     event->accept();
 }
 

@@ -76,7 +76,8 @@ TEST(IdleWorkTest, AGivenSchedulerRunsTheStepsAndForgetsThemWithTheWork)
 {
     const SteppingClock clock(1ms);
     QString log;
-    auto work = countedWork(log, u'w', 20, IdleTurns::shared());
+    IdleTurns turns;
+    auto work = countedWork(log, u'w', 20, turns);
     std::vector<std::function<void()>> steps;
     work->setScheduler([&steps](std::function<void()> step) { steps.push_back(std::move(step)); }, clock);
     work->schedule();

@@ -108,7 +108,8 @@ protected:
         return shownText();
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idleTurns;
+    ScriptTextView view{idleTurns.turns};
     DrivenIdle idle;
 };
 

@@ -68,7 +68,8 @@ protected:
         idle.runAll();
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idleTurns;
+    ScriptTextView view{idleTurns.turns};
     DrivenIdle idle;
 };
 
@@ -138,7 +139,8 @@ protected:
         return page.textCursor().position();
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idleTurns;
+    ScriptTextView view{idleTurns.turns};
     DrivenIdle idle;
 };
 

@@ -55,8 +55,9 @@ protected:
     QString selected() const { return view->textCursor().selectedText(); }
     qsizetype selectionStart() const { return view->textCursor().selectionStart(); }
 
+    SteppedIdleTurns idle;
     QWidget window;
-    ScriptTextView* view = new ScriptTextView(&window);
+    ScriptTextView* view = new ScriptTextView(idle.turns, &window);
     ScriptFindBar* bar = new ScriptFindBar(view, &window);
 };
 

@@ -70,7 +70,7 @@ inline void showFocused(Norvelia::ScriptTextView& view)
 // first one's document.
 struct DualPages {
     DualPages()
-        : firstPage(new Norvelia::ScriptTextView(&window))
+        : firstPage(new Norvelia::ScriptTextView(idle.turns, &window))
         , secondPage(new Norvelia::ScriptTextView(firstPage->scriptDocument(), &window))
     {
         secondPage->setSecondaryMirror(true);
@@ -83,6 +83,7 @@ struct DualPages {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
+    ScriptViewTestSupport::SteppedIdleTurns idle;
     QWidget window;
     Norvelia::ScriptTextView* firstPage;
     Norvelia::ScriptTextView* secondPage;

@@ -58,7 +58,8 @@ TEST(ScriptTextDocument, RawTextFollowsEveryEdit)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.row);
-        ScriptTextView view;
+        SteppedIdleTurns idle;
+        ScriptTextView view{idle.turns};
         showFocused(view);
         loadMarked(view, test.marked);
         test.edit(view);
@@ -70,7 +71,8 @@ TEST(ScriptTextDocument, RawTextFollowsEveryEdit)
 // the document holds its own again, so the next key edits it in place instead of copying a long text.
 TEST(ScriptTextDocument, TakesItsTextBackOnceTheWaitingEventsAreDone)
 {
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
     showFocused(view);
     loadMarked(view, u"+ 甲‸"_s);
     const QString handedOut = view.toRawText();
@@ -86,7 +88,8 @@ TEST(ScriptTextDocument, TakesItsTextBackOnceTheWaitingEventsAreDone)
 // of megabytes after every key.
 TEST(ScriptTextDocument, FillsTheCopiesOfALongTextAgainOnceNobodyHoldsThem)
 {
-    ScriptTextDocument document;
+    SteppedIdleTurns idle;
+    ScriptTextDocument document(idle.turns);
     const QString line = u"+ 甲乙丙丁戊己庚辛壬癸\n"_s;
     QString expected = line.repeated((1 << 20) / line.size() + 1);
     document.loadText([&](QTextCursor& cursor) { cursor.insertText(expected); });

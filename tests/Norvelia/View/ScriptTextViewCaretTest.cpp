@@ -24,7 +24,8 @@ protected:
 
     QColor paintedColorAt(QPoint point) { return view.viewport()->grab().toImage().pixelColor(point); }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
 };
 
 TEST_F(ScriptTextViewCaret, QtDrawsNoCaretOfItsOwn)

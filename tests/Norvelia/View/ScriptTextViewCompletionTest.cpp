@@ -83,7 +83,8 @@ protected:
         view.setKnownCharacters({u"张三"_s, u"李四"_s, u"王五"_s});
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
 };
 
 TEST_F(ScriptTextViewCompletion, ListKeysWrapAndAcceptANameAsACue)

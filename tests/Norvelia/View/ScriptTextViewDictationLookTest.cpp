@@ -83,7 +83,8 @@ protected:
             EXPECT_EQ(shownColorAt(view, position), color) << row << " at " << position;
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
     qsizetype start = 0;
 };
 

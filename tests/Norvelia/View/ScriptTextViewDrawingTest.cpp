@@ -51,7 +51,8 @@ protected:
         return QRect(0, 0, int(view.textContainerInset().horizontal) - 4, view.viewport()->height());
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
 };
 
 TEST_F(ScriptTextViewDrawing, SceneNumbersStandInTheMarginOfAScriptOnly)

@@ -31,7 +31,8 @@ protected:
         QTest::keyClick(&view, key, modifiers);
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
 };
 
 TEST_F(ScriptTextViewInput, ReturnAndTabRunTheScriptTransforms)

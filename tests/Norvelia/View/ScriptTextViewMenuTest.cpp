@@ -1,6 +1,7 @@
 #include "ScriptInputTestSupport.h"
 
 #include <QMenu>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 using namespace Norvelia;
@@ -37,7 +38,8 @@ protected:
         return nullptr;
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
 };
 
 TEST_F(ScriptTextViewMenu, TagGroupTitlesAndLimits)
@@ -61,17 +63,13 @@ TEST_F(ScriptTextViewMenu, TagGroupTitlesAndLimits)
         EXPECT_EQ(titles(*menu).first(), row.expectedFirst) << row.name;
     }
 
-    QString tagged;
-    std::optional<ScriptEntityKind> taggedKind;
-    view.onTagEntity = [&](const QString& name, std::optional<ScriptEntityKind> kind) {
-        tagged = name;
-        taggedKind = kind;
-    };
+    QSignalSpy tagRequests(&view, &ScriptTextView::onTagEntity);
     loadMarked(view, u"+ «"_s + thirteen + u"»"_s);
     const std::unique_ptr<QMenu> menu = menuAtSelection();
     actionTitled(*menu, u"设为道具「一二三四五六七八九十甲乙…」"_s)->trigger();
-    EXPECT_EQ(tagged, thirteen);
-    EXPECT_EQ(taggedKind, ScriptEntityKind::prop);
+    ASSERT_EQ(tagRequests.size(), 1);
+    EXPECT_EQ(tagRequests[0][0].toString(), thirteen);
+    EXPECT_EQ(tagRequests[0][1].value<std::optional<ScriptEntityKind>>(), ScriptEntityKind::prop);
 }
 
 TEST_F(ScriptTextViewMenu, TaggedNameIsTickedAndCanBeUntagged)
@@ -83,15 +81,11 @@ TEST_F(ScriptTextViewMenu, TaggedNameIsTickedAndCanBeUntagged)
                                                     u"取消「手枪」的标记"_s, u"-"_s}));
     EXPECT_FALSE(menu->actions()[0]->isChecked());
     EXPECT_TRUE(menu->actions()[1]->isChecked());
-    std::optional<ScriptEntityKind> kind = ScriptEntityKind::scene;
-    QString name;
-    view.onTagEntity = [&](const QString& tagged, std::optional<ScriptEntityKind> taggedKind) {
-        name = tagged;
-        kind = taggedKind;
-    };
+    QSignalSpy tagRequests(&view, &ScriptTextView::onTagEntity);
     menu->actions()[3]->trigger();
-    EXPECT_EQ(name, u"手枪"_s);
-    EXPECT_EQ(kind, std::nullopt);
+    ASSERT_EQ(tagRequests.size(), 1);
+    EXPECT_EQ(tagRequests[0][0].toString(), u"手枪"_s);
+    EXPECT_EQ(tagRequests[0][1].value<std::optional<ScriptEntityKind>>(), std::nullopt);
 }
 
 TEST_F(ScriptTextViewMenu, NameInAnotherSpellingIsTicked)

@@ -34,7 +34,7 @@ protected:
         view.show();
         view.setRawText(longManuscript());
         styleAll(view);
-        view.setLineStyledObserver([this](TextRange range) { styled.append(range); });
+        QObject::connect(&view, &ScriptTextView::lineStyled, &view, [this](TextRange range) { styled.append(range); });
     }
 
     // The lines of the current text whose ranges were restyled.
@@ -57,7 +57,8 @@ protected:
         return ScriptIndex(view.toRawText()).lines()[number].bodyRange.location;
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
     QList<TextRange> styled;
 };
 
@@ -221,7 +222,8 @@ TEST_F(ScriptTextViewRestyle, SecondPageShowsOnlyItsOwnCaretLineAndDimming)
     secondPage.setDualPagePane(true);
     secondPage.resize(900, 700);
     QList<TextRange> styledBySecondPage;
-    secondPage.setLineStyledObserver([&](TextRange range) { styledBySecondPage.append(range); });
+    QObject::connect(&secondPage, &ScriptTextView::lineStyled, &secondPage,
+                     [&](TextRange range) { styledBySecondPage.append(range); });
     styleAll(secondPage);
     EXPECT_TRUE(styledBySecondPage.isEmpty());
 

@@ -77,8 +77,9 @@ protected:
             each->setTaggedEntities(taggedNames);
         }
         view.setStylingSliceLength(sliceLength);
-        view.onStylingSliceDue = [this] { ++slicesAsked; };
-        view.setLineStyledObserver([this](TextRange line) { styledInSlice += line.length; });
+        QObject::connect(&view, &ScriptTextView::stylingSliceDue, &view, [this] { ++slicesAsked; });
+        QObject::connect(&view, &ScriptTextView::lineStyled, &view,
+                         [this](TextRange line) { styledInSlice += line.length; });
         reference.setStylingSliceLength(std::numeric_limits<qsizetype>::max());
     }
 
@@ -111,8 +112,9 @@ protected:
     static constexpr qsizetype sliceLength = 2000;
     // The longest line of the text.
     qsizetype longestLine = 40;
-    ScriptTextView view;
-    ScriptTextView reference;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
+    ScriptTextView reference{idle.turns};
     int slicesAsked = 0;
     qsizetype styledInSlice = 0;
 };

@@ -53,7 +53,8 @@ protected:
         return line.cursorToX(int(position - block.position()));
     }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
 };
 
 TEST_F(ScriptTextViewStyling, RolesSetTheirParagraphs)

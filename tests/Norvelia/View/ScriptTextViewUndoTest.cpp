@@ -17,7 +17,8 @@ protected:
     void undo() { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); }
     void redo() { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
 
-    ScriptTextView view;
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
 };
 
 TEST_F(ScriptTextViewUndo, TypingCoalescesIntoOneStep)

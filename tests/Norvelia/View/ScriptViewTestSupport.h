@@ -5,7 +5,9 @@
 
 #include "Kestrine/Screenplay/ScriptIndex.h"
 #include "KestrinePrinters.h"
+#include "Norvelia/View/IdleWork.h"
 #include "Norvelia/View/ScriptTextView.h"
+#include "SteppingClock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,13 @@
 #include <optional>
 
 namespace ScriptViewTestSupport {
+
+// Idle turns of a test's own, their budget counted in reads of a stepping clock: what a turn gets done never
+// depends on the machine's load.
+struct SteppedIdleTurns {
+    SteppingClock clock{std::chrono::milliseconds(1)};
+    Norvelia::IdleTurns turns{clock};
+};
 
 // The lines of `head`, then `count` times the lines of `block`, joined by "\n".
 inline QString repeatedLines(const QStringList& head, const QStringList& block, int count)
