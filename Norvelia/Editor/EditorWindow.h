@@ -6,6 +6,7 @@
 #include "Norvelia/Document/DocumentMode.h"
 #include "Norvelia/Document/DocumentWindowHost.h"
 #include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Editor/EditorServices.h"
 #include "Norvelia/Editor/ExportFormat.h"
 #include "Norvelia/Editor/SidePanelRule.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
@@ -69,7 +70,7 @@ public:
     // library files. The window takes the frame the last one closed had. The prompter asks the author
     // where to export and shows errors (the program's dialogs, or a test's answers). The window's dictation
     // engine works with the voice services given (tests give fakes), else with the program's own for Chinese.
-    EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library,
+    EditorWindow(ManuscriptDocument& manuscript, EditorServices services, LocalFolderLibrary* library,
         std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices = std::nullopt,
         QWidget* parent = nullptr);
     ~EditorWindow() override;
@@ -278,6 +279,7 @@ private:
     void setFontScale(qreal scale);
 
     QPointer<ManuscriptDocument> document;
+    const EditorServices services;
     QPointer<LocalFolderLibrary> library;
 
     ScriptTextView* mainTextView = nullptr;

@@ -55,11 +55,12 @@ void setColors(QWidget* widget, std::initializer_list<std::pair<QPalette::ColorR
 
 }
 
-LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarOptions options, QWidget* parent)
+LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarServices services, QWidget* parent)
     : LibraryPanel(parent)
     , library(library)
-    , folderPicker(options.folderPicker ? options.folderPicker : SidebarFolderPicker::system())
-    , searchDelay(options.searchDelay)
+    , folderPicker(services.folderPicker ? services.folderPicker : SidebarFolderPicker::system())
+    , searchDelay(services.searchDelay)
+    , hoverHint(services.hoverHint)
     , titleLabel(new QLabel(u"文稿"_s, this))
     , newFile(makeHeaderButton(u"library.newFile"_s, u"新建文稿"_s, this))
     , plus(makeHeaderButton(u"library.addFolder"_s, u"添加本地文件夹"_s, this))
@@ -97,7 +98,8 @@ void LibrarySidebar::buildInterface()
     titleLabel->setFont(ViewFonts::systemFont(16.5, QFont::DemiBold));
 
     connect(newFile, &QToolButton::clicked, this, [this] {
-        HoverHint::shared().hide();
+        if (hoverHint)
+            hoverHint->hide();
         const std::unique_ptr<QMenu> menu = newFileMenu();
         menu->exec(newFile->mapToGlobal(QPoint(0, newFile->height() + 4)));
     });
@@ -148,7 +150,7 @@ void LibrarySidebar::buildInterface()
     });
     connect(outlineView, &QTreeView::expanded, this, &LibrarySidebar::itemExpanded);
     connect(outlineView, &QTreeView::collapsed, this, &LibrarySidebar::itemCollapsed);
-    outlineView->onReturn = [this] { activateSelection(); };
+    connect(outlineView, &SidebarOutlineView::onReturn, this, &LibrarySidebar::activateSelection);
     outlineView->onRemoveRoot = [this] { return removeSelectedRoot(); };
     outlineView->contextMenu = [this](const QModelIndex& index) { return contextMenu(index); };
 

@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace Norvelia {
 
+class HoverHint;
 class LocalFolderLibrary;
 class SidebarCellDelegate;
 class SidebarEmptyCard;
@@ -32,11 +33,13 @@ class SidebarModel;
 class SidebarOutlineView;
 
 // What a library sidebar uses besides its library; tests put in their own picker and a short pause.
-struct LibrarySidebarOptions {
+struct LibrarySidebarServices {
     // None: the desktop's folder dialog.
     std::shared_ptr<SidebarFolderPicker> folderPicker;
     // How long typing must pause before the search runs.
     std::chrono::milliseconds searchDelay {180};
+    // The program's hover card, put away before the sidebar opens a menu; none where there is no card.
+    HoverHint* hoverHint = nullptr;
 };
 
 // The library column on the left of an editor window: the author's folders as a tree of sub-folders and
@@ -56,7 +59,8 @@ public:
     static constexpr const char16_t* searchingStatus = u"正在搜索…";
     static constexpr const char16_t* noMatchStatus = u"没有匹配的文稿";
 
-    explicit LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarOptions options = {}, QWidget* parent = nullptr);
+    explicit LibrarySidebar(
+        LocalFolderLibrary& library, LibrarySidebarServices services = {}, QWidget* parent = nullptr);
     ~LibrarySidebar() override;
 
     void setActiveFile(const QString& filePath, bool force) override;
@@ -140,6 +144,7 @@ private:
     LocalFolderLibrary& library;
     const std::shared_ptr<SidebarFolderPicker> folderPicker;
     const std::chrono::milliseconds searchDelay;
+    const QPointer<HoverHint> hoverHint;
 
     QLabel* const titleLabel;
     QToolButton* const newFile;

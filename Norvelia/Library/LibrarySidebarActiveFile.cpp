@@ -109,8 +109,8 @@ void LibrarySidebar::selectRow(const QModelIndex& index)
 void LibrarySidebar::activateItem(SidebarItem& item)
 {
     if (item.kind() == SidebarItem::Kind::file) {
-        if (item.path() && onOpenFile)
-            onOpenFile(*item.path());
+        if (item.path())
+            emit onOpenFile(*item.path());
         return;
     }
     if (!item.isExpandable())

@@ -62,8 +62,7 @@ std::optional<QString> LibrarySidebar::targetFolderForNewFile() const
 
 void LibrarySidebar::createNewFile(DocumentMode mode)
 {
-    if (onNewFile)
-        onNewFile(targetFolderForNewFile(), mode);
+    emit onNewFile(targetFolderForNewFile(), mode);
 }
 
 std::unique_ptr<QMenu> LibrarySidebar::newFileMenu()
@@ -83,14 +82,8 @@ std::unique_ptr<QMenu> LibrarySidebar::contextMenu(const QModelIndex& index)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     if (const std::optional<QString> folder = item->path()) {
-        menu->addAction(u"在此新建剧本"_s, this, [this, folder] {
-            if (onNewFile)
-                onNewFile(folder, DocumentMode::screenplay);
-        });
-        menu->addAction(u"在此新建笔记"_s, this, [this, folder] {
-            if (onNewFile)
-                onNewFile(folder, DocumentMode::note);
-        });
+        menu->addAction(u"在此新建剧本"_s, this, [this, folder] { emit onNewFile(folder, DocumentMode::screenplay); });
+        menu->addAction(u"在此新建笔记"_s, this, [this, folder] { emit onNewFile(folder, DocumentMode::note); });
         menu->addSeparator();
     }
     if (item->kind() == SidebarItem::Kind::root) {
