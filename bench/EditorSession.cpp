@@ -1,7 +1,9 @@
 #include "EditorSession.h"
 
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Norvelia/Document/DocumentPrompter.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorPrompter.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/ViewFonts.h"
@@ -42,6 +44,19 @@ QTemporaryDir& homeFolder()
     return folder;
 }
 
+// The controller that startDocuments made; every window of the session opens its document with it.
+DocumentController*& sessionDocuments()
+{
+    static DocumentController* controller = nullptr;
+    return controller;
+}
+
+EditorServices sessionServices()
+{
+    static ScriptEntityStore entities;
+    return {*sessionDocuments(), entities, RunDiagnostics::shared()};
+}
+
 }
 
 void useTemporaryHome()
@@ -54,7 +69,9 @@ void useTemporaryHome()
 std::unique_ptr<DocumentController> startDocuments()
 {
     ViewFonts::useInterfaceFontForApplication();
-    return std::make_unique<DocumentController>(std::make_shared<SilentDocumentPrompter>());
+    auto controller = std::make_unique<DocumentController>(std::make_shared<SilentDocumentPrompter>());
+    sessionDocuments() = controller.get();
+    return controller;
 }
 
 EditorWindow& showWindow(const QString& text)
@@ -66,8 +83,8 @@ EditorWindow& showWindow(const QString& text)
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
         qFatal("The benchmark's manuscript cannot be written");
     file.close();
-    ManuscriptDocument& document = DocumentController::shared().openDocument(path, false);
-    auto* window = new EditorWindow(document, nullptr, std::make_shared<SilentEditorPrompter>());
+    ManuscriptDocument& document = sessionDocuments()->openDocument(path, false);
+    auto* window = new EditorWindow(document, sessionServices(), nullptr, std::make_shared<SilentEditorPrompter>());
     document.addWindow(*window);
     window->resize(windowSize);
     window->show();

@@ -58,18 +58,17 @@ public:
     QEventLoop loop;
 };
 
-VelvaneApplication::Parts benchmarkParts()
+VelvaneApplication::Services benchmarkServices()
 {
-    VelvaneApplication::Parts parts;
-    parts.prompter = std::make_shared<ApplicationDialogs>();
-    parts.documentPrompter = std::make_shared<DocumentDialogs>();
-    parts.services = std::make_shared<DocumentServices>();
-    parts.diagnostics = &Kestrine::RunDiagnostics::shared();
-    parts.library = &LocalFolderLibrary::shared();
-    parts.checksForUpdates = false;
-    parts.showsOnboarding = false;
-    parts.quitHandler = [] {};
-    return parts;
+    VelvaneApplication::Services services;
+    services.prompter = std::make_shared<ApplicationDialogs>();
+    services.documentPrompter = std::make_shared<DocumentDialogs>();
+    services.documentServices = std::make_shared<DocumentServices>();
+    services.diagnostics = &Kestrine::RunDiagnostics::shared();
+    services.library = std::make_shared<LocalFolderLibrary>(Settings(), LibraryBookmarks::system(), true);
+    services.checksForUpdates = false;
+    services.showsOnboarding = false;
+    return services;
 }
 
 // Launches the application with the files and waits for the editor window's first paint; the application
@@ -78,7 +77,7 @@ std::unique_ptr<VelvaneApplication> launchUntilPainted(const QStringList& files)
 {
     FirstPaint firstPaint;
     qApp->installEventFilter(&firstPaint);
-    auto application = std::make_unique<VelvaneApplication>(benchmarkParts());
+    auto application = std::make_unique<VelvaneApplication>(benchmarkServices());
     application->launch({.files = files, .urls = {}});
     if (!firstPaint.isPainted)
         firstPaint.loop.exec();
@@ -192,7 +191,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
-    NorveliaProgram::prepare(application);
+    NorveliaProgram::prepare(application, Kestrine::RunDiagnostics::shared());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,7 +16,7 @@ using namespace Kestrine;
 
 namespace Norvelia {
 
-LegalNoticeWindow::LegalNoticeWindow(std::function<void()> onOpenChannel, QWidget* parent)
+LegalNoticeWindow::LegalNoticeWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(u"legalNoticeWindow"_s);
@@ -38,7 +38,7 @@ LegalNoticeWindow::LegalNoticeWindow(std::function<void()> onOpenChannel, QWidge
     channel = new QPushButton(
         u"打开官方发布频道（"_s + LegalCompliance::officialChannelURL().toString() + u"）"_s, this);
     channel->setAutoDefault(false);
-    connect(channel, &QPushButton::clicked, this, [onOpenChannel] { onOpenChannel(); });
+    connect(channel, &QPushButton::clicked, this, &LegalNoticeWindow::officialChannelRequested);
     auto* close = new QPushButton(u"关闭"_s, this);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QWidget::close);

@@ -37,10 +37,13 @@ QString messageLevel(QtMsgType type)
     return u"QT"_s;
 }
 
+// The run log that Qt's messages go to. Qt's message handler takes no context of its own.
+Kestrine::RunDiagnostics* messageLog = nullptr;
+
 // The run log is the program's only log; lines before its session starts are dropped.
 void logQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    Kestrine::RunDiagnostics::shared().log(messageLevel(type), message);
+    messageLog->log(messageLevel(type), message);
 }
 
 }
@@ -50,11 +53,9 @@ void ignoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void prepare(QApplication& application)
+void prepare(QApplication& application, Kestrine::RunDiagnostics& diagnostics)
 {
-    // The run log is made before it hears Qt: making it can make Qt warn (of a runtime folder others may
-    // read), and that warning would otherwise wait for the log being made.
-    Kestrine::RunDiagnostics::shared();
+    messageLog = &diagnostics;
     qInstallMessageHandler(logQtMessage);
     QCoreApplication::setOrganizationName(u"Norvelia"_s);
     QCoreApplication::setApplicationName(u"Norvelia"_s);
@@ -64,7 +65,7 @@ void prepare(QApplication& application)
     ViewFonts::useInterfaceFontForApplication();
 }
 
-int run(QApplication& application, VelvaneApplication::Parts parts,
+int run(QApplication& application, VelvaneApplication::Services services,
     const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted)
 {
     const LaunchRequest request = LaunchRequest::fromArguments(application.arguments().mid(1), QDir::currentPath());
@@ -73,12 +74,13 @@ int run(QApplication& application, VelvaneApplication::Parts parts,
     case SingleInstance::Role::forwarded:
         return 0;
     case SingleInstance::Role::unreachable:
-        parts.prompter->runAlert({u"诺维澜笺已在运行，但暂时没有回应"_s, u"请稍后再打开一次。"_s, {u"好"_s}});
+        services.prompter->runAlert({u"诺维澜笺已在运行，但暂时没有回应"_s, u"请稍后再打开一次。"_s, {u"好"_s}});
         return 1;
     case SingleInstance::Role::primary:
         break;
     }
-    VelvaneApplication velvane(std::move(parts));
+    VelvaneApplication velvane(std::move(services));
+    QObject::connect(&velvane, &VelvaneApplication::programEnded, &application, &QCoreApplication::quit);
     // Drawing the icon loads the serif's bold face, and every window hands all its sizes to the desktop when
     // it is made: the first window comes up without it and takes it a moment later.
     runAfterFirstPaint(velvane, [] { QApplication::setWindowIcon(applicationIcon()); });

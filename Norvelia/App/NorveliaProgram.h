@@ -6,6 +6,10 @@
 
 class QApplication;
 
+namespace Kestrine {
+class RunDiagnostics;
+}
+
 namespace Norvelia {
 
 class SingleInstance;
@@ -18,13 +22,13 @@ namespace NorveliaProgram {
 void ignoreFileSizeSignal();
 
 // Names the program, gives it Qt's own dialog texts in Chinese, and sends Qt's messages to the run log
-// instead of the terminal.
-void prepare(QApplication& application);
+// instead of the terminal. The run log stays in use until the program ends.
+void prepare(QApplication& application, Kestrine::RunDiagnostics& diagnostics);
 
 // Hands the command line to the running instance and ends, or becomes the running instance: launches with
-// the parts and runs until the author quits; the program's icon follows the first paint. `whenStarted` sees
-// the application before its launch.
-int run(QApplication& application, VelvaneApplication::Parts parts,
+// the services and runs until the program ends; the program's icon follows the first paint. `whenStarted`
+// sees the application before its launch.
+int run(QApplication& application, VelvaneApplication::Services services,
     const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted = {});
 
 }

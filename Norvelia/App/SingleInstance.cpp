@@ -43,16 +43,20 @@ QString folderWithReachableSocket(QString folder)
 
 // One later launch's connection: takes its request, up to the first newline, answers it and closes.
 class RequestConnection : public QObject {
+    Q_OBJECT
+
 public:
-    RequestConnection(Kestrine::FileDescriptor socket, std::function<void(const LaunchRequest&)> onRequest,
-        QObject* parent)
+    RequestConnection(Kestrine::FileDescriptor socket, QObject* parent)
         : QObject(parent)
         , socket(std::move(socket))
         , notifier(this->socket.get(), QSocketNotifier::Read)
-        , onRequest(std::move(onRequest))
     {
         connect(&notifier, &QSocketNotifier::activated, this, &RequestConnection::read);
     }
+
+signals:
+    // The request read, after the connection closed.
+    void requestRead(const LaunchRequest& request);
 
 private:
     void read()
@@ -69,10 +73,9 @@ private:
         if (request)
             LocalSocket::sendAll(socket.get(), acknowledgement);
         // Handling the request may run an event loop of its own: this connection is over before.
-        const std::function<void(const LaunchRequest&)> handler = onRequest;
         close();
         if (request)
-            handler(*request);
+            emit requestRead(*request);
     }
 
     void close()
@@ -84,7 +87,6 @@ private:
 
     Kestrine::FileDescriptor socket;
     QSocketNotifier notifier;
-    const std::function<void(const LaunchRequest&)> onRequest;
     QByteArray received;
 };
 
@@ -170,9 +172,11 @@ void SingleInstance::accept()
         Kestrine::FileDescriptor connection = LocalSocket::acceptWaiting(server.get());
         if (!connection.isOpen())
             return;
-        new RequestConnection(
-            std::move(connection), [this](const LaunchRequest& request) { emit requestReceived(request); }, this);
+        auto* request = new RequestConnection(std::move(connection), this);
+        connect(request, &RequestConnection::requestRead, this, &SingleInstance::requestReceived);
     }
 }
 
 }
+
+#include "SingleInstance.moc"

@@ -9,9 +9,11 @@
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorDialogs.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
+#include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
@@ -26,30 +28,31 @@ using namespace Kestrine;
 
 namespace Norvelia {
 
-VelvaneApplication::Parts VelvaneApplication::Parts::program()
+VelvaneApplication::Services VelvaneApplication::Services::program(RunDiagnostics& diagnostics)
 {
-    Parts parts;
-    parts.prompter = std::make_shared<ApplicationDialogs>();
-    parts.documentPrompter = std::make_shared<DocumentDialogs>();
-    parts.services = std::make_shared<DocumentServices>();
-    parts.services->timings.autosaveDelay = std::chrono::seconds(5);
-    parts.diagnostics = &RunDiagnostics::shared();
-    parts.library = &LocalFolderLibrary::shared();
-    parts.quitHandler = [] { QCoreApplication::quit(); };
-    return parts;
+    Services services;
+    services.prompter = std::make_shared<ApplicationDialogs>();
+    services.documentPrompter = std::make_shared<DocumentDialogs>();
+    services.documentServices = std::make_shared<DocumentServices>();
+    services.documentServices->timings.autosaveDelay = std::chrono::seconds(5);
+    services.diagnostics = &diagnostics;
+    services.library = std::make_shared<LocalFolderLibrary>(services.settings, LibraryBookmarks::system(), true);
+    return services;
 }
 
-VelvaneApplication::VelvaneApplication(Parts parts, QObject* parent)
+VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     : QObject(parent)
-    , parts(std::move(parts))
+    , services(std::move(services))
     , voicePresets(std::make_unique<VoicePresetStore>())
     , offlineVoice(std::make_unique<WhisperOfflineManager>())
-    , controller(std::make_unique<DocumentController>(this->parts.documentPrompter, this->parts.services))
-    , checker(std::make_unique<UpdateChecker>(this->parts.prompter, this->parts.settings))
+    , controller(std::make_unique<DocumentController>(this->services.documentPrompter, this->services.documentServices))
+    , entities(std::make_unique<ScriptEntityStore>(this->services.settings))
+    , hoverHint(std::make_unique<HoverHint>())
+    , checker(std::make_unique<UpdateChecker>(this->services.prompter, this->services.settings))
     , applicationActions(std::make_unique<ApplicationActions>(*this))
-    , capture(std::make_unique<QuickVoiceCaptureController>(*this, this->parts.voiceCapture))
+    , capture(std::make_unique<QuickVoiceCaptureController>(*this, this->services.voiceCapture))
 {
-    controller->onMakeWindows = [this](ManuscriptDocument& document) { makeWindows(document); };
+    connect(controller.get(), &DocumentController::windowsNeeded, this, &VelvaneApplication::makeWindows);
     // The document layer decides when the program ends, after its review of unsaved manuscripts.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QApplication::focusChanged, this, &VelvaneApplication::noteFocusWindow);
@@ -69,7 +72,7 @@ VelvaneApplication::~VelvaneApplication()
 
 void VelvaneApplication::launch(const LaunchRequest& request)
 {
-    parts.diagnostics->startSession(u"Linux"_s);
+    services.diagnostics->startSession(u"Linux"_s);
     for (const QString& file : request.files)
         openFile(file);
     handleUrls(request.urls);
@@ -77,16 +80,16 @@ void VelvaneApplication::launch(const LaunchRequest& request)
         openUntitledFile();
     // The tray item draws its glyph and may ask the desktop over D-Bus: the first window does not wait for it.
     runAfterFirstPaint(*this, [this] { capture->installStatusItem(); });
-    QTimer::singleShot(parts.deferredLaunchDelay, this, &VelvaneApplication::finishLaunchAfterDelay);
+    QTimer::singleShot(services.deferredLaunchDelay, this, &VelvaneApplication::finishLaunchAfterDelay);
 }
 
 void VelvaneApplication::finishLaunchAfterDelay()
 {
     // Where nothing has been painted yet, the tray item does not wait for it any longer.
     capture->installStatusItem();
-    if (parts.showsOnboarding && !parts.settings.flag(Settings::onboardingSeenKey))
+    if (services.showsOnboarding && !services.settings.flag(Settings::onboardingSeenKey))
         showOnboarding();
-    if (parts.checksForUpdates)
+    if (services.checksForUpdates)
         checker->check(false);
     emit launchFinished();
 }
@@ -168,7 +171,7 @@ void VelvaneApplication::openFile(const QString& filePath)
     try {
         controller->openDocument(filePath, true);
     } catch (const Error& error) {
-        parts.prompter->presentError(error);
+        services.prompter->presentError(error);
     }
 }
 
@@ -192,8 +195,10 @@ EditorWindow* VelvaneApplication::frontEditorWindow() const
 
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
-    auto* window = new EditorWindow(document, parts.library, std::make_shared<EditorDialogs>(),
-        parts.voiceServices ? parts.voiceServices() : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice),
+    auto* window = new EditorWindow(document, {*controller, *entities, *services.diagnostics, hoverHint.get()},
+        services.library.get(), std::make_shared<EditorDialogs>(),
+        services.voiceServices ? services.voiceServices()
+                               : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice),
         voicePresets.get());
     document.addWindow(*window);
     window->setMenuBar(applicationActions->buildMenuBar(*window));
@@ -231,19 +236,18 @@ void VelvaneApplication::endProgram()
     if (isQuitting)
         return;
     isQuitting = true;
-    if (parts.quitHandler)
-        parts.quitHandler();
+    emit programEnded();
 }
 
 void VelvaneApplication::reportFailure(const QString& category, const QString& context, const std::exception& error)
 {
     if (const auto* known = dynamic_cast<const Error*>(&error)) {
-        parts.diagnostics->logError(category, context, *known);
-        parts.prompter->presentError(*known);
+        services.diagnostics->logError(category, context, *known);
+        services.prompter->presentError(*known);
         return;
     }
-    parts.diagnostics->logError(category, context, error);
-    parts.prompter->presentError(Error(QString::fromLatin1(typeid(error).name()), 0, QString::fromUtf8(error.what())));
+    services.diagnostics->logError(category, context, error);
+    services.prompter->presentError(Error(QString::fromLatin1(typeid(error).name()), 0, QString::fromUtf8(error.what())));
 }
 
 void VelvaneApplication::runReporting(

@@ -26,33 +26,37 @@ class ApplicationPrompter;
 class DocumentController;
 class DocumentPrompter;
 class EditorWindow;
+class HoverHint;
 class LegalNoticeWindow;
 class LocalFolderLibrary;
 class ManuscriptDocument;
+class ScriptEntityStore;
 class UpdateChecker;
 class VoicePresetStore;
 class WhisperOfflineManager;
 struct DocumentServices;
 
-// The application as a whole: it owns the document controller and the one set of application actions,
-// runs the launch (run log, autosave delay, the first documents, the quick capture's tray item once the
-// first window is painted, then the welcome window and a silent update check a moment later), opens what a second launch hands over, starts
-// the quick voice capture for "norvelia:" links, and runs the application commands of the menus. Commands
-// that create or open a manuscript, and the diagnostics export, write a failure to the run log and then
-// show it. Closing the last manuscript ends the program unless a tray item keeps it running. Main thread
-// only.
+// The application as a whole: it owns the document controller, the tagged entities, the hover card and the
+// one set of application actions, and hands each editor window what it uses. It runs the launch (run log,
+// autosave delay, the first documents, the quick capture's tray item once the first window is painted, then
+// the welcome window and a silent update check a moment later), opens what a second launch hands over,
+// starts the quick voice capture for "norvelia:" links, and runs the application commands of the menus.
+// Commands that create or open a manuscript, and the diagnostics export, write a failure to the run log and
+// then show it. Closing the last manuscript ends the program (programEnded) unless a tray item keeps it
+// running. Main thread only.
 class VelvaneApplication : public QObject {
     Q_OBJECT
 
 public:
-    // What the application is made of. The program's own parts by default; tests put in answers instead
-    // of dialogs, a log of their own, no library and no network.
-    struct Parts {
+    // What the application is made of. The program's own parts come from program(); tests put in answers
+    // instead of dialogs, a log of their own, no library and no network.
+    struct Services {
         std::shared_ptr<ApplicationPrompter> prompter;
         std::shared_ptr<DocumentPrompter> documentPrompter;
-        std::shared_ptr<DocumentServices> services;
+        std::shared_ptr<DocumentServices> documentServices;
         Kestrine::RunDiagnostics* diagnostics = nullptr;
-        LocalFolderLibrary* library = nullptr;
+        // None: editor windows without a library.
+        std::shared_ptr<LocalFolderLibrary> library;
         Settings settings;
         bool checksForUpdates = true;
         bool showsOnboarding = true;
@@ -60,13 +64,12 @@ public:
         // What each editor window's dictation engine works with; none: the program's own (the microphone).
         std::function<VoiceDictationServices()> voiceServices;
         QuickVoiceCaptureController::Options voiceCapture;
-        // Ends the event loop once the last manuscript has closed or the author quit.
-        std::function<void()> quitHandler;
 
-        static Parts program();
+        // The program's dialogs, the folder library over the user's settings, and the run log given.
+        static Services program(Kestrine::RunDiagnostics& diagnostics);
     };
 
-    explicit VelvaneApplication(Parts parts, QObject* parent = nullptr);
+    explicit VelvaneApplication(Services services, QObject* parent = nullptr);
     ~VelvaneApplication() override;
 
     // The launch: starts the run log's session, opens the request's files and links (or one untitled
@@ -136,6 +139,9 @@ signals:
     // The step a moment after the launch has run: the tray item, the welcome window and the update check
     // are up or started where they are due.
     void launchFinished();
+    // The last manuscript has closed (with no tray item keeping the program) or the author quit: the event
+    // loop ends. Emitted once.
+    void programEnded();
 
 private:
     void makeWindows(ManuscriptDocument& document);
@@ -154,7 +160,7 @@ private:
     void createManuscript(const std::function<void(ManuscriptDocument&)>& prepare);
     void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
 
-    Parts parts;
+    Services services;
     // The program's voice preset store and offline speech manager, shared by every window.
     std::unique_ptr<VoicePresetStore> voicePresets;
     std::unique_ptr<WhisperOfflineManager> offlineVoice;
@@ -162,6 +168,8 @@ private:
     // ask for the front window as soon as they exist.
     QList<QPointer<EditorWindow>> activationOrder;
     std::unique_ptr<DocumentController> controller;
+    std::unique_ptr<ScriptEntityStore> entities;
+    std::unique_ptr<HoverHint> hoverHint;
     std::unique_ptr<UpdateChecker> checker;
     std::unique_ptr<ApplicationActions> applicationActions;
     std::unique_ptr<QuickVoiceCaptureController> capture;

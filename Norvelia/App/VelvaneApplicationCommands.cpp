@@ -72,7 +72,7 @@ void VelvaneApplication::newNote()
 
 void VelvaneApplication::openDocuments()
 {
-    const QStringList files = parts.prompter->chooseFilesToOpen(dialogFolder(frontEditorWindow()));
+    const QStringList files = services.prompter->chooseFilesToOpen(dialogFolder(frontEditorWindow()));
     for (const QString& file : files)
         openFile(file);
 }
@@ -99,11 +99,11 @@ void VelvaneApplication::recoverDraft()
         const QList<DraftRecord> copies = controller->unopenedRecoveryCopies();
         const std::optional<QString> warning = controller->recoveryReadWarning();
         if (copies.isEmpty()) {
-            parts.prompter->runAlert(ApplicationTexts::noRecoveryCopiesAlert(warning));
+            services.prompter->runAlert(ApplicationTexts::noRecoveryCopiesAlert(warning));
             return;
         }
         const std::optional<int> chosen =
-            parts.prompter->chooseRecoveryCopy(ApplicationTexts::recoveryChoice(copies, warning));
+            services.prompter->chooseRecoveryCopy(ApplicationTexts::recoveryChoice(copies, warning));
         if (!chosen || *chosen < 0 || *chosen >= copies.size())
             return;
         const DraftRecord copy = copies.at(*chosen);
@@ -119,7 +119,8 @@ LegalNoticeWindow* VelvaneApplication::legalNoticeWindow() const
 void VelvaneApplication::showLegalNotices()
 {
     if (!legalWindow) {
-        legalWindow = new LegalNoticeWindow([this] { openOfficialChannel(); });
+        legalWindow = new LegalNoticeWindow;
+        connect(legalWindow, &LegalNoticeWindow::officialChannelRequested, this, &VelvaneApplication::openOfficialChannel);
         legalWindow->show();
         if (const QScreen* screen = legalWindow->screen())
             legalWindow->move(screen->availableGeometry().center() - legalWindow->rect().center());
@@ -131,15 +132,15 @@ void VelvaneApplication::showLegalNotices()
 
 void VelvaneApplication::openOfficialChannel()
 {
-    parts.prompter->openUrl(LegalCompliance::officialChannelURL());
+    services.prompter->openUrl(LegalCompliance::officialChannelURL());
 }
 
 void VelvaneApplication::exportDiagnostics()
 {
-    parts.diagnostics->log(u"UI"_s, u"user requested diagnostic log export (last 10 launches)"_s);
+    services.diagnostics->log(u"UI"_s, u"user requested diagnostic log export (last 10 launches)"_s);
     runReporting(u"UI"_s, u"exportDiagnostics"_s, [this] {
-        const QString summary = parts.diagnostics->exportRecentRunsURL(RunDiagnostics::maxStoredRuns).toLocalFile();
-        const std::optional<QString> destination = parts.prompter->chooseSaveLocation(
+        const QString summary = services.diagnostics->exportRecentRunsURL(RunDiagnostics::maxStoredRuns).toLocalFile();
+        const std::optional<QString> destination = services.prompter->chooseSaveLocation(
             u"导出最近 10 次启动诊断日志"_s, QFileInfo(summary).fileName(), dialogFolder(frontEditorWindow()));
         if (!destination)
             return;
@@ -152,12 +153,12 @@ void VelvaneApplication::exportDiagnostics()
 
 void VelvaneApplication::showKeys()
 {
-    parts.prompter->runAlert(ApplicationTexts::keysAlert());
+    services.prompter->runAlert(ApplicationTexts::keysAlert());
 }
 
 void VelvaneApplication::showAbout()
 {
-    parts.prompter->runAlert(ApplicationTexts::aboutAlert());
+    services.prompter->runAlert(ApplicationTexts::aboutAlert());
 }
 
 void VelvaneApplication::triggerVoiceIdea()
@@ -172,7 +173,7 @@ void VelvaneApplication::showOnboarding()
             if (self)
                 self->openSample();
         },
-        parts.settings);
+        services.settings);
 }
 
 void VelvaneApplication::checkForUpdates()

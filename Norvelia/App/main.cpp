@@ -1,3 +1,4 @@
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Norvelia/App/NorveliaProgram.h"
 
 #include <QApplication>
@@ -6,6 +7,9 @@ int main(int argc, char** argv)
 {
     Norvelia::NorveliaProgram::ignoreFileSizeSignal();
     QApplication application(argc, argv);
-    Norvelia::NorveliaProgram::prepare(application);
-    return Norvelia::NorveliaProgram::run(application, Norvelia::VelvaneApplication::Parts::program());
+    // The run log is made before it hears Qt: making it can make Qt warn (of a runtime folder others may
+    // read), and that warning would otherwise wait for the log being made.
+    Kestrine::RunDiagnostics& diagnostics = Kestrine::RunDiagnostics::shared();
+    Norvelia::NorveliaProgram::prepare(application, diagnostics);
+    return Norvelia::NorveliaProgram::run(application, Norvelia::VelvaneApplication::Services::program(diagnostics));
 }

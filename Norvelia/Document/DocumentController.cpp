@@ -5,7 +5,6 @@
 #include "Norvelia/Document/DocumentWindowHost.h"
 #include "Norvelia/Document/SameFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -16,12 +15,6 @@ using namespace Kestrine;
 namespace Norvelia {
 
 namespace {
-
-QPointer<DocumentController>& sharedController()
-{
-    static QPointer<DocumentController> controller;
-    return controller;
-}
 
 // The file's bytes and stamp from `read`; a failure is said as a failure to open the file.
 FileOperations::RegularFile readFile(
@@ -50,18 +43,9 @@ DocumentController::DocumentController(
     , documentServices(std::move(services))
 {
     Q_ASSERT(this->prompter && documentServices);
-    if (!sharedController())
-        sharedController() = this;
 }
 
 DocumentController::~DocumentController() = default;
-
-DocumentController& DocumentController::shared()
-{
-    if (!sharedController())
-        qFatal("The document controller is used before the application made it");
-    return *sharedController();
-}
 
 ManuscriptDocument* DocumentController::documentForFile(const QString& filePath) const
 {
@@ -142,8 +126,8 @@ ManuscriptDocument& DocumentController::adopt(std::unique_ptr<ManuscriptDocument
 
 void DocumentController::showDocument(ManuscriptDocument& document)
 {
-    if (document.windows().isEmpty() && onMakeWindows)
-        onMakeWindows(document);
+    if (document.windows().isEmpty())
+        emit windowsNeeded(document);
     const QList<DocumentWindowHost*> windows = document.windows();
     for (DocumentWindowHost* window : windows)
         window->showDocumentWindow();

@@ -40,15 +40,8 @@ public:
         std::shared_ptr<DocumentServices> services = std::make_shared<DocumentServices>(), QObject* parent = nullptr);
     ~DocumentController() override;
 
-    // The controller of the application: the first one made that still exists. The application makes it;
-    // asking before that is a programming error.
-    static DocumentController& shared();
-
     // What the documents made from now on use; tests shorten its delays or swap its writer.
     DocumentServices& services() { return *documentServices; }
-
-    // Makes the windows of a document that is shown and has none yet.
-    std::function<void(ManuscriptDocument&)> onMakeWindows;
 
     const QList<ManuscriptDocument*>& documents() const { return openDocuments; }
     // The open document of that file (the same file under any path or hard link that leads to it), or none.
@@ -91,6 +84,11 @@ public:
     // How many copies could not be read at the last listing, as a sentence for the author; none when all
     // could.
     const std::optional<QString>& recoveryReadWarning() const { return readWarning; }
+
+signals:
+    // A document is shown and has no window yet: a receiver makes its windows, while the document is being
+    // shown. What a receiver throws reaches the caller of the show.
+    void windowsNeeded(ManuscriptDocument& document);
 
 private:
     ManuscriptDocument& openReading(

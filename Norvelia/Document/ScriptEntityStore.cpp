@@ -2,11 +2,9 @@
 
 #include "Kestrine/Foundation/JsonText.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
 #include <optional>
 
@@ -73,14 +71,6 @@ std::optional<ScriptEntityStore::Cache> decode(const QByteArray& data)
     return cache;
 }
 
-}
-
-ScriptEntityStore& ScriptEntityStore::shared()
-{
-    static QPointer<ScriptEntityStore> store;
-    if (!store)
-        store = new ScriptEntityStore(Settings(), QCoreApplication::instance());
-    return *store;
 }
 
 ScriptEntityStore::ScriptEntityStore(Settings settings, QObject* parent)

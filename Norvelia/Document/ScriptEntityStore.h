@@ -16,16 +16,13 @@ namespace Norvelia {
 //
 // The settings hold the whole cache as one value: the compact JSON bytes of an object whose members are
 // document keys and whose values are arrays of {"name", "kind"} objects. Unreadable stored data starts an
-// empty store and stays untouched until the next save replaces it.
-// Main thread only.
+// empty store and stays untouched until the next save replaces it. The application makes one and hands it
+// to its windows. Main thread only.
 class ScriptEntityStore : public QObject {
     Q_OBJECT
 
 public:
     using Cache = QMap<QString, QList<ScriptEntity>>;
-
-    // The store of the application, made on first use and owned by the application object.
-    static ScriptEntityStore& shared();
 
     // Reads the stored tags; each save writes them back to the same settings.
     explicit ScriptEntityStore(Settings settings = {}, QObject* parent = nullptr);

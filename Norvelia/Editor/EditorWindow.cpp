@@ -72,11 +72,12 @@ QPushButton* makeFooterButton(const QString& title, const QFont& font, QWidget* 
 
 }
 
-EditorWindow::EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library,
+EditorWindow::EditorWindow(ManuscriptDocument& manuscript, EditorServices services, LocalFolderLibrary* library,
     std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices,
     VoicePresetStore* voicePresets, QWidget* parent)
     : QMainWindow(parent)
     , document(&manuscript)
+    , services(services)
     , library(library)
     , prompter(std::move(prompter))
 {
@@ -152,7 +153,7 @@ void EditorWindow::closeEvent(QCloseEvent* event)
     // The phrase being spoken belongs in the text that the review of unsaved changes sees.
     exitVoiceWriting();
     event->ignore();
-    DocumentController::shared().closeDocument(*document);
+    services.documents.closeDocument(*document);
 }
 
 void EditorWindow::restoreFrame()
@@ -198,7 +199,9 @@ void EditorWindow::buildEditorLayout()
     mainTextView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     readStoredFontScale();
 
-    libraryPanel = library ? new LibrarySidebar(*library, {}, workspace) : new LibraryPanel(workspace);
+    LibrarySidebarServices sidebarServices;
+    sidebarServices.hoverHint = services.hoverHint;
+    libraryPanel = library ? new LibrarySidebar(*library, sidebarServices, workspace) : new LibraryPanel(workspace);
     libraryPanel->setObjectName(u"folderLibrary"_s);
     libraryPanel->setFixedWidth(libraryWidth);
     sceneNavigator = new SceneNavigator(workspace);

@@ -6,6 +6,7 @@
 #include "Norvelia/Document/DocumentMode.h"
 #include "Norvelia/Document/DocumentWindowHost.h"
 #include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Editor/EditorServices.h"
 #include "Norvelia/Editor/ExportFormat.h"
 #include "Norvelia/Editor/SidePanelRule.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
@@ -72,7 +73,7 @@ public:
     // where to export and shows errors (the program's dialogs, or a test's answers). The window's dictation
     // engine works with the voice services given (tests give fakes), else with the program's own for Chinese;
     // voice writing with the program's preset store. Without them (tests) the window makes its own.
-    EditorWindow(ManuscriptDocument& manuscript, LocalFolderLibrary* library,
+    EditorWindow(ManuscriptDocument& manuscript, EditorServices services, LocalFolderLibrary* library,
         std::shared_ptr<EditorPrompter> prompter, std::optional<VoiceDictationServices> voiceServices = std::nullopt,
         VoicePresetStore* voicePresets = nullptr, QWidget* parent = nullptr);
     ~EditorWindow() override;
@@ -281,6 +282,7 @@ private:
     void setFontScale(qreal scale);
 
     QPointer<ManuscriptDocument> document;
+    const EditorServices services;
     QPointer<LocalFolderLibrary> library;
 
     ScriptTextView* mainTextView = nullptr;

@@ -113,7 +113,7 @@ void EditorWindow::toggleDualPage()
     layoutSidePanels(workspace->width());
     placePageLabels();
     syncDualPageScroll();
-    Kestrine::RunDiagnostics::shared().log(u"UI"_s,
+    services.diagnostics.log(u"UI"_s,
         u"dualPage="_s + flagText(isDualPageActive) + u" continuousFlow="_s + flagText(dualPageContinuousFlow));
     mainTextView->setFocus();
 }
@@ -126,7 +126,7 @@ void EditorWindow::toggleDualPageSyncMode()
     }
     dualPageContinuousFlow = !dualPageContinuousFlow;
     syncDualPageScroll();
-    Kestrine::RunDiagnostics::shared().log(u"UI"_s, u"dualPageContinuousFlow="_s + flagText(dualPageContinuousFlow));
+    services.diagnostics.log(u"UI"_s, u"dualPageContinuousFlow="_s + flagText(dualPageContinuousFlow));
 }
 
 void EditorWindow::syncDualPageScroll()

@@ -28,9 +28,9 @@ Kestrine::Error openManuscriptDestinationError()
     return Kestrine::Error(u"Norvelia.Export"_s, 1, u"这个文件正在编辑。请给正式稿另取一个文件名，以保留原稿和备注。"_s);
 }
 
-bool isOpenManuscriptFile(const QString& path)
+bool isOpenManuscriptFile(const DocumentController& controller, const QString& path)
 {
-    const QList<ManuscriptDocument*>& documents = DocumentController::shared().documents();
+    const QList<ManuscriptDocument*>& documents = controller.documents();
     return std::any_of(documents.begin(), documents.end(), [&path](const ManuscriptDocument* open) {
         return !open->filePath().isEmpty() && isSameFile(open->filePath(), path);
     });
@@ -50,7 +50,7 @@ void EditorWindow::exportManuscript(ExportFormat format)
     const std::optional<QString> destination = prompter->chooseExportPath(*this, request);
     if (!destination || destination->isEmpty() || !document)
         return;
-    if (isOpenManuscriptFile(*destination)) {
+    if (isOpenManuscriptFile(services.documents, *destination)) {
         prompter->presentError(*this, openManuscriptDestinationError());
         return;
     }

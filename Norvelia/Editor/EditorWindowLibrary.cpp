@@ -65,7 +65,7 @@ void EditorWindow::openLibraryFile(const QString& filePath)
     try {
         // Read from the descriptor of the checked walk: nothing swapped in at the path since can be read.
         const Kestrine::FileDescriptor file = location->openFile();
-        ManuscriptDocument& opened = DocumentController::shared().openDocument(file.get(), location->path, true);
+        ManuscriptDocument& opened = services.documents.openDocument(file.get(), location->path, true);
         opened.setLibraryFolderAccess(location->access);
     } catch (const Kestrine::Error& error) {
         markOwnFileInLibrary(true);
@@ -79,14 +79,14 @@ void EditorWindow::createLibraryFile(const std::optional<QString>& folderPath, D
         ? library->folderAccessForFolder(QUrl::fromLocalFile(*folderPath))
         : std::nullopt;
     if (!folder) {
-        DocumentController& controller = DocumentController::shared();
+        DocumentController& controller = services.documents;
         ManuscriptDocument& untitled = controller.openUntitledDocument(false);
         untitled.setDocumentMode(mode);
         controller.showDocument(untitled);
         return;
     }
     using Outcome = std::variant<QString, Kestrine::Error>;
-    const std::shared_ptr<DocumentModeStore> modes = DocumentController::shared().services().modes;
+    const std::shared_ptr<DocumentModeStore> modes = services.documents.services().modes;
     auto* watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, folder, mode] {
         watcher->deleteLater();
@@ -114,7 +114,7 @@ void EditorWindow::openCreatedLibraryFile(
         library->restoreAccess();
     try {
         const Kestrine::FileDescriptor file = LibraryLocation {access, filePath}.openFile();
-        ManuscriptDocument& opened = DocumentController::shared().openDocument(file.get(), filePath, true);
+        ManuscriptDocument& opened = services.documents.openDocument(file.get(), filePath, true);
         opened.setLibraryFolderAccess(access);
         opened.setDocumentMode(mode);
         libraryPanel->setActiveFile(QDir::cleanPath(filePath), true);
@@ -125,7 +125,8 @@ void EditorWindow::openCreatedLibraryFile(
 
 void EditorWindow::windowBecameKey()
 {
-    HoverHint::shared().hide();
+    if (services.hoverHint)
+        services.hoverHint->hide();
     markOwnFileInLibrary(true);
 }
 

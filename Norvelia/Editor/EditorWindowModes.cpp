@@ -85,7 +85,7 @@ void EditorWindow::toggleFocusMode()
     }
     layoutSidePanels(workspace->width());
     layoutBottomBars();
-    Kestrine::RunDiagnostics::shared().log(
+    services.diagnostics.log(
         u"UI"_s, u"immersiveMode="_s + (isImmersiveMode ? u"true"_s : u"false"_s));
     mainTextView->setFocus();
 }

@@ -66,14 +66,8 @@ void EditorWindow::installCallbacks()
         if (window)
             window->applyLineRole(role);
     };
-    libraryPanel->onOpenFile = [window](const QString& filePath) {
-        if (window)
-            window->openLibraryFile(filePath);
-    };
-    libraryPanel->onNewFile = [window](const std::optional<QString>& folderPath, DocumentMode mode) {
-        if (window)
-            window->createLibraryFile(folderPath, mode);
-    };
+    connect(libraryPanel, &LibraryPanel::onOpenFile, this, &EditorWindow::openLibraryFile);
+    connect(libraryPanel, &LibraryPanel::onNewFile, this, &EditorWindow::createLibraryFile);
 }
 
 quint64 EditorWindow::generation() const
@@ -205,7 +199,7 @@ QString EditorWindow::entityDocumentKey() const
 
 QList<ScriptEntity> EditorWindow::documentEntities() const
 {
-    return ScriptEntityStore::shared().cache().value(entityDocumentKey());
+    return services.entities.cache().value(entityDocumentKey());
 }
 
 void EditorWindow::tagEntity(const QString& name, std::optional<ScriptEntityKind> kind)
@@ -214,13 +208,13 @@ void EditorWindow::tagEntity(const QString& name, std::optional<ScriptEntityKind
     if (trimmed.isEmpty())
         return;
     if (kind) {
-        ScriptEntityStore::shared().tag(trimmed, *kind, entityDocumentKey());
+        services.entities.tag(trimmed, *kind, entityDocumentKey());
         const QString word = *kind == ScriptEntityKind::character ? u"人物"_s
             : *kind == ScriptEntityKind::prop                    ? u"道具"_s
                                                                  : u"场景"_s;
         save->setText(u"已将「"_s + trimmed + u"」标记为"_s + word);
     } else {
-        ScriptEntityStore::shared().untag(trimmed, entityDocumentKey());
+        services.entities.untag(trimmed, entityDocumentKey());
         save->setText(u"已取消「"_s + trimmed + u"」的标记"_s);
     }
     const QList<ScriptEntity> entities = documentEntities();

@@ -12,65 +12,41 @@ namespace Norvelia {
 
 namespace {
 
-// Watches one control for the pointer entering and leaving it. Qt sends no enter or leave events to a
-// mouse-transparent overlay, so the control itself is watched through this filter.
-class HoverHintWatcher : public QObject {
+using SpecProvider = std::function<std::optional<HoverHint::Spec>()>;
+
+// The card provider of one control, kept as the control's child so it goes with it. The hover hint watches
+// the controls that have one.
+class HoverHintProvider : public QObject {
 public:
-    HoverHintWatcher(QWidget* target, std::function<std::optional<HoverHint::Spec>()> provider)
+    HoverHintProvider(QWidget* target, SpecProvider provider)
         : QObject(target)
-        , target(target)
         , provider(std::move(provider))
     {
-        target->installEventFilter(this);
     }
 
-    void setProvider(std::function<std::optional<HoverHint::Spec>()> newProvider) { provider = std::move(newProvider); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != target)
-            return false;
-        switch (event->type()) {
-        case QEvent::Enter:
-            if (target->window()->isActiveWindow() && provider) {
-                if (const std::optional<HoverHint::Spec> spec = provider())
-                    HoverHint::shared().show(target, *spec);
-            }
-            break;
-        case QEvent::Leave:
-        case QEvent::Hide:
-        case QEvent::ParentAboutToChange:
-            HoverHint::shared().hide(target);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    QWidget* target;
-    std::function<std::optional<HoverHint::Spec>()> provider;
+    SpecProvider provider;
 };
 
-}
-
-HoverHint& HoverHint::shared()
+HoverHintProvider* providerOf(const QObject& control)
 {
-    // Lives as long as the application: its card and filter go with the application object.
-    static HoverHint* const hint = new HoverHint;
-    return *hint;
+    for (QObject* child : control.children()) {
+        if (auto* provider = dynamic_cast<HoverHintProvider*>(child))
+            return provider;
+    }
+    return nullptr;
 }
 
-HoverHint::HoverHint()
-    : QObject(QCoreApplication::instance())
+}
+
+HoverHint::HoverHint(QObject* parent)
+    : QObject(parent)
     , card(new HoverHintCard)
 {
     pendingShow.setSingleShot(true);
     pendingShow.setInterval(showDelay);
     connect(&pendingShow, &QTimer::timeout, this, &HoverHint::present);
-    // Any click or key in the program dismisses the card and still reaches its target.
+    // Any click or key in the program dismisses the card and still reaches its target. Qt sends no enter or
+    // leave events to a mouse-transparent overlay, so the controls themselves are watched here as well.
     qApp->installEventFilter(this);
 }
 
@@ -122,7 +98,7 @@ void HoverHint::present()
     emit cardShown(anchor);
 }
 
-bool HoverHint::eventFilter(QObject*, QEvent* event)
+bool HoverHint::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -130,23 +106,43 @@ bool HoverHint::eventFilter(QObject*, QEvent* event)
         if (anchorWidget || card->isVisible())
             hide();
         break;
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::Hide:
+    case QEvent::ParentAboutToChange:
+        if (watched->isWidgetType())
+            watchControl(static_cast<QWidget*>(watched), event->type());
+        break;
     default:
         break;
     }
     return false;
 }
 
+void HoverHint::watchControl(QWidget* control, QEvent::Type type)
+{
+    const HoverHintProvider* provider = providerOf(*control);
+    if (!provider)
+        return;
+    if (type != QEvent::Enter) {
+        hide(control);
+        return;
+    }
+    if (control->window()->isActiveWindow() && provider->provider) {
+        if (const std::optional<Spec> spec = provider->provider())
+            show(control, *spec);
+    }
+}
+
 void installHoverHint(QWidget* target, std::function<std::optional<HoverHint::Spec>()> provider)
 {
     if (!target)
         return;
-    for (QObject* child : target->children()) {
-        if (auto* watcher = dynamic_cast<HoverHintWatcher*>(child)) {
-            watcher->setProvider(std::move(provider));
-            return;
-        }
+    if (HoverHintProvider* installed = providerOf(*target)) {
+        installed->provider = std::move(provider);
+        return;
     }
-    new HoverHintWatcher(target, std::move(provider));
+    new HoverHintProvider(target, std::move(provider));
 }
 
 }

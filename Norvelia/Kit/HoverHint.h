@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +19,8 @@ class HoverHintCard;
 // showing a shortcut and an optional explanation of one or two lines. Controls take part through
 // installHoverHint; the card appears when the pointer has rested on a control for a moment and goes away
 // when the pointer leaves it, on any click or key press anywhere in the program, and on hide() without a
-// control. One card serves every window, so showing it allocates nothing. Main thread only.
+// control. The program makes one, which watches every control given a card, and hands it to the views that
+// hide it; one card serves every window, so showing it allocates nothing. Main thread only.
 class HoverHint : public QObject {
     Q_OBJECT
 
@@ -37,8 +39,9 @@ public:
     // How long the pointer rests on a control before its card shows.
     static constexpr std::chrono::milliseconds showDelay{160};
 
-    // The card of the program, made on first use.
-    static HoverHint& shared();
+    // Watches the application's events from now on; needs the application object.
+    explicit HoverHint(QObject* parent = nullptr);
+    ~HoverHint() override;
 
     // Schedules the card for `anchor` after showDelay, replacing any scheduled card. A card shown for another
     // control stays until this one shows.
@@ -61,9 +64,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    HoverHint();
-    ~HoverHint() override;
     void present();
+    // The pointer entered, left or lost a control that has a card.
+    void watchControl(QWidget* control, QEvent::Type type);
 
     HoverHintCard* card = nullptr;
     QTimer pendingShow;
@@ -73,7 +76,8 @@ private:
 
 // Gives `target` a hover card: `provider` is asked for the card each time the pointer enters it (so the card
 // reflects the state of that moment); none shows nothing. Installing again on the same control replaces the
-// provider. The card shows only for controls of the active window.
+// provider. The card shows only for controls of the active window, and only where the program made a
+// HoverHint.
 void installHoverHint(QWidget* target, std::function<std::optional<HoverHint::Spec>()> provider);
 
 }

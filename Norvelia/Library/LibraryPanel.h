@@ -5,13 +5,13 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace Norvelia {
 
 // The place of the library sidebar in the editor window: what the window asks of the sidebar and hears from
-// it. The window shows this empty column when it has no library.
+// it. The window shows this empty column when it has no library. Its signals keep the names of the
+// callbacks they were designed as.
 class LibraryPanel : public QWidget {
     Q_OBJECT
 
@@ -22,11 +22,6 @@ public:
         : QWidget(parent)
     {
     }
-
-    // The author chose a manuscript file of a library folder.
-    std::function<void(const QString& filePath)> onOpenFile;
-    // The author asked for a new manuscript of the mode, in a library folder or (none) anywhere.
-    std::function<void(const std::optional<QString>& folderPath, DocumentMode mode)> onNewFile;
 
     // Marks the file of the window's document (empty: no file) as the active one; force marks it again even
     // when it is already the active file.
@@ -39,6 +34,12 @@ public:
     virtual void focusSearchOrAdd() { }
     // Asks for folders to add to the library.
     virtual void addFolder() { }
+
+signals:
+    // The author chose a manuscript file of a library folder.
+    void onOpenFile(const QString& filePath);
+    // The author asked for a new manuscript of the mode, in a library folder or (none) anywhere.
+    void onNewFile(const std::optional<QString>& folderPath, DocumentMode mode);
 
 protected:
     QString activeFile;

@@ -1,10 +1,12 @@
 #include "Norvelia/Library/LibrarySidebar.h"
 
+#include "Norvelia/Document/DocumentModeStore.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
 #include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ShortcutText.h"
 #include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Library/LibrarySidebarSearch.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/Library/SidebarCellDelegate.h"
 #include "Norvelia/Library/SidebarEmptyCard.h"
@@ -12,6 +14,7 @@
 #include "Norvelia/Library/SidebarModel.h"
 #include "Norvelia/Library/SidebarOutlineView.h"
 #include "Norvelia/Library/SidebarSymbols.h"
+#include "Norvelia/Library/SidebarTree.h"
 #include "Norvelia/Platform/ContrastPreference.h"
 
 #include <QAction>
@@ -26,7 +29,8 @@
 
 using namespace Qt::StringLiterals;
 
-// Construction, layout and appearance of the library sidebar.
+// Construction, layout and appearance of the library sidebar, and what its outline shows: the tree, or the
+// results of the search field.
 
 namespace Norvelia {
 
@@ -55,11 +59,11 @@ void setColors(QWidget* widget, std::initializer_list<std::pair<QPalette::ColorR
 
 }
 
-LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarOptions options, QWidget* parent)
+LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarServices services, QWidget* parent)
     : LibraryPanel(parent)
     , library(library)
-    , folderPicker(options.folderPicker ? options.folderPicker : SidebarFolderPicker::system())
-    , searchDelay(options.searchDelay)
+    , folderPicker(services.folderPicker ? services.folderPicker : SidebarFolderPicker::system())
+    , hoverHint(services.hoverHint)
     , titleLabel(new QLabel(u"文稿"_s, this))
     , newFile(makeHeaderButton(u"library.newFile"_s, u"新建文稿"_s, this))
     , plus(makeHeaderButton(u"library.addFolder"_s, u"添加本地文件夹"_s, this))
@@ -70,10 +74,12 @@ LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarOption
     , card(new SidebarEmptyCard(this))
     , status(new QLabel(this))
     , searchIcon(new QAction(this))
+    , tree(new SidebarTree(library, *model, *outlineView, *search, activeFile, this))
+    , searcher(new LibrarySidebarSearch(library, *model, *tree, services.searchDelay, this))
     , look(SidebarLook::of(Appearance::dark))
 {
-    searchTimer.setSingleShot(true);
-    connect(&searchTimer, &QTimer::timeout, this, [this] { runSearch(pendingQuery); });
+    connect(searcher, &LibrarySidebarSearch::requested, this, &LibrarySidebar::searchRequested);
+    connect(searcher, &LibrarySidebarSearch::statusChanged, this, &LibrarySidebar::setStatus);
     buildInterface();
     applyLook(look);
     updateLibraryAppearance();
@@ -85,7 +91,7 @@ LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarOption
 
 LibrarySidebar::~LibrarySidebar()
 {
-    cancelSearch();
+    searcher->cancel();
 }
 
 void LibrarySidebar::buildInterface()
@@ -97,7 +103,8 @@ void LibrarySidebar::buildInterface()
     titleLabel->setFont(ViewFonts::systemFont(16.5, QFont::DemiBold));
 
     connect(newFile, &QToolButton::clicked, this, [this] {
-        HoverHint::shared().hide();
+        if (hoverHint)
+            hoverHint->hide();
         const std::unique_ptr<QMenu> menu = newFileMenu();
         menu->exec(newFile->mapToGlobal(QPoint(0, newFile->height() + 4)));
     });
@@ -146,9 +153,7 @@ void LibrarySidebar::buildInterface()
         if (SidebarItem* item = SidebarModel::itemOf(index))
             activateItem(*item);
     });
-    connect(outlineView, &QTreeView::expanded, this, &LibrarySidebar::itemExpanded);
-    connect(outlineView, &QTreeView::collapsed, this, &LibrarySidebar::itemCollapsed);
-    outlineView->onReturn = [this] { activateSelection(); };
+    connect(outlineView, &SidebarOutlineView::onReturn, this, &LibrarySidebar::activateSelection);
     outlineView->onRemoveRoot = [this] { return removeSelectedRoot(); };
     outlineView->contextMenu = [this](const QModelIndex& index) { return contextMenu(index); };
 
@@ -270,6 +275,105 @@ void LibrarySidebar::focusSearchOrAdd()
         search->setFocus(Qt::ShortcutFocusReason);
     else
         card->addFolderButton()->setFocus(Qt::ShortcutFocusReason);
+}
+
+// What the outline shows
+
+void LibrarySidebar::rebuildRoots()
+{
+    tree->rebuildRoots();
+    const bool isEmpty = !hasRoots();
+    plus->setHidden(isEmpty);
+    search->setHidden(isEmpty);
+    if (isEmpty)
+        search->clear();
+    card->setVisible(isEmpty);
+    layoutViews();
+
+    if (tree->queryStands())
+        searcher->start(true);
+    else
+        showLibraryTree();
+}
+
+void LibrarySidebar::showLibraryTree()
+{
+    searcher->cancel();
+    setStatus(std::nullopt);
+    tree->showLibraryTree();
+}
+
+void LibrarySidebar::setActiveFile(const QString& filePath, bool force)
+{
+    const QString standardized = filePath.isEmpty() ? QString() : DocumentModeStore::standardizedPath(filePath);
+    if (!force && standardized == activeFile)
+        return;
+    activeFile = standardized;
+    tree->followActiveFile();
+}
+
+bool LibrarySidebar::isRevealPending() const
+{
+    return tree->isRevealPending();
+}
+
+const QSet<SidebarItem::Key>& LibrarySidebar::expandedKeys() const
+{
+    return tree->expandedKeys();
+}
+
+QString LibrarySidebar::query() const
+{
+    return tree->query();
+}
+
+void LibrarySidebar::searchTextEdited()
+{
+    if (tree->queryStands())
+        searcher->start(false);
+    else
+        showLibraryTree();
+}
+
+void LibrarySidebar::setStatus(const std::optional<QString>& text)
+{
+    status->setText(text.value_or(QString()));
+    status->setToolTip(text.value_or(QString()));
+    status->setVisible(text.has_value());
+    layoutViews();
+}
+
+bool LibrarySidebar::handleSearchKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers != Qt::NoModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Down: {
+        const QModelIndex first = model->index(0, 0);
+        if (!first.isValid())
+            return false;
+        outlineView->setFocus(Qt::OtherFocusReason);
+        const QModelIndexList selected = outlineView->selectionModel()->selectedRows();
+        tree->selectRow(selected.isEmpty() || selected.first() == first ? first : selected.first());
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!tree->queryStands() || model->results().empty())
+            return false;
+        activateItem(*model->results().front());
+        return true;
+    case Qt::Key_Escape:
+        if (!tree->queryStands())
+            return false;
+        search->clear();
+        showLibraryTree();
+        return true;
+    default:
+        return false;
+    }
 }
 
 }

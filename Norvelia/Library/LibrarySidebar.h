@@ -1,14 +1,11 @@
 #pragma once
 
-#include "Norvelia/Library/LibraryEntry.h"
 #include "Norvelia/Library/LibraryPanel.h"
 #include "Norvelia/Library/SidebarItem.h"
 #include "Norvelia/Library/SidebarLook.h"
 
-#include <QFuture>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -24,39 +21,37 @@ class QToolButton;
 
 namespace Norvelia {
 
+class HoverHint;
+class LibrarySidebarSearch;
 class LocalFolderLibrary;
 class SidebarCellDelegate;
 class SidebarEmptyCard;
 class SidebarFolderPicker;
 class SidebarModel;
 class SidebarOutlineView;
+class SidebarTree;
 
 // What a library sidebar uses besides its library; tests put in their own picker and a short pause.
-struct LibrarySidebarOptions {
+struct LibrarySidebarServices {
     // None: the desktop's folder dialog.
     std::shared_ptr<SidebarFolderPicker> folderPicker;
     // How long typing must pause before the search runs.
     std::chrono::milliseconds searchDelay {180};
+    // The program's hover card, put away before the sidebar opens a menu; none where there is no card.
+    HoverHint* hoverHint = nullptr;
 };
 
 // The library column on the left of an editor window: the author's folders as a tree of sub-folders and
-// manuscript files, listed lazily as folders open, or, while the search field holds text, the files whose
-// names contain it. It follows the window's file (opening the folders above it as their listings come in),
-// opens files and asks for new ones through the panel's callbacks, adds and removes folders, and is drawn
-// dark in every appearance.
-//
-// The expanded folders are remembered by key across every rebuild of the tree, which happens whenever the
-// library changes; a listing or search that finishes after its tree or query went is dropped. Changes the
-// sidebar makes to the outline itself are made under `rebuilding`, so they are never taken for the author's.
-// Main thread only.
+// manuscript files, listed lazily as folders open (SidebarTree), or, while the search field holds text, the
+// files whose names contain it (LibrarySidebarSearch). It follows the window's file (opening the folders
+// above it as their listings come in), opens files and asks for new ones through the panel's signals, adds
+// and removes folders, and is drawn dark in every appearance. Main thread only.
 class LibrarySidebar : public LibraryPanel {
     Q_OBJECT
 
 public:
-    static constexpr const char16_t* searchingStatus = u"正在搜索…";
-    static constexpr const char16_t* noMatchStatus = u"没有匹配的文稿";
-
-    explicit LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarOptions options = {}, QWidget* parent = nullptr);
+    explicit LibrarySidebar(
+        LocalFolderLibrary& library, LibrarySidebarServices services = {}, QWidget* parent = nullptr);
     ~LibrarySidebar() override;
 
     void setActiveFile(const QString& filePath, bool force) override;
@@ -79,15 +74,11 @@ public:
     // Opens a file, or opens or closes a folder.
     void activateItem(SidebarItem& item);
     void activateSelection();
-    // Opens the folders above the active file as far as they are listed and selects it when reached.
-    void revealActiveFile();
-    // Selects the active file's row when it is shown, else clears the selection.
-    void selectActiveFileRow();
 
     // The search field's text, trimmed.
     QString query() const;
-    bool isRevealPending() const { return pendingReveal; }
-    const QSet<SidebarItem::Key>& expandedKeys() const { return expanded; }
+    bool isRevealPending() const;
+    const QSet<SidebarItem::Key>& expandedKeys() const;
     Appearance appearance() const { return look.appearance; }
 
     QLineEdit* searchField() const { return search; }
@@ -116,30 +107,14 @@ private:
 
     void rebuildRoots();
     void showLibraryTree();
-    void restoreExpandedItems(const std::vector<SidebarItem*>& items);
-    void loadChildren(SidebarItem& item);
-    void showLoadedChildren(SidebarItem& item, SidebarItems children);
-    void itemExpanded(const QModelIndex& index);
-    void itemCollapsed(const QModelIndex& index);
-    void expand(const SidebarItem& item);
-    bool isExpanded(const SidebarItem& item) const;
-    SidebarItem* selectedItem() const;
-    bool queryStands() const { return !query().isEmpty(); }
 
     void searchTextEdited();
-    void startSearch(bool immediately);
-    void runSearch(const QString& query);
-    void applySearch(const QString& query, const QFuture<QList<LibraryEntry>>& finished);
-    void cancelSearch();
     void setStatus(const std::optional<QString>& text);
     bool handleSearchKey(const QKeyEvent& event);
 
-    bool liesOnWayToActiveFile(const std::optional<QString>& path) const;
-    void selectRow(const QModelIndex& index);
-
     LocalFolderLibrary& library;
     const std::shared_ptr<SidebarFolderPicker> folderPicker;
-    const std::chrono::milliseconds searchDelay;
+    const QPointer<HoverHint> hoverHint;
 
     QLabel* const titleLabel;
     QToolButton* const newFile;
@@ -151,17 +126,10 @@ private:
     SidebarEmptyCard* const card;
     QLabel* const status;
     QAction* const searchIcon;
+    SidebarTree* const tree;
+    LibrarySidebarSearch* const searcher;
 
-    QSet<SidebarItem::Key> expanded;
-    bool pendingReveal = false;
-    bool rebuilding = false;
-    quint64 generation = 0;
     SidebarLook look;
-
-    QTimer searchTimer;
-    QString pendingQuery;
-    QFuture<QList<LibraryEntry>> searchTask;
-    QPointer<QObject> searchContext;
     bool isComposing = false;
 };
 

@@ -7,6 +7,7 @@
 #include "Norvelia/Library/SidebarModel.h"
 #include "Norvelia/Library/SidebarOutlineView.h"
 #include "Norvelia/Library/SidebarSymbols.h"
+#include "Norvelia/Library/SidebarTree.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,8 +15,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The commands of the library sidebar: adding and removing folders, re-reading them, and asking the
-// window for a new manuscript.
+// The commands of the library sidebar: opening a row, adding and removing folders, re-reading them, and
+// asking the window for a new manuscript.
 
 namespace Norvelia {
 
@@ -41,7 +42,7 @@ void LibrarySidebar::addFolder()
         for (const std::unique_ptr<SidebarItem>& root : model->roots()) {
             if (!added.contains(root->rootID()))
                 continue;
-            expand(*root);
+            tree->expand(*root);
             outlineView->scrollTo(model->indexOf(root.get()));
         }
     }
@@ -51,7 +52,7 @@ void LibrarySidebar::addFolder()
 
 std::optional<QString> LibrarySidebar::targetFolderForNewFile() const
 {
-    if (const SidebarItem* selected = selectedItem(); selected && selected->path())
+    if (const SidebarItem* selected = tree->selectedItem(); selected && selected->path())
         return selected->kind() == SidebarItem::Kind::file ? QFileInfo(*selected->path()).path() : *selected->path();
     for (const std::unique_ptr<SidebarItem>& root : model->roots()) {
         if (root->path())
@@ -62,8 +63,7 @@ std::optional<QString> LibrarySidebar::targetFolderForNewFile() const
 
 void LibrarySidebar::createNewFile(DocumentMode mode)
 {
-    if (onNewFile)
-        onNewFile(targetFolderForNewFile(), mode);
+    emit onNewFile(targetFolderForNewFile(), mode);
 }
 
 std::unique_ptr<QMenu> LibrarySidebar::newFileMenu()
@@ -83,14 +83,8 @@ std::unique_ptr<QMenu> LibrarySidebar::contextMenu(const QModelIndex& index)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     if (const std::optional<QString> folder = item->path()) {
-        menu->addAction(u"在此新建剧本"_s, this, [this, folder] {
-            if (onNewFile)
-                onNewFile(folder, DocumentMode::screenplay);
-        });
-        menu->addAction(u"在此新建笔记"_s, this, [this, folder] {
-            if (onNewFile)
-                onNewFile(folder, DocumentMode::note);
-        });
+        menu->addAction(u"在此新建剧本"_s, this, [this, folder] { emit onNewFile(folder, DocumentMode::screenplay); });
+        menu->addAction(u"在此新建笔记"_s, this, [this, folder] { emit onNewFile(folder, DocumentMode::note); });
         menu->addSeparator();
     }
     if (item->kind() == SidebarItem::Kind::root) {
@@ -107,11 +101,28 @@ std::unique_ptr<QMenu> LibrarySidebar::contextMenu(const QModelIndex& index)
 
 bool LibrarySidebar::removeSelectedRoot()
 {
-    const SidebarItem* selected = selectedItem();
+    const SidebarItem* selected = tree->selectedItem();
     if (!selected || selected->kind() != SidebarItem::Kind::root)
         return false;
     library.removeRoot(selected->rootID());
     return true;
+}
+
+void LibrarySidebar::activateItem(SidebarItem& item)
+{
+    if (item.kind() == SidebarItem::Kind::file) {
+        if (item.path())
+            emit onOpenFile(*item.path());
+        return;
+    }
+    if (item.isExpandable())
+        tree->toggle(item);
+}
+
+void LibrarySidebar::activateSelection()
+{
+    if (SidebarItem* item = tree->selectedItem())
+        activateItem(*item);
 }
 
 }

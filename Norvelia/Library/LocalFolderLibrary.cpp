@@ -7,10 +7,8 @@
 #include "Norvelia/Library/LocalFolderLibraryRestoration.h"
 #include "Norvelia/Platform/FolderWatcher.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -30,14 +28,6 @@ QString rootTitle(const QString& path)
     return name.isEmpty() ? path : name;
 }
 
-}
-
-LocalFolderLibrary& LocalFolderLibrary::shared()
-{
-    static QPointer<LocalFolderLibrary> library;
-    if (!library)
-        library = new LocalFolderLibrary(Settings(), LibraryBookmarks::system(), true, {}, QCoreApplication::instance());
-    return *library;
 }
 
 LocalFolderLibrary::LocalFolderLibrary(

@@ -38,15 +38,13 @@ class FolderWatcher;
 // walked once per root and kept until the next refresh), and watches its open roots for changes made by
 // other programs. Finding the folders again (restoreAccess), the walks, the listings and the matching run
 // on the library's own pool; their results come back to the main thread, where every member is called.
+// The program makes one over the user's settings and the system's bookmarks, watching changes, and hands it
+// to its windows.
 class LocalFolderLibrary : public QObject {
     Q_OBJECT
 
 public:
     using Saved = LibrarySavedRoot;
-
-    // The library of the program: the user's settings, the system's bookmarks and change watching on;
-    // made on first use and owned by the application object.
-    static LocalFolderLibrary& shared();
 
     // Reads the saved roots (none when the stored data does not decode; the data then stays as it is
     // until the next persist) and starts finding their folders again. With `observeChanges` it watches its

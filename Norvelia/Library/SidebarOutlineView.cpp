@@ -29,8 +29,7 @@ void SidebarOutlineView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
-        if (onReturn)
-            onReturn();
+        emit onReturn();
         event->accept();
         return;
     }

@@ -91,25 +91,30 @@ protected:
         writer->openGate();
     }
 
-    VelvaneApplication::Parts testParts()
+    VelvaneApplication::Services testApplicationServices()
     {
-        VelvaneApplication::Parts parts;
-        parts.prompter = prompter;
-        parts.documentPrompter = documentPrompter;
-        parts.services = services;
-        parts.diagnostics = diagnostics.get();
-        parts.settings = Settings::inFile(folder.filePath(u"settings.ini"_s));
-        parts.checksForUpdates = false;
-        parts.showsOnboarding = false;
-        parts.deferredLaunchDelay = 1ms;
-        parts.quitHandler = [this] { ++quits; };
-        parts.voiceServices = [this] { return fakeVoiceServices(offlineVoice.get()); };
-        parts.voiceCapture.newManuscriptDelay = 5ms;
-        parts.voiceCapture.isSystemTrayAvailable = [] { return false; };
-        return parts;
+        VelvaneApplication::Services made;
+        made.prompter = prompter;
+        made.documentPrompter = documentPrompter;
+        made.documentServices = services;
+        made.diagnostics = diagnostics.get();
+        made.settings = Settings::inFile(folder.filePath(u"settings.ini"_s));
+        made.checksForUpdates = false;
+        made.showsOnboarding = false;
+        made.deferredLaunchDelay = 1ms;
+        made.voiceServices = [this] { return fakeVoiceServices(offlineVoice.get()); };
+        made.voiceCapture.newManuscriptDelay = 5ms;
+        made.voiceCapture.isSystemTrayAvailable = [] { return false; };
+        return made;
     }
 
-    void makeApplication() { application = std::make_unique<VelvaneApplication>(testParts()); }
+    // The application of the services, its program's end counted in `quits`.
+    void makeApplication(VelvaneApplication::Services made)
+    {
+        application = std::make_unique<VelvaneApplication>(std::move(made));
+        QObject::connect(application.get(), &VelvaneApplication::programEnded, [this] { ++quits; });
+    }
+    void makeApplication() { makeApplication(testApplicationServices()); }
 
     QString writeFile(const QString& name, const QByteArray& bytes) const
     {

@@ -75,40 +75,37 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    NorveliaProgram::prepare(application);
+    NorveliaProgram::prepare(application, Kestrine::RunDiagnostics::shared());
 
-    VelvaneApplication::Parts parts;
-    parts.prompter = std::make_shared<PrintingPrompter>();
-    parts.documentPrompter = std::make_shared<DiscardingPrompter>();
-    parts.services = std::make_shared<DocumentServices>();
-    parts.diagnostics = &Kestrine::RunDiagnostics::shared();
-    parts.checksForUpdates = false;
-    parts.showsOnboarding = false;
-    parts.quitHandler = [] { QCoreApplication::quit(); };
+    VelvaneApplication::Services services;
+    services.prompter = std::make_shared<PrintingPrompter>();
+    services.documentPrompter = std::make_shared<DiscardingPrompter>();
+    services.documentServices = std::make_shared<DocumentServices>();
+    services.diagnostics = &Kestrine::RunDiagnostics::shared();
+    services.checksForUpdates = false;
+    services.showsOnboarding = false;
     const VoiceTestSupport::OfflineModelSetup voiceModels {Kestrine::VoiceEngineKind::appleSystem};
     const auto offlineVoice = voiceModels.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());
-    parts.voiceServices = [&offlineVoice] { return fakeVoiceServices(offlineVoice.get()); };
-    return NorveliaProgram::run(application, std::move(parts), [](VelvaneApplication& velvane, SingleInstance& instance) {
-        const auto makeWindows = velvane.documents().onMakeWindows;
-        velvane.documents().onMakeWindows = [makeWindows,
-                                                typedText = qEnvironmentVariable("NORVELIA_TEST_TYPED_TEXT")](
-                                                ManuscriptDocument& document) mutable {
-            makeWindows(document);
-            print(u"shown "_s + documentName(document));
-            if (!typedText.isEmpty() && !document.windows().isEmpty()) {
-                QObject::connect(&document, &ManuscriptDocument::storageStatusChanged, &document,
-                    [&document] { print(u"status "_s + document.storageStatusText()); });
-                if (auto* window = dynamic_cast<EditorWindow*>(document.windows().constFirst()))
-                    window->textView()->textCursor().insertText(std::exchange(typedText, QString()));
-            }
-            for (DocumentWindowHost* host : document.windows()) {
-                if (auto* window = dynamic_cast<EditorWindow*>(host)) {
-                    const QString name = documentName(document);
-                    QObject::connect(&window->voiceWriting(), &EditorVoiceWriting::activeChanged, window,
-                        [name](bool isActive) { print((isActive ? u"voice on "_s : u"voice off "_s) + name); });
+    services.voiceServices = [&offlineVoice] { return fakeVoiceServices(offlineVoice.get()); };
+    return NorveliaProgram::run(application, std::move(services), [](VelvaneApplication& velvane, SingleInstance& instance) {
+        // After the application's own receiver, which makes the windows.
+        QObject::connect(&velvane.documents(), &DocumentController::windowsNeeded,
+            [typedText = qEnvironmentVariable("NORVELIA_TEST_TYPED_TEXT")](ManuscriptDocument& document) mutable {
+                print(u"shown "_s + documentName(document));
+                if (!typedText.isEmpty() && !document.windows().isEmpty()) {
+                    QObject::connect(&document, &ManuscriptDocument::storageStatusChanged, &document,
+                        [&document] { print(u"status "_s + document.storageStatusText()); });
+                    if (auto* window = dynamic_cast<EditorWindow*>(document.windows().constFirst()))
+                        window->textView()->textCursor().insertText(std::exchange(typedText, QString()));
                 }
-            }
-        };
+                for (DocumentWindowHost* host : document.windows()) {
+                    if (auto* window = dynamic_cast<EditorWindow*>(host)) {
+                        const QString name = documentName(document);
+                        QObject::connect(&window->voiceWriting(), &EditorVoiceWriting::activeChanged, window,
+                            [name](bool isActive) { print((isActive ? u"voice on "_s : u"voice off "_s) + name); });
+                    }
+                }
+            });
         QObject::connect(&instance, &SingleInstance::requestReceived, &velvane, [&velvane](const LaunchRequest& request) {
             QStringList urls;
             for (const QUrl& url : request.urls)

@@ -173,15 +173,15 @@ TEST_F(LaunchTest, QuittingStopsWhenTheAuthorCancelsTheReview)
 TEST_F(LaunchTest, TheWelcomeWindowAndTheUpdateCheckFollowTheLaunch)
 {
     application.reset();
-    VelvaneApplication::Parts parts = testParts();
-    parts.showsOnboarding = true;
-    application = std::make_unique<VelvaneApplication>(parts);
+    VelvaneApplication::Services onboarding = testApplicationServices();
+    onboarding.showsOnboarding = true;
+    makeApplication(onboarding);
     application->launch({});
     ASSERT_TRUE(waitUntil([] { return OnboardingWindow::current() && OnboardingWindow::current()->isVisible(); }));
     OnboardingWindow::current()->finishOnboarding();
 
     application.reset();
-    application = std::make_unique<VelvaneApplication>(parts);
+    makeApplication(onboarding);
     QSignalSpy finished(application.get(), &VelvaneApplication::launchFinished);
     application->launch({});
     ASSERT_TRUE(finished.wait());

@@ -117,9 +117,10 @@ TEST_F(QuickVoiceCaptureTest, TheCodeViewGivesWayToTheWritingView)
 TEST_F(QuickVoiceCaptureTest, AManuscriptThatCannotOpenIsLoggedAndShown)
 {
     diagnostics->startSession(u"Linux"_s);
-    documents().onMakeWindows = [](ManuscriptDocument&) {
+    QObject::disconnect(&documents(), &DocumentController::windowsNeeded, application.get(), nullptr);
+    QObject::connect(&documents(), &DocumentController::windowsNeeded, [](ManuscriptDocument&) {
         throw Error(u"NorveliaTestError"_s, 7, u"窗口无法建立"_s);
-    };
+    });
     capture();
     ASSERT_EQ(prompter->errors.size(), 1);
     EXPECT_THAT(prompter->errors.constFirst().toStdString(), testing::HasSubstr("窗口无法建立"));
@@ -167,11 +168,11 @@ TEST_F(QuickVoiceCaptureTest, WithoutATrayNoItemIsPutUpAndClosingTheLastWindowSt
 TEST_F(QuickVoiceCaptureTest, TheTrayItemStartsTheCaptureAndKeepsTheProgramRunning)
 {
     application.reset();
-    VelvaneApplication::Parts parts = testParts();
-    parts.voiceCapture.isSystemTrayAvailable = [] { return true; };
+    VelvaneApplication::Services withTray = testApplicationServices();
+    withTray.voiceCapture.isSystemTrayAvailable = [] { return true; };
     // Only the first paint can put the item up then.
-    parts.deferredLaunchDelay = std::chrono::hours(1);
-    application = std::make_unique<VelvaneApplication>(parts);
+    withTray.deferredLaunchDelay = std::chrono::hours(1);
+    makeApplication(std::move(withTray));
     application->launch({});
     EXPECT_EQ(application->voiceCapture().statusItem(), nullptr) << "the first window does not wait for it";
     ASSERT_TRUE(waitUntil([this] { return application->voiceCapture().statusItem() != nullptr; }));

@@ -30,10 +30,10 @@ class DocumentControllerTest : public ControllerFixture {
 protected:
     DocumentControllerTest()
     {
-        controller.onMakeWindows = [this](ManuscriptDocument& document) {
+        QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
             windows.push_back(std::make_unique<FakeWindow>());
             document.addWindow(*windows.back());
-        };
+        });
     }
 
     // Asks the controller to close the document and answers a place that the answer arrives in.
@@ -70,12 +70,6 @@ protected:
 
     std::vector<std::unique_ptr<FakeWindow>> windows;
 };
-
-TEST_F(DocumentControllerTest, TheFirstControllerIsTheSharedOne)
-{
-    const DocumentController second(prompter, services);
-    EXPECT_EQ(&DocumentController::shared(), &controller);
-}
 
 TEST_F(DocumentControllerTest, AFileIsOpenedOnceUnderAnyPath)
 {

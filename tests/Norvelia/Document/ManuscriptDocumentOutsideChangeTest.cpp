@@ -29,7 +29,8 @@ class ManuscriptDocumentOutsideChangeTest : public ControllerFixture {
 protected:
     ManuscriptDocumentOutsideChangeTest()
     {
-        controller.onMakeWindows = [this](ManuscriptDocument& document) { document.addWindow(window); };
+        QObject::connect(&controller, &DocumentController::windowsNeeded,
+            [this](ManuscriptDocument& document) { document.addWindow(window); });
     }
 
     // Another program writes a new file beside it and renames it over the manuscript.

@@ -1,6 +1,5 @@
 #include "Norvelia/Document/ScriptEntityStore.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -304,12 +303,9 @@ TEST_F(ScriptEntityStoreTest, UnreadableStoredSettingsFallBackToDefaultsWithoutL
     }
 }
 
-TEST(ScriptEntityStoreSharedTest, TheSharedStoreUsesTheStandardSettings)
+TEST(ScriptEntityStoreDefaultsTest, TheProgramsStoreUsesTheStandardSettings)
 {
-    ScriptEntityStore& store = ScriptEntityStore::shared();
-    EXPECT_EQ(&store, &ScriptEntityStore::shared());
-    EXPECT_EQ(store.parent(), QCoreApplication::instance());
-
+    ScriptEntityStore store;
     store.tag(u"林默"_s, ScriptEntityKind::character, scriptKey);
 
     const QSettings standard(u"Norvelia"_s, u"Norvelia"_s);

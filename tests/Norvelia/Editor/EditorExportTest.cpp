@@ -56,10 +56,10 @@ protected:
         ControllerFixture::SetUp();
         editorTimings() = EditorTimings {};
         editorTimings().exportNoteDuration = 30ms;
-        controller.onMakeWindows = [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, nullptr, answers);
+        QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
+            auto* window = new EditorWindow(document, testEditorServices(controller), nullptr, answers);
             document.addWindow(*window);
-        };
+        });
         manuscriptPath = writeFile(u"剧本.md"_s, manuscriptBytes);
         window = dynamic_cast<EditorWindow*>(controller.openDocument(manuscriptPath, true).windows().constFirst());
     }

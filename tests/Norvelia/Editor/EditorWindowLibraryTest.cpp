@@ -56,10 +56,10 @@ protected:
         library = std::make_unique<LocalFolderLibrary>(Settings::inFile(folder.filePath(u"library.ini"_s)),
             LibraryBookmarks::system(), false, LibraryServices {.probe = probe});
         library->addRoot(QUrl::fromLocalFile(root));
-        controller.onMakeWindows = [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, library.get(), answers);
+        QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
+            auto* window = new EditorWindow(document, testEditorServices(controller), library.get(), answers);
             document.addWindow(*window);
-        };
+        });
         ownPath = writeFile(u"自己的.md"_s, "!内 客厅 日\n");
         own = &controller.openDocument(ownPath, true);
         window = dynamic_cast<EditorWindow*>(own->windows().constFirst());

@@ -35,10 +35,10 @@ protected:
     {
         ControllerFixture::SetUp();
         Settings().remove(Settings::fontScaleKey);
-        controller.onMakeWindows = [](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, nullptr, std::make_shared<AnsweringPrompter>());
+        QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
+            auto* window = new EditorWindow(document, testEditorServices(controller), nullptr, std::make_shared<AnsweringPrompter>());
             document.addWindow(*window);
-        };
+        });
         ManuscriptDocument& document = controller.openDocument(writeFile(u"剧本.md"_s, "!内 客厅 日\n+他走进来。\n"), true);
         window = dynamic_cast<EditorWindow*>(document.windows().constFirst());
         window->resize(1600, 800);

@@ -37,10 +37,10 @@ protected:
         editorTimings() = EditorTimings {};
         editorTimings().reparseDelay = 30ms;
         editorTimings().tagNoteDuration = 30ms;
-        controller.onMakeWindows = [](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, nullptr, std::make_shared<AnsweringPrompter>());
+        QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
+            auto* window = new EditorWindow(document, testEditorServices(controller), nullptr, std::make_shared<AnsweringPrompter>());
             document.addWindow(*window);
-        };
+        });
     }
     void TearDown() override { editorTimings() = EditorTimings {}; }
 

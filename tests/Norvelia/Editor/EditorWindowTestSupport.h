@@ -1,9 +1,13 @@
 #pragma once
 
-// Shared pieces of the editor window tests: a prompter that answers instead of the dialogs.
+// Shared pieces of the editor window tests: a prompter that answers instead of the dialogs, and what the
+// windows use of the program.
 
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorPrompter.h"
+#include "Norvelia/Editor/EditorServices.h"
 
 #include <QList>
 #include <QString>
@@ -26,5 +30,12 @@ public:
     QList<SaveRequest> requests;
     QList<Kestrine::Error> errors;
 };
+
+// The test's controller, one entity store over the test program's own settings, the run log, no hover card.
+inline Norvelia::EditorServices testEditorServices(Norvelia::DocumentController& controller)
+{
+    static Norvelia::ScriptEntityStore entities;
+    return {controller, entities, Kestrine::RunDiagnostics::shared()};
+}
 
 }

@@ -29,10 +29,10 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        controller.onMakeWindows = [this](ManuscriptDocument& document) {
-            auto* made = new EditorWindow(document, nullptr, std::make_shared<AnsweringPrompter>(), fakes.services());
+        QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
+            auto* made = new EditorWindow(document, testEditorServices(controller), nullptr, std::make_shared<AnsweringPrompter>(), fakes.services());
             document.addWindow(*made);
-        };
+        });
         document = &controller.openDocument(writeFile(u"剧本.md"_s, manuscriptText()), true);
         window = dynamic_cast<EditorWindow*>(document->windows().constFirst());
         window->resize(1600, 800);

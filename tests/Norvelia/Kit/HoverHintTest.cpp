@@ -71,7 +71,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    void TearDown() override { HoverHint::shared().hide(); }
 
     static void enter(QWidget* widget)
     {
@@ -84,13 +83,14 @@ protected:
         QApplication::sendEvent(widget, &event);
     }
 
+    HoverHint hint;
     QWidget window;
     QList<QPushButton*> buttons;
 };
 
 TEST_F(HoverHintCards, ThreeQuickEntriesShowOnlyTheLastCard)
 {
-    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    QSignalSpy shown(&hint, &HoverHint::cardShown);
     for (QPushButton* button : buttons) {
         enter(button);
         leave(button);
@@ -99,43 +99,43 @@ TEST_F(HoverHintCards, ThreeQuickEntriesShowOnlyTheLastCard)
     ASSERT_TRUE(shown.wait());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().first().value<QWidget*>(), buttons.last());
-    EXPECT_TRUE(HoverHint::shared().isCardVisible());
+    EXPECT_TRUE(hint.isCardVisible());
 }
 
 TEST_F(HoverHintCards, ExitBeforeTheDelayCancelsTheCard)
 {
     enter(buttons[0]);
-    EXPECT_TRUE(HoverHint::shared().isScheduled());
+    EXPECT_TRUE(hint.isScheduled());
     leave(buttons[0]);
-    EXPECT_FALSE(HoverHint::shared().isScheduled());
-    EXPECT_EQ(HoverHint::shared().anchor(), nullptr);
+    EXPECT_FALSE(hint.isScheduled());
+    EXPECT_EQ(hint.anchor(), nullptr);
 }
 
 TEST_F(HoverHintCards, AClickOrKeyAnywhereHidesTheCardAndStillArrives)
 {
-    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    QSignalSpy shown(&hint, &HoverHint::cardShown);
     QSignalSpy clicked(buttons[1], &QPushButton::clicked);
     enter(buttons[0]);
     ASSERT_TRUE(shown.wait());
     QTest::mouseClick(buttons[1], Qt::LeftButton);
-    EXPECT_FALSE(HoverHint::shared().isCardVisible());
+    EXPECT_FALSE(hint.isCardVisible());
     EXPECT_EQ(clicked.size(), 1);
 
     enter(buttons[0]);
     ASSERT_TRUE(shown.wait());
     QTest::keyClick(&window, Qt::Key_A);
-    EXPECT_FALSE(HoverHint::shared().isCardVisible());
+    EXPECT_FALSE(hint.isCardVisible());
 }
 
 TEST_F(HoverHintCards, HidingForAnotherControlLeavesTheCard)
 {
-    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    QSignalSpy shown(&hint, &HoverHint::cardShown);
     enter(buttons[0]);
     ASSERT_TRUE(shown.wait());
-    HoverHint::shared().hide(buttons[2]);
-    EXPECT_TRUE(HoverHint::shared().isCardVisible());
-    HoverHint::shared().hide();
-    EXPECT_FALSE(HoverHint::shared().isCardVisible());
+    hint.hide(buttons[2]);
+    EXPECT_TRUE(hint.isCardVisible());
+    hint.hide();
+    EXPECT_FALSE(hint.isCardVisible());
 }
 
 TEST_F(HoverHintCards, InstallingTwiceUsesTheSecondProvider)
@@ -143,16 +143,16 @@ TEST_F(HoverHintCards, InstallingTwiceUsesTheSecondProvider)
     installHoverHint(buttons[0], [] { return HoverHint::Spec{u"新卡片"_s, {}, {}, true}; });
     installHoverHint(buttons[0], [] { return std::optional<HoverHint::Spec>(); });
     enter(buttons[0]);
-    EXPECT_FALSE(HoverHint::shared().isScheduled());
+    EXPECT_FALSE(hint.isScheduled());
 }
 
 TEST_F(HoverHintCards, LongTitleIsCappedInWidth)
 {
     installHoverHint(buttons[0], [] { return HoverHint::Spec{QString(80, u'长'), {}, {}, false}; });
-    QSignalSpy shown(&HoverHint::shared(), &HoverHint::cardShown);
+    QSignalSpy shown(&hint, &HoverHint::cardShown);
     enter(buttons[0]);
     ASSERT_TRUE(shown.wait());
-    EXPECT_EQ(HoverHint::shared().cardWidget()->width(), 260);
+    EXPECT_EQ(hint.cardWidget()->width(), 260);
 }
 
 }

@@ -42,12 +42,11 @@ protected:
     // A sidebar of the usual width, shown, over the library.
     LibrarySidebar& makeSidebar(LocalFolderLibrary& library, std::chrono::milliseconds searchDelay = 5ms)
     {
-        sidebar = std::make_unique<LibrarySidebar>(library, LibrarySidebarOptions {picker, searchDelay});
+        sidebar = std::make_unique<LibrarySidebar>(library, LibrarySidebarServices {picker, searchDelay, nullptr});
         sidebar->resize(LibraryPanel::panelWidth, 640);
-        sidebar->onOpenFile = [this](const QString& path) { opened.append(path); };
-        sidebar->onNewFile = [this](const std::optional<QString>& folder, DocumentMode mode) {
-            newFiles.append({folder, mode});
-        };
+        QObject::connect(sidebar.get(), &LibraryPanel::onOpenFile, [this](const QString& path) { opened.append(path); });
+        QObject::connect(sidebar.get(), &LibraryPanel::onNewFile,
+            [this](const std::optional<QString>& folder, DocumentMode mode) { newFiles.append({folder, mode}); });
         sidebar->show();
         sidebar->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sidebar.get()));
