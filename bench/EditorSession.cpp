@@ -1,8 +1,13 @@
 #include "EditorSession.h"
 
+#include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Norvelia/Document/DocumentPrompter.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Document/ScriptEntityStore.h"
+#include "Norvelia/Editor/EditorClock.h"
 #include "Norvelia/Editor/EditorPrompter.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "Norvelia/View/ScriptTextView.h"
@@ -67,7 +72,10 @@ EditorWindow& showWindow(const QString& text)
         qFatal("The benchmark's manuscript cannot be written");
     file.close();
     ManuscriptDocument& document = DocumentController::shared().openDocument(path, false);
-    auto* window = new EditorWindow(document, nullptr, std::make_shared<SilentEditorPrompter>());
+    auto* window = new EditorWindow(document,
+        {DocumentController::shared(), ScriptEntityStore::shared(), VoicePresetStore::shared(), HoverHint::shared(),
+            RunDiagnostics::shared(), nullptr, std::make_shared<SilentEditorPrompter>(),
+            std::make_shared<SteadyEditorClock>(), {}, std::nullopt});
     document.addWindow(*window);
     window->resize(windowSize);
     window->show();

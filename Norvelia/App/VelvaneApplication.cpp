@@ -9,10 +9,14 @@
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Document/ScriptEntityStore.h"
+#include "Norvelia/Editor/EditorClock.h"
 #include "Norvelia/Editor/EditorDialogs.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
+#include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -188,8 +192,10 @@ EditorWindow* VelvaneApplication::frontEditorWindow() const
 
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
-    auto* window = new EditorWindow(document, parts.library, std::make_shared<EditorDialogs>(),
-        parts.voiceServices ? std::optional(parts.voiceServices()) : std::nullopt);
+    auto* window = new EditorWindow(document,
+        {*controller, ScriptEntityStore::shared(), VoicePresetStore::shared(), HoverHint::shared(), *parts.diagnostics,
+            parts.library, std::make_shared<EditorDialogs>(), std::make_shared<SteadyEditorClock>(), {},
+            parts.voiceServices ? std::optional(parts.voiceServices()) : std::nullopt});
     document.addWindow(*window);
     window->setMenuBar(applicationActions->buildMenuBar(*window));
     connect(window, &EditorWindow::updateCheckRequested, this, &VelvaneApplication::checkForUpdates);
