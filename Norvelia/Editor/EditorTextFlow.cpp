@@ -123,7 +123,7 @@ void EditorTextFlow::followAppliedIndex(const Kestrine::ScriptIndex& index)
         if (const std::optional<Kestrine::TextRange> body = TextRevealing::bodyAfterFrontMatter(index)) {
             view->showTextThrough(body->end());
             TextRevealing::placeCaret(*view, body->location);
-            TextRevealing::scrollRangeTo(*view, *body, 20);
+            TextRevealing::scrollRangeNearTop(*view, *body);
         }
     }
     updateLocationLabel();

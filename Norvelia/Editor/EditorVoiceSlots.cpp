@@ -62,6 +62,13 @@ QStringList EditorVoiceSlots::recognitionContextStrings() const
     return names + index().characters();
 }
 
+QStringList EditorVoiceSlots::contextualStrings(const std::optional<VoiceSlot>& slot) const
+{
+    const bool isScene
+        = slot && (slot->kind() == VoiceSlotKind::sceneOrAction || slot->kind() == VoiceSlotKind::scene);
+    return VoiceLexicon::contextualStrings(recognitionContextStrings(), isScene);
+}
+
 std::optional<VoiceSlot> EditorVoiceSlots::slotForKey(const QString& key) const
 {
     return preset.slotForKey(key, knownCharacterNames());

@@ -42,6 +42,8 @@ public:
     // The names the recognizer and the formatter are told about: the named character slots, then the
     // index's characters.
     QStringList recognitionContextStrings() const;
+    // What the recognizer is told to expect while a phrase of the slot is spoken.
+    QStringList contextualStrings(const std::optional<Kestrine::VoiceSlot>& slot) const;
     // The slot of a slot key, as the bar shows it; none when no slot has the key.
     std::optional<Kestrine::VoiceSlot> slotForKey(const QString& key) const;
     // The slot a phrase goes to: the active one, else the first resolved one, else a scene slot made on the spot.

@@ -1,6 +1,5 @@
 #include "Norvelia/Editor/EditorVoiceWriting.h"
 
-#include "Kestrine/Voice/VoiceLexicon.h"
 #include "Norvelia/Editor/EditorVoiceWritingKeys.h"
 #include "Norvelia/View/ScriptTextView.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
@@ -12,19 +11,9 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace Norvelia {
-
-namespace {
-
-bool isSceneKind(VoiceSlotKind kind)
-{
-    return kind == VoiceSlotKind::sceneOrAction || kind == VoiceSlotKind::scene;
-}
-
-}
 
 EditorVoiceWriting::EditorVoiceWriting(ScriptTextView& textView, VoiceDictationEngine& engine,
                                        EditorVoiceWritingServices services, QObject* parent)
@@ -220,7 +209,7 @@ void EditorVoiceWriting::switchVoiceSlot(const VoiceSlot& slot, bool continuingS
     phrase.insertTrailingPunctuation();
     lastFinalCommit.reset();
     setActiveSlot(slot);
-    setContextFor(slot);
+    engine.contextualStrings = slotList.contextualStrings(slot);
     if (!continuingSameCharacter)
         lastCharacterName.reset();
     const qsizetype caret = phrase.beginAtCaret(continuingSameCharacter);
@@ -354,8 +343,7 @@ void EditorVoiceWriting::refreshVoiceBar()
 {
     const QList<VoiceSlot> resolved = slotList.resolvedSlots();
     activeSlot = EditorVoiceSlots::activeSlotAmong(activeSlot, resolved);
-    engine.contextualStrings = VoiceLexicon::contextualStrings(
-        slotList.recognitionContextStrings(), activeSlot && isSceneKind(activeSlot->kind()));
+    engine.contextualStrings = slotList.contextualStrings(activeSlot);
     if (bar)
         bar->setSlots(resolved, isActive && activeSlot ? std::optional(activeSlot->id()) : std::nullopt);
 }
@@ -372,12 +360,6 @@ void EditorVoiceWriting::setActiveSlot(const VoiceSlot& slot)
     activeSlot = slot;
     if (bar)
         bar->setActiveSlotID(slot.id());
-}
-
-void EditorVoiceWriting::setContextFor(const VoiceSlot& slot)
-{
-    engine.contextualStrings =
-        VoiceLexicon::contextualStrings(slotList.recognitionContextStrings(), isSceneKind(slot.kind()));
 }
 
 bool EditorVoiceWriting::isListening() const

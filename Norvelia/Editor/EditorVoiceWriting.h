@@ -137,7 +137,6 @@ private:
     };
 
     void setActiveSlot(const Kestrine::VoiceSlot& slot);
-    void setContextFor(const Kestrine::VoiceSlot& slot);
     void deleteBackward();
     void selectionChanged();
     void liveTextEnded();

@@ -82,7 +82,7 @@ void EditorWindow::buildEditorLayout()
 {
     workspace = new WritingWorkspaceView(this);
     setCentralWidget(workspace);
-    pages = new EditorPages(workspace);
+    editorHost = new EditorPages(workspace);
     libraryPanel
         = services.library ? new LibrarySidebar(*services.library, {}, workspace) : new LibraryPanel(workspace);
     libraryPanel->setObjectName(u"folderLibrary"_s);
@@ -109,7 +109,7 @@ void EditorWindow::buildEditorLayout()
     column->setSpacing(0);
     column->addWidget(formatMarkerBar);
     column->addWidget(scriptFindBar);
-    column->addWidget(pages, 1);
+    column->addWidget(editorHost, 1);
     column->addWidget(voiceBar);
     column->addWidget(footer);
 
@@ -133,12 +133,12 @@ void EditorWindow::makeParts()
         EditorVoiceWritingServices {services.voicePresets, [clock = services.clock] { return clock->seconds(); },
             [this]() -> const Kestrine::ScriptIndex& { return index(); }, [this] { return entityTags.entities(); }},
         services.voice, [this] { return isNoteMode(); });
-    presentation = new EditorPresentation({*workspace, *pages, *libraryPanel, *libraryRule, *sceneNavigator,
+    presentation = new EditorPresentation({*workspace, *editorHost, *libraryPanel, *libraryRule, *sceneNavigator,
                                               *outlineRule, *formatMarkerBar, *footer, *windowToolbar, *pipeline,
                                               *chromeFade, *voiceControls, services.diagnostics},
         *document, this);
     presentation->readStoredFontScale();
-    textFlow = new EditorTextFlow({*pages, *pipeline, *presentation, *chromeFade, voiceWriting(), *sceneNavigator,
+    textFlow = new EditorTextFlow({*editorHost, *pipeline, *presentation, *chromeFade, voiceWriting(), *sceneNavigator,
                                       *formatMarkerBar, *footer, entityTags, services.timings},
         *document, this);
     libraryCommands = new EditorLibraryCommands(
@@ -264,7 +264,7 @@ void EditorWindow::refreshStatus()
 void EditorWindow::refreshAppearance()
 {
     footer->refreshAppearance();
-    pages->refreshAppearance();
+    editorHost->refreshAppearance();
     const Appearance appearance = AppearanceMonitor::shared().appearance();
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, AdaptivePalette::paperColor().resolved(appearance));

@@ -70,7 +70,7 @@ public:
     QWidget* documentWindowWidget() override { return this; }
 
     ManuscriptDocument* manuscript() const;
-    ScriptTextView* textView() const { return pages->textView(); }
+    ScriptTextView* textView() const { return editorHost->textView(); }
     SceneNavigator* navigator() const { return sceneNavigator; }
     FormatMarkerBar* markerBar() const { return formatMarkerBar; }
     // The find and replace bar above the text; hidden until the author asks to find.
@@ -128,11 +128,11 @@ public:
     void toggleDualPage() { presentation->toggleDualPage(); }
     // Continuous flow or independent pages; turns dual page on when it is off, keeping the flow setting.
     void toggleDualPageSyncMode() { presentation->toggleDualPageSyncMode(); }
-    bool isDualPage() const { return pages->isDualPage(); }
-    bool isDualPageContinuousFlow() const { return pages->isContinuousFlow(); }
-    ScriptTextView* companionView() const { return pages->companionView(); }
-    QLabel* leftPageLabel() const { return pages->leftPageLabel(); }
-    QLabel* rightPageLabel() const { return pages->rightPageLabel(); }
+    bool isDualPage() const { return editorHost->isDualPage(); }
+    bool isDualPageContinuousFlow() const { return editorHost->isContinuousFlow(); }
+    ScriptTextView* companionView() const { return editorHost->companionView(); }
+    QLabel* leftPageLabel() const { return editorHost->leftPageLabel(); }
+    QLabel* rightPageLabel() const { return editorHost->rightPageLabel(); }
     // Shows the library and puts the focus in its search field (or on its add-folder button).
     void focusLibrary() { presentation->focusLibrary(); }
     // Shows the navigator and puts the focus in it.
@@ -171,7 +171,7 @@ public:
     QLabel* locationLabel() const;
     QLabel* countLabel() const;
     QLabel* saveLabel() const;
-    QLabel* cornerLabel() const { return pages->cornerLabel(); }
+    QLabel* cornerLabel() const { return editorHost->cornerLabel(); }
 
     // Export: asks where to save the formal copy of the document in the format and writes it there in the
     // background.
@@ -205,7 +205,7 @@ private:
     DocumentEntityTags entityTags;
 
     WritingWorkspaceView* workspace = nullptr;
-    EditorPages* pages = nullptr;
+    EditorPages* editorHost = nullptr;
     SceneNavigator* sceneNavigator = nullptr;
     LibraryPanel* libraryPanel = nullptr;
     FormatMarkerBar* formatMarkerBar = nullptr;

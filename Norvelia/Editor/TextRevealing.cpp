@@ -55,4 +55,9 @@ void scrollRangeTo(ScriptTextView& view, Kestrine::TextRange range, int offsetFr
     view.verticalScrollBar()->setValue(std::max(top - offsetFromTop, 0));
 }
 
+void scrollRangeNearTop(ScriptTextView& view, Kestrine::TextRange range)
+{
+    scrollRangeTo(view, range, 20);
+}
+
 }

@@ -21,6 +21,8 @@ std::optional<Kestrine::TextRange> nearestEqualLine(
 void placeCaret(ScriptTextView& view, qsizetype position);
 // Scrolls so that the range's first line stands this many pixels below the top of the view.
 void scrollRangeTo(ScriptTextView& view, Kestrine::TextRange range, int offsetFromTop);
+// Scrolls the range's first line to just below the top of the view.
+void scrollRangeNearTop(ScriptTextView& view, Kestrine::TextRange range);
 
 }
 
