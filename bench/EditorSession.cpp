@@ -4,7 +4,10 @@
 #include "Norvelia/Document/DocumentPrompter.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
+#include "Norvelia/Editor/EditorClock.h"
 #include "Norvelia/Editor/EditorPrompter.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "Norvelia/View/ScriptTextView.h"
@@ -51,10 +54,15 @@ DocumentController*& sessionDocuments()
     return controller;
 }
 
+// The session's stores live as long as the program; they are let go without being destroyed, after the
+// application object.
 EditorServices sessionServices()
 {
-    static ScriptEntityStore entities;
-    return {*sessionDocuments(), entities, RunDiagnostics::shared()};
+    static auto* entities = new ScriptEntityStore;
+    static auto* voicePresets = new VoicePresetStore;
+    static auto* hoverHint = new HoverHint;
+    return {*sessionDocuments(), *entities, *voicePresets, *hoverHint, RunDiagnostics::shared(), nullptr,
+        std::make_shared<SilentEditorPrompter>(), std::make_shared<SteadyEditorClock>(), {}, std::nullopt};
 }
 
 }
@@ -84,7 +92,7 @@ EditorWindow& showWindow(const QString& text)
         qFatal("The benchmark's manuscript cannot be written");
     file.close();
     ManuscriptDocument& document = sessionDocuments()->openDocument(path, false);
-    auto* window = new EditorWindow(document, sessionServices(), nullptr, std::make_shared<SilentEditorPrompter>());
+    auto* window = new EditorWindow(document, sessionServices());
     document.addWindow(*window);
     window->resize(windowSize);
     window->show();

@@ -51,10 +51,9 @@ struct VoiceWritingWindow : OfflineDictation {
         index = ScriptIndex(page->toRawText());
         page->applyStyledIndex(index, false, false, true);
 
-        EditorVoiceWriting::WindowHooks hooks;
-        hooks.index = [this]() -> const ScriptIndex& { return index; };
-        hooks.parseNow = [this] { index = ScriptIndex(page->toRawText()); };
-        voice = std::make_unique<EditorVoiceWriting>(*page, *engine, presetStore, hooks, clock.clock());
+        voice = std::make_unique<EditorVoiceWriting>(*page, *engine,
+            EditorVoiceWritingServices {presetStore, clock.clock(), [this]() -> const ScriptIndex& { return index; }, {}});
+        QObject::connect(voice.get(), &EditorVoiceWriting::parseRequested, [this] { index = ScriptIndex(page->toRawText()); });
         voice->setVoiceBar(bar);
         // The engine's report goes to the editor first (connected before), as always, then to the stopwatch.
         QObject::connect(engine.get(), &VoiceDictationEngine::onStateChange, [this](const State& state) {

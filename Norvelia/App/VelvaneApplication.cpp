@@ -10,6 +10,7 @@
 #include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
+#include "Norvelia/Editor/EditorClock.h"
 #include "Norvelia/Editor/EditorDialogs.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
@@ -195,11 +196,11 @@ EditorWindow* VelvaneApplication::frontEditorWindow() const
 
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
-    auto* window = new EditorWindow(document, {*controller, *entities, *services.diagnostics, hoverHint.get()},
-        services.library.get(), std::make_shared<EditorDialogs>(),
-        services.voiceServices ? services.voiceServices()
-                               : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice),
-        voicePresets.get());
+    auto* window = new EditorWindow(document,
+        {*controller, *entities, *voicePresets, *hoverHint, *services.diagnostics, services.library.get(),
+            std::make_shared<EditorDialogs>(), std::make_shared<SteadyEditorClock>(), {},
+            services.voiceServices ? services.voiceServices()
+                                   : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice)});
     document.addWindow(*window);
     window->setMenuBar(applicationActions->buildMenuBar(*window));
     connect(window, &EditorWindow::updateCheckRequested, this, &VelvaneApplication::checkForUpdates);

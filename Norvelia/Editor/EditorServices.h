@@ -1,5 +1,11 @@
 #pragma once
 
+#include "Norvelia/Editor/EditorTimings.h"
+#include "Norvelia/Voice/VoiceDictationEngine.h"
+
+#include <memory>
+#include <optional>
+
 namespace Kestrine {
 class RunDiagnostics;
 }
@@ -7,16 +13,34 @@ class RunDiagnostics;
 namespace Norvelia {
 
 class DocumentController;
+class EditorClock;
+class EditorPrompter;
 class HoverHint;
+class LocalFolderLibrary;
 class ScriptEntityStore;
+class VoicePresetStore;
 
-// What an editor window uses of the program, handed to it by the application: the document controller that
-// opens and closes manuscripts, the tagged entities, the run log and the hover card (none in tests).
+// What an editor window works with, handed down by the program (tests hand their own). Everything it
+// refers to outlives the window.
 struct EditorServices {
+    // Opens and closes manuscripts, and knows which are open.
     DocumentController& documents;
+    // The names the author tagged, per document.
     ScriptEntityStore& entities;
+    // The stored voice preset.
+    VoicePresetStore& voicePresets;
+    // The one hover card, hidden when the window becomes active.
+    HoverHint& hoverHint;
+    // The run log, which records mode switches.
     Kestrine::RunDiagnostics& diagnostics;
-    HoverHint* hoverHint = nullptr;
+    // The left column's folders; none (tests) leaves the column empty and offers no library files.
+    LocalFolderLibrary* library = nullptr;
+    // Asks where to export and shows errors (the program's dialogs, or a test's answers).
+    std::shared_ptr<EditorPrompter> prompter;
+    std::shared_ptr<EditorClock> clock;
+    EditorTimings timings;
+    // What the window's dictation engine works with (tests give fakes); none: the program's own for Chinese.
+    std::optional<VoiceDictationServices> voice;
 };
 
 }

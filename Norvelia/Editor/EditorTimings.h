@@ -6,8 +6,8 @@
 
 namespace Norvelia {
 
-// The delays of the editor window, kept in one place. The program keeps these values; tests shorten them
-// (editorTimings() is the one set every window reads) so that no test waits seconds. Main thread only.
+// The delays of the editor window, kept in one place. The program keeps these values; tests hand their
+// windows shorter ones or move the window's clock themselves.
 struct EditorTimings {
     // The pause in typing after which the text is indexed again.
     std::chrono::milliseconds reparseDelay {90};
@@ -23,7 +23,5 @@ struct EditorTimings {
 
 // Texts shorter than this (UTF-16 units) are indexed at once when loaded, so a small manuscript opens styled.
 inline constexpr qsizetype immediateParseLimit = 12000;
-
-EditorTimings& editorTimings();
 
 }

@@ -1,61 +1,28 @@
 #include "Norvelia/Editor/EditorVoiceWriting.h"
 
-#include "Kestrine/Voice/VoiceLexicon.h"
-#include "Kestrine/Voice/VoiceTranscriptFormatter.h"
 #include "Norvelia/Editor/EditorVoiceWritingKeys.h"
 #include "Norvelia/View/ScriptTextView.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
-#include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace Norvelia {
 
-namespace {
-
-// The view holds "\n" alone between lines; the document's own line break goes only into the file.
-const QString viewLineBreak = u"\n"_s;
-
-bool isSceneKind(VoiceSlotKind kind)
-{
-    return kind == VoiceSlotKind::sceneOrAction || kind == VoiceSlotKind::scene;
-}
-
-}
-
-QStringList knownCharacterNames(const ScriptIndex& index, const QList<ScriptEntity>& taggedEntities)
-{
-    QStringList names = index.characters();
-    for (const ScriptEntity& entity : taggedEntities) {
-        if (entity.kind != ScriptEntityKind::character)
-            continue;
-        const bool isKnown = std::any_of(names.cbegin(), names.cend(),
-            [&](const QString& name) { return ScriptEntity::namesEqual(name, entity.name); });
-        if (!isKnown)
-            names.append(entity.name);
-    }
-    return names;
-}
-
 EditorVoiceWriting::EditorVoiceWriting(ScriptTextView& textView, VoiceDictationEngine& engine,
-                                       VoicePresetStore& presetStore, WindowHooks hooks, DictationClock clock,
-                                       QObject* parent)
+                                       EditorVoiceWritingServices services, QObject* parent)
     : QObject(parent)
     , view(textView)
     , engine(engine)
-    , presetStore(presetStore)
-    , hooks(std::move(hooks))
-    , clock(std::move(clock))
-    , preset(presetStore.loadPreset())
+    , clock(std::move(services.clock))
+    , slotList(services.presetStore, std::move(services.indexProvider), std::move(services.taggedEntitiesProvider))
+    , phrase(textView, slotList)
 {
     const QPointer<EditorVoiceWriting> voice(this);
     connect(&engine, &VoiceDictationEngine::onStateChange, this, [voice](const VoiceDictationEngine::State& state) {
@@ -86,10 +53,7 @@ EditorVoiceWriting::EditorVoiceWriting(ScriptTextView& textView, VoiceDictationE
     connect(&view, &QTextEdit::cursorPositionChanged, this, &EditorVoiceWriting::selectionChanged);
     // A load replaces the whole text, live text and all: voice writing ends without writing anything.
     connect(view.scriptDocument(), &ScriptTextDocument::textLoaded, this, &EditorVoiceWriting::exitVoiceWriting);
-    connect(&presetStore, &VoicePresetStore::changed, this, [this] {
-        preset = this->presetStore.loadPreset();
-        refreshVoiceBar();
-    });
+    connect(&slotList, &EditorVoiceSlots::presetChanged, this, &EditorVoiceWriting::refreshVoiceBar);
 }
 
 void EditorVoiceWriting::setVoiceBar(VoiceWritingBar* voiceBar)
@@ -115,21 +79,10 @@ void EditorVoiceWriting::setVoiceBar(VoiceWritingBar* voiceBar)
             voice->toggleVoicePause();
     });
     connect(bar, &VoiceWritingBar::onOpenConfig, this, [voice](QWidget* anchor) {
-        if (voice && voice->hooks.toggleSlotConfiguration)
-            voice->hooks.toggleSlotConfiguration(anchor);
-    });
-    connect(bar, &VoiceWritingBar::onUploadAvatar, this, [voice](const QUuid& slotId, const QByteArray& imageData) {
         if (voice)
-            voice->setSlotAvatar(slotId, imageData);
+            emit voice->slotConfigurationToggleRequested(anchor);
     });
-    connect(bar, &VoiceWritingBar::onCycleAvatarTone, this, [voice](const QUuid& slotId) {
-        if (voice)
-            voice->cycleSlotAvatarTone(slotId);
-    });
-    connect(bar, &VoiceWritingBar::onClearAvatar, this, [voice](const QUuid& slotId) {
-        if (voice)
-            voice->setSlotAvatar(slotId, std::nullopt);
-    });
+    slotList.takeAvatarCommands(*bar);
     connect(bar, &VoiceWritingBar::onExitVoice, this, [voice] {
         if (voice)
             voice->exitVoiceWriting();
@@ -175,8 +128,8 @@ void EditorVoiceWriting::enterVoiceWriting(const std::optional<VoiceSlot>& slot,
             switchVoiceSlot(*slot, false);
         return;
     }
-    if (view.isSourceMode() && hooks.leaveSourceMode)
-        hooks.leaveSourceMode();
+    if (view.isSourceMode())
+        emit writingViewRequested();
     // What the input method was composing counts as typed.
     view.commitMarkedText();
     isActive = true;
@@ -187,7 +140,7 @@ void EditorVoiceWriting::enterVoiceWriting(const std::optional<VoiceSlot>& slot,
     if (slot)
         switchVoiceSlot(*slot, false);
     emit activeChanged(true);
-    focusTextView();
+    phrase.focusTextView();
     if (startEngine)
         engine.start();
 }
@@ -201,13 +154,12 @@ void EditorVoiceWriting::exitVoiceWriting()
     engine.finishSegment(false);
     engine.stopAudio();
     engine.setState(VoiceDictationEngine::State::idle());
-    if (hooks.closeSlotConfiguration)
-        hooks.closeSlotConfiguration();
+    emit slotConfigurationCloseRequested();
     if (bar) {
         bar->setVoiceMode(false);
         bar->setActiveSlotID(std::nullopt);
     }
-    clearLiveState();
+    phrase.clear();
     lastCharacterName.reset();
     lastFinalCommit.reset();
     setInputMethodsEnabled(true);
@@ -254,27 +206,22 @@ void EditorVoiceWriting::switchVoiceSlot(const VoiceSlot& slot, bool continuingS
     if (!isActive)
         return;
     commitLiveVoiceText();
-    insertTrailingPunctuation();
+    phrase.insertTrailingPunctuation();
     lastFinalCommit.reset();
     setActiveSlot(slot);
-    setContextFor(slot);
+    engine.contextualStrings = slotList.contextualStrings(slot);
     if (!continuingSameCharacter)
         lastCharacterName.reset();
-    const qsizetype caret = view.textCursor().selectionStart();
-    liveLeadingSeparator = VoiceTranscriptFormatter::leadingSeparator(view.toRawText(), caret, viewLineBreak);
-    liveSpokenText.clear();
-    isLiveContinuingSameCharacter = continuingSameCharacter;
-    const QString opening =
-        VoiceTranscriptFormatter::format(QString(), slot, continuingSameCharacter, viewLineBreak, {}, false);
-    if (!replaceLiveText(liveLeadingSeparator + opening, TextRange{caret, 0}, false))
-        clearLiveState();
+    const qsizetype caret = phrase.beginAtCaret(continuingSameCharacter);
+    if (!phrase.replace(phrase.opening(slot), TextRange{caret, 0}, false))
+        phrase.clear();
     if (slot.kind() == VoiceSlotKind::character)
         lastCharacterName = slot.characterName();
     if (engine.state().kind == VoiceDictationEngine::State::Kind::paused)
         engine.start();
     else if (isListening())
         engine.restartSegment();
-    focusTextView();
+    phrase.focusTextView();
 }
 
 void EditorVoiceWriting::applyVoiceTranscript(const QString& text, bool isFinal)
@@ -287,7 +234,7 @@ void EditorVoiceWriting::applyVoiceTranscript(const QString& text, bool isFinal)
             commitLiveVoiceText();
         return;
     }
-    const VoiceSlot slot = slotForPhrase();
+    const VoiceSlot slot = slotList.slotForPhrase(activeSlot);
     if (!activeSlot)
         setActiveSlot(slot);
     std::optional<TextRange> live = liveVoiceRange();
@@ -296,27 +243,22 @@ void EditorVoiceWriting::applyVoiceTranscript(const QString& text, bool isFinal)
         if (isFinal && lastFinalCommit && lastFinalCommit->slotId == slot.id() && lastFinalCommit->text == spoken
             && clock() - lastFinalCommit->time < duplicateFinalWindow)
             return;
-        const qsizetype caret = view.textCursor().selectionStart();
-        isLiveContinuingSameCharacter =
-            slot.kind() == VoiceSlotKind::character && lastCharacterName == slot.characterName();
-        liveLeadingSeparator = VoiceTranscriptFormatter::leadingSeparator(view.toRawText(), caret, viewLineBreak);
+        const qsizetype caret = phrase.beginAtCaret(
+            slot.kind() == VoiceSlotKind::character && lastCharacterName == slot.characterName());
         live = TextRange{caret, 0};
     }
-    const QString replacement = liveLeadingSeparator
-        + VoiceTranscriptFormatter::format(spoken, slot, isLiveContinuingSameCharacter, viewLineBreak,
-                                           recognitionContextStrings(), isFinal);
-    liveSpokenText = spoken;
+    const QString replacement = phrase.formatted(spoken, slot, isFinal);
+    phrase.setSpokenText(spoken);
     if (isFinal) {
-        commitPhrase(replacement, *live);
+        phrase.commit(replacement, *live);
         lastFinalCommit = FinalCommit{slot.id(), spoken, clock()};
         if (slot.kind() == VoiceSlotKind::character)
             lastCharacterName = slot.characterName();
-    } else if (!replaceLiveText(replacement, *live, false)) {
-        clearLiveState();
+    } else if (!phrase.replace(replacement, *live, false)) {
+        phrase.clear();
     }
     // The phrase's lines take their looks now, not after the pause that typing waits for.
-    if (hooks.parseNow)
-        hooks.parseNow();
+    emit parseRequested();
     // The restyled lines take more room (a scene heading its space above) and may push the phrase below
     // the bottom of the page.
     view.ensureCursorVisible();
@@ -327,39 +269,15 @@ void EditorVoiceWriting::commitLiveVoiceText()
     const std::optional<TextRange> live = liveVoiceRange();
     if (!live)
         return;
-    if (liveSpokenText.isEmpty()) {
-        replaceLiveText(QString(), *live, false);
+    if (phrase.spokenText().isEmpty()) {
+        phrase.replace(QString(), *live, false);
     } else {
-        const VoiceSlot slot = slotForPhrase();
-        const QString spoken = liveSpokenText;
-        commitPhrase(liveLeadingSeparator
-                         + VoiceTranscriptFormatter::format(spoken, slot, isLiveContinuingSameCharacter,
-                                                            viewLineBreak, recognitionContextStrings(), true),
-                     *live);
+        const VoiceSlot slot = slotList.slotForPhrase(activeSlot);
+        const QString spoken = phrase.spokenText();
+        phrase.commit(phrase.formatted(spoken, slot, true), *live);
         lastFinalCommit = FinalCommit{slot.id(), spoken, clock()};
     }
-    clearLiveState();
-}
-
-void EditorVoiceWriting::commitPhrase(const QString& formatted, TextRange live)
-{
-    // The partial text goes without a step, so that the one step of the final text is all an undo removes.
-    replaceLiveText(QString(), live, false);
-    replaceLiveText(formatted, TextRange{live.location, 0}, true);
-    clearLiveState();
-}
-
-std::optional<TextRange> EditorVoiceWriting::replaceLiveText(const QString& text, TextRange range, bool isFinal)
-{
-    const QScopedValueRollback updating(isUpdatingText, true);
-    return view.replaceTextForDictation(text, range, isFinal);
-}
-
-void EditorVoiceWriting::clearLiveState()
-{
-    liveLeadingSeparator.clear();
-    liveSpokenText.clear();
-    isLiveContinuingSameCharacter = false;
+    phrase.clear();
 }
 
 bool EditorVoiceWriting::handleVoiceKey(QKeyEvent* event)
@@ -375,14 +293,13 @@ bool EditorVoiceWriting::handleVoiceKey(QKeyEvent* event)
     case VoiceKeyAction::newParagraph:
         if (activeSlot) {
             const bool isCharacter = activeSlot->kind() == VoiceSlotKind::character;
-            const bool holdsSpokenText = liveVoiceRange() && !liveSpokenText.isEmpty();
+            const bool holdsSpokenText = liveVoiceRange() && !phrase.spokenText().isEmpty();
             switchVoiceSlot(*activeSlot,
                             isCharacter && (lastCharacterName == activeSlot->characterName() || holdsSpokenText));
         }
         return true;
     case VoiceKeyAction::configureSlots:
-        if (hooks.toggleSlotConfiguration)
-            hooks.toggleSlotConfiguration(bar ? static_cast<QWidget*>(bar) : &view);
+        emit slotConfigurationToggleRequested(bar ? static_cast<QWidget*>(bar) : &view);
         return true;
     case VoiceKeyAction::togglePause:
         toggleVoicePause();
@@ -396,7 +313,7 @@ bool EditorVoiceWriting::handleVoiceKey(QKeyEvent* event)
     case VoiceKeyAction::chooseSlot:
         break;
     }
-    const std::optional<VoiceSlot> slot = preset.slotForKey(route.slotKey, knownCharacterNames());
+    const std::optional<VoiceSlot> slot = slotList.slotForKey(route.slotKey);
     if (!slot)
         return false;
     const bool continuing = slot->kind() == VoiceSlotKind::character && !liveVoiceRange()
@@ -409,8 +326,8 @@ void EditorVoiceWriting::deleteBackward()
 {
     const std::optional<TextRange> live = liveVoiceRange();
     if (live && live->length > 0) {
-        replaceLiveText(QString(), *live, false);
-        clearLiveState();
+        phrase.replace(QString(), *live, false);
+        phrase.clear();
         engine.restartSegment();
         return;
     }
@@ -419,31 +336,14 @@ void EditorVoiceWriting::deleteBackward()
 
 void EditorVoiceWriting::insertTrailingPunctuation()
 {
-    const qsizetype caret = view.textCursor().position();
-    const std::optional<VoiceLexicon::PunctuationInsertion> insertion =
-        VoiceLexicon::trailingPunctuationInsertion(view.toRawText(), caret);
-    if (!insertion)
-        return;
-    if (!replaceLiveText(insertion->punctuation, TextRange{insertion->location, 0}, true))
-        return;
-    const qsizetype target = caret + insertion->punctuation.size();
-    if (view.scriptDocument()->textLength() >= target)
-        setCaret(target);
+    phrase.insertTrailingPunctuation();
 }
 
 void EditorVoiceWriting::refreshVoiceBar()
 {
-    const QList<VoiceSlot> resolved = resolvedSlots();
-    if (activeSlot) {
-        const auto match = std::find_if(resolved.cbegin(), resolved.cend(),
-            [&](const VoiceSlot& slot) { return slot.id() == activeSlot->id(); });
-        if (match != resolved.cend())
-            activeSlot = *match;
-    } else if (!resolved.isEmpty()) {
-        activeSlot = resolved.first();
-    }
-    engine.contextualStrings =
-        VoiceLexicon::contextualStrings(recognitionContextStrings(), activeSlot && isSceneKind(activeSlot->kind()));
+    const QList<VoiceSlot> resolved = slotList.resolvedSlots();
+    activeSlot = EditorVoiceSlots::activeSlotAmong(activeSlot, resolved);
+    engine.contextualStrings = slotList.contextualStrings(activeSlot);
     if (bar)
         bar->setSlots(resolved, isActive && activeSlot ? std::optional(activeSlot->id()) : std::nullopt);
 }
@@ -452,75 +352,7 @@ void EditorVoiceWriting::configureVoiceSlots()
 {
     if (!wantsVoiceBar())
         setWantsCastBar(true);
-    if (hooks.toggleSlotConfiguration)
-        hooks.toggleSlotConfiguration(bar ? static_cast<QWidget*>(bar) : &view);
-}
-
-void EditorVoiceWriting::setSlotAvatar(const QUuid& slotId, const std::optional<QByteArray>& imageData)
-{
-    changeStoredSlot(slotId, [&](const VoiceSlot& slot, qsizetype) {
-        return VoiceSlot(slot.id(), slot.key(), slot.kind(), slot.characterName(), slot.avatarToneIndex(),
-                         imageData);
-    });
-}
-
-void EditorVoiceWriting::cycleSlotAvatarTone(const QUuid& slotId)
-{
-    // The picture goes, so that the new tone shows.
-    changeStoredSlot(slotId, [](const VoiceSlot& slot, qsizetype position) {
-        return VoiceSlot(slot.id(), slot.key(), slot.kind(), slot.characterName(),
-                         slot.nextAvatarToneIndex(position), std::nullopt);
-    });
-}
-
-void EditorVoiceWriting::changeStoredSlot(const QUuid& slotId,
-                                          const std::function<VoiceSlot(const VoiceSlot&, qsizetype)>& change)
-{
-    VoicePreset changed = preset;
-    for (qsizetype position = 0; position < changed.voiceSlots.size(); ++position) {
-        if (changed.voiceSlots[position].id() != slotId)
-            continue;
-        changed.voiceSlots[position] = change(changed.voiceSlots[position], position);
-        // The store tells every window, this one included, to show its slots again.
-        presetStore.savePreset(changed);
-        return;
-    }
-}
-
-QStringList EditorVoiceWriting::knownCharacterNames() const
-{
-    return Norvelia::knownCharacterNames(index(), hooks.taggedEntities ? hooks.taggedEntities() : QList<ScriptEntity>());
-}
-
-QStringList EditorVoiceWriting::recognitionContextStrings() const
-{
-    QStringList names;
-    for (const VoiceSlot& slot : resolvedSlots()) {
-        if (slot.kind() == VoiceSlotKind::character && !VoiceLexicon::isPlaceholderCharacterName(slot.characterName()))
-            names.append(slot.characterName());
-    }
-    return names + index().characters();
-}
-
-const ScriptIndex& EditorVoiceWriting::index() const
-{
-    static const ScriptIndex emptyIndex;
-    return hooks.index ? hooks.index() : emptyIndex;
-}
-
-QList<VoiceSlot> EditorVoiceWriting::resolvedSlots() const
-{
-    return preset.resolvedSlots(knownCharacterNames());
-}
-
-VoiceSlot EditorVoiceWriting::slotForPhrase() const
-{
-    if (activeSlot)
-        return *activeSlot;
-    const QList<VoiceSlot> resolved = resolvedSlots();
-    if (!resolved.isEmpty())
-        return resolved.first();
-    return VoiceSlot(QUuid::createUuid(), u"1", VoiceSlotKind::scene, u"");
+    emit slotConfigurationToggleRequested(bar ? static_cast<QWidget*>(bar) : &view);
 }
 
 void EditorVoiceWriting::setActiveSlot(const VoiceSlot& slot)
@@ -530,38 +362,14 @@ void EditorVoiceWriting::setActiveSlot(const VoiceSlot& slot)
         bar->setActiveSlotID(slot.id());
 }
 
-void EditorVoiceWriting::setContextFor(const VoiceSlot& slot)
-{
-    engine.contextualStrings = VoiceLexicon::contextualStrings(recognitionContextStrings(), isSceneKind(slot.kind()));
-}
-
 bool EditorVoiceWriting::isListening() const
 {
     return engine.state().kind == VoiceDictationEngine::State::Kind::listening;
 }
 
-void EditorVoiceWriting::focusTextView()
-{
-    // Taking the focus may move the caret; the author's place stays.
-    const QTextCursor noted = view.textCursor();
-    view.setFocus();
-    if (noted.position() <= view.scriptDocument()->textLength() && view.textCursor() != noted) {
-        const QScopedValueRollback updating(isUpdatingText, true);
-        view.setTextCursor(noted);
-    }
-}
-
-void EditorVoiceWriting::setCaret(qsizetype position)
-{
-    const QScopedValueRollback updating(isUpdatingText, true);
-    QTextCursor cursor = view.textCursor();
-    cursor.setPosition(int(position));
-    view.setTextCursor(cursor);
-}
-
 void EditorVoiceWriting::selectionChanged()
 {
-    if (!isActive || isUpdatingText || view.hasMarkedText())
+    if (!isActive || phrase.isUpdatingText() || view.hasMarkedText())
         return;
     // An edit on the other page pushes this page's caret along; the author did not move it.
     if (companionView && companionView->hasFocus())
@@ -576,13 +384,13 @@ void EditorVoiceWriting::selectionChanged()
     // text as it is once the live text is committed or removed.
     qsizetype target = cursor.selectionStart();
     const qsizetype lengthBefore = view.scriptDocument()->textLength();
-    const bool wasSpoken = !liveSpokenText.isEmpty();
+    const bool wasSpoken = !phrase.spokenText().isEmpty();
     commitLiveVoiceText();
     if (target >= live->end())
         target += view.scriptDocument()->textLength() - lengthBefore;
     else if (!wasSpoken)
         target = std::min(target, live->location);
-    setCaret(std::min(target, view.scriptDocument()->textLength()));
+    phrase.setCaret(std::min(target, view.scriptDocument()->textLength()));
     lastCharacterName.reset();
     if (isListening())
         engine.restartSegment();
@@ -590,10 +398,10 @@ void EditorVoiceWriting::selectionChanged()
 
 void EditorVoiceWriting::liveTextEnded()
 {
-    if (isUpdatingText)
+    if (phrase.isUpdatingText())
         return;
     // An edit of the author's took the live text over: what was heard of the phrase is not written again.
-    clearLiveState();
+    phrase.clear();
     if (isListening())
         engine.restartSegment();
 }

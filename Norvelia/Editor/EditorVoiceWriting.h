@@ -2,17 +2,16 @@
 
 #include "Kestrine/Foundation/TextRange.h"
 #include "Kestrine/Screenplay/ScriptIndex.h"
-#include "Kestrine/Voice/VoicePreset.h"
 #include "Kestrine/Voice/VoiceSlot.h"
 #include "Norvelia/Document/ScriptEntity.h"
+#include "Norvelia/Editor/EditorVoiceSlots.h"
+#include "Norvelia/Editor/LiveVoicePhrase.h"
 #include "Norvelia/Voice/DictationTiming.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -28,9 +27,16 @@ class VoiceDictationEngine;
 class VoicePresetStore;
 class VoiceWritingBar;
 
-// The character names this manuscript knows: the index's characters in their order, then the names the
-// author tagged as characters that the index does not hold, each once.
-QStringList knownCharacterNames(const Kestrine::ScriptIndex& index, const QList<ScriptEntity>& taggedEntities);
+// What an editor's voice writing works with besides its view, engine and bar.
+struct EditorVoiceWritingServices {
+    VoicePresetStore& presetStore;
+    // The clock of the duplicate rule.
+    DictationClock clock = steadySeconds;
+    // The index last applied to the view; none given: an empty index.
+    std::function<const Kestrine::ScriptIndex&()> indexProvider;
+    // The entities the author tagged in this manuscript.
+    std::function<QList<ScriptEntity>()> taggedEntitiesProvider;
+};
 
 // Voice writing in an editor window: the author speaks, and each recognised phrase becomes markup lines of
 // the role of the active voice slot. It joins the window's dictation engine, its voice bar and its text
@@ -50,37 +56,14 @@ class EditorVoiceWriting : public QObject {
     Q_OBJECT
 
 public:
-    // What voice writing asks of its window.
-    struct WindowHooks {
-        // The index last applied to the view; an empty index when absent.
-        std::function<const Kestrine::ScriptIndex&()> index;
-        // The entities the author tagged in this manuscript.
-        std::function<QList<ScriptEntity>()> taggedEntities;
-        // Indexes the view's text at once and applies it (after each committed phrase).
-        std::function<void()> parseNow;
-        // Leaves the code view for the writing presentation.
-        std::function<void()> leaveSourceMode;
-        // Opens the slot configuration panel next to the anchor, or closes it when it is open.
-        std::function<void(QWidget* anchor)> toggleSlotConfiguration;
-        // Closes the slot configuration panel if it is open.
-        std::function<void()> closeSlotConfiguration;
-    };
-
-    // The last final phrase committed, for the duplicate rule.
-    struct FinalCommit {
-        QUuid slotId;
-        QString text;
-        double time = 0;
-    };
-
     // A final result equal to the last committed one, in the same slot and sooner than this after it, is the
     // recognizer repeating itself and is dropped.
     static constexpr double duplicateFinalWindow = 1.5;
 
     // Installs its handlers on the engine and the view (their callbacks for results, states, keys and undo
     // are taken over) and listens to the preset store.
-    EditorVoiceWriting(ScriptTextView& textView, VoiceDictationEngine& engine, VoicePresetStore& presetStore,
-                       WindowHooks hooks, DictationClock clock = steadySeconds, QObject* parent = nullptr);
+    EditorVoiceWriting(ScriptTextView& textView, VoiceDictationEngine& engine, EditorVoiceWritingServices services,
+                       QObject* parent = nullptr);
 
     // The voice bar (none: no bar); its callbacks are taken over and its slots filled.
     void setVoiceBar(VoiceWritingBar* bar);
@@ -96,16 +79,12 @@ public:
     const std::optional<Kestrine::VoiceSlot>& activeVoiceSlot() const { return activeSlot; }
     // The live dictated text; none when nothing is live.
     std::optional<Kestrine::TextRange> liveVoiceRange() const;
-    const QString& liveVoiceSpokenText() const { return liveSpokenText; }
-    // True while voice writing itself changes the text or the caret.
-    bool isUpdatingVoiceText() const { return isUpdatingText; }
-    const std::optional<QString>& lastCommittedCharacterName() const { return lastCharacterName; }
-    const std::optional<FinalCommit>& lastFinalVoiceCommit() const { return lastFinalCommit; }
     // The voice bar stays in view outside voice writing (the slot configuration or a panel command asked).
     bool wantsCastBar() const { return isCastBarWanted; }
     void setWantsCastBar(bool wantsBar);
     // The bar is wanted: in voice writing or when asked to stay. A note hides it whatever this says.
     bool wantsVoiceBar() const { return isActive || isCastBarWanted; }
+    EditorVoiceSlots& voiceSlots() { return slotList; }
 
     // Entering and leaving. Entering with a slot opens a live text for it; starting the engine listens.
     void enterVoiceWriting(const std::optional<Kestrine::VoiceSlot>& slot, bool startEngine);
@@ -131,16 +110,6 @@ public:
     void refreshVoiceBar();
     // The menu's slot configuration: shows the bar when hidden, then the panel next to it.
     void configureVoiceSlots();
-    // Avatar commands of the bar, stored in the preset.
-    void setSlotAvatar(const QUuid& slotId, const std::optional<QByteArray>& imageData);
-    void cycleSlotAvatarTone(const QUuid& slotId);
-
-    // The slots as the bar shows them: the preset's, unnamed characters named from the manuscript.
-    QList<Kestrine::VoiceSlot> resolvedSlots() const;
-    QStringList knownCharacterNames() const;
-    // The names the recognizer and the formatter are told about: the named character slots, then the
-    // index's characters.
-    QStringList recognitionContextStrings() const;
 
 signals:
     // Voice writing began or ended: the window updates its buttons and its bars.
@@ -149,46 +118,41 @@ signals:
     void dictationShownChanged();
     // wantsCastBar changed: the window lays out its bars again.
     void castBarWantedChanged(bool wantsBar);
+    // A phrase was written: the window indexes the view's text at once and applies it, so its lines take
+    // their looks now, not after the pause that typing waits for.
+    void parseRequested();
+    // Voice writing begins in the code view: the window shows the writing presentation.
+    void writingViewRequested();
+    // The window opens the slot configuration panel next to the anchor, or closes it when it is open.
+    void slotConfigurationToggleRequested(QWidget* anchor);
+    // The window closes the slot configuration panel if it is open.
+    void slotConfigurationCloseRequested();
 
 private:
-    const Kestrine::ScriptIndex& index() const;
-    // The active slot, else the first resolved one, else a scene slot made on the spot.
-    Kestrine::VoiceSlot slotForPhrase() const;
+    // The last final phrase committed, for the duplicate rule.
+    struct FinalCommit {
+        QUuid slotId;
+        QString text;
+        double time = 0;
+    };
+
     void setActiveSlot(const Kestrine::VoiceSlot& slot);
-    void setContextFor(const Kestrine::VoiceSlot& slot);
-    // Replaces the live text by `text` as partial or final text, with isUpdatingVoiceText set.
-    std::optional<Kestrine::TextRange> replaceLiveText(const QString& text, Kestrine::TextRange range, bool isFinal);
-    // Puts the final phrase in place of the live text as one undo step.
-    void commitPhrase(const QString& formatted, Kestrine::TextRange live);
-    void clearLiveState();
     void deleteBackward();
-    void focusTextView();
     void selectionChanged();
     void liveTextEnded();
     void setInputMethodsEnabled(bool isEnabled);
-    // Stores the preset with the slot of the id changed; nothing when no slot has it.
-    void changeStoredSlot(const QUuid& slotId,
-                          const std::function<Kestrine::VoiceSlot(const Kestrine::VoiceSlot&, qsizetype position)>& change);
-    void setCaret(qsizetype position);
     bool isListening() const;
 
     ScriptTextView& view;
     VoiceDictationEngine& engine;
-    VoicePresetStore& presetStore;
-    const WindowHooks hooks;
     const DictationClock clock;
+    EditorVoiceSlots slotList;
+    LiveVoicePhrase phrase;
     QPointer<VoiceWritingBar> bar;
     QPointer<ScriptTextView> companionView;
 
-    // The preset as last stored. It is read once per save, since the built-in preset that stands in for a
-    // missing one gets new slot ids on every load, and the bar's tiles and the avatar commands go by id.
-    Kestrine::VoicePreset preset;
     bool isActive = false;
     std::optional<Kestrine::VoiceSlot> activeSlot;
-    QString liveLeadingSeparator;
-    QString liveSpokenText;
-    bool isLiveContinuingSameCharacter = false;
-    bool isUpdatingText = false;
     std::optional<QString> lastCharacterName;
     std::optional<FinalCommit> lastFinalCommit;
     bool isCastBarWanted = false;

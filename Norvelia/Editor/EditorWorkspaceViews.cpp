@@ -25,8 +25,8 @@ void WritingWorkspaceView::paintEvent(QPaintEvent* event)
 void WritingWorkspaceView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (event->oldSize().width() != event->size().width() && onWidthChange)
-        onWidthChange(event->size().width());
+    if (event->oldSize().width() != event->size().width())
+        emit onWidthChange(event->size().width());
 }
 
 HairlineRuleView::HairlineRuleView(QWidget* parent)

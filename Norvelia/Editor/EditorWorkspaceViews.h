@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 namespace Norvelia {
 
 // The editor window's central widget: paints the paper and tells the window when its width changed (a
@@ -14,7 +12,9 @@ class WritingWorkspaceView : public QWidget {
 public:
     explicit WritingWorkspaceView(QWidget* parent = nullptr);
 
-    std::function<void(int width)> onWidthChange;
+signals:
+    // The width changed.
+    void onWidthChange(int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -78,8 +78,7 @@ void FormatMarkerBar::choose(int row)
     const LineRole chosen = formatMarkers()[size_t(row)].role;
     // Only the window's answer, a new currentRole, lights a button.
     buttons[row]->setChecked(chosen == role);
-    if (onChoose)
-        onChoose(chosen);
+    emit onChoose(chosen);
 }
 
 void FormatMarkerBar::layOutButtons()

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace Norvelia {
@@ -24,8 +23,6 @@ public:
 
     explicit FormatMarkerBar(QWidget* parent = nullptr);
 
-    std::function<void(Kestrine::LineRole)> onChoose;
-
     std::optional<Kestrine::LineRole> currentRole() const { return role; }
     void setCurrentRole(std::optional<Kestrine::LineRole> newRole);
 
@@ -34,6 +31,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // A button was pressed: format the caret line with its role.
+    void onChoose(Kestrine::LineRole role);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

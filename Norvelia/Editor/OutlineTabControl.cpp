@@ -80,8 +80,7 @@ void OutlineTabControl::click(int index)
     selected = index;
     refreshButtonStyles();
     update();
-    if (onSelect)
-        onSelect(index);
+    emit onSelect(index);
 }
 
 void OutlineTabControl::refreshButtonStyles()

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <functional>
 
 class QAbstractButton;
 
@@ -25,10 +24,12 @@ public:
 
     explicit OutlineTabControl(const QList<Tab>& tabs, QWidget* parent = nullptr);
 
-    std::function<void(int index)> onSelect;
-
     int selectedIndex() const { return selected; }
     const QList<QAbstractButton*>& buttons() const { return tabButtons; }
+
+signals:
+    // Another tab was clicked and is selected now.
+    void onSelect(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -70,7 +70,7 @@ SceneNavigator::SceneNavigator(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     builder.setMaxThreadCount(1);
     builder.setObjectName(u"navigator"_s);
-    tabs->onSelect = [this](int tab) { tabDidChange(tab); };
+    connect(tabs, &OutlineTabControl::onSelect, this, &SceneNavigator::tabDidChange);
     tabs->setAccessibleName(u"导航分类"_s);
 
     search->setPlaceholderText(QString::fromUtf16(placeholders[0]));
@@ -221,8 +221,7 @@ void SceneNavigator::revealSelectedRow()
 void SceneNavigator::revealEntry(const NavigatorEntry& entry)
 {
     if (entry.isHeading()) {
-        if (onReveal)
-            onReveal(entry.location);
+        emit onReveal(entry.location);
         return;
     }
     revealNext(entry);
@@ -240,8 +239,7 @@ void SceneNavigator::revealNext(const NavigatorEntry& entry)
     if (!target)
         return;
     currentCursorLocation = target->location;
-    if (onReveal)
-        onReveal(*target);
+    emit onReveal(*target);
 }
 
 void SceneNavigator::syncSelection(qsizetype cursorLocation)
@@ -275,8 +273,7 @@ std::unique_ptr<QMenu> SceneNavigator::contextMenu(int row)
     auto menu = std::make_unique<QMenu>(this);
     const QString name = entry->title;
     menu->addAction(u"取消「"_s + name + u"」的标记"_s, this, [this, name] {
-        if (onRemoveEntityTag)
-            onRemoveEntityTag(name);
+        emit onRemoveEntityTag(name);
     });
     return menu;
 }

@@ -8,7 +8,6 @@
 #include <QThreadPool>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -42,11 +41,6 @@ public:
     explicit SceneNavigator(QWidget* parent = nullptr);
     ~SceneNavigator() override;
 
-    // Show and select this range of the text.
-    std::function<void(Kestrine::TextRange)> onReveal;
-    // Remove the tag of this name.
-    std::function<void(const QString& name)> onRemoveEntityTag;
-
     // Takes a new index with the text it was built from and the document's tagged names; keeps the tab and
     // the filter.
     using QWidget::update;
@@ -71,6 +65,12 @@ public:
     QLineEdit* filterField() const { return search; }
     NavigationListView* listView() const { return list; }
     QLabel* emptyLabel() const { return empty; }
+
+signals:
+    // Show and select this range of the text.
+    void onReveal(Kestrine::TextRange range);
+    // Remove the tag of this name.
+    void onRemoveEntityTag(const QString& name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "Norvelia/Editor/ScriptIndexWorker.h"
 
+#include "Norvelia/Editor/EditorClock.h"
+
 #include <QMetaObject>
 
 #include <optional>
@@ -8,19 +10,17 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-ScriptIndexWorker::ScriptIndexWorker(Receiver receiver, QObject* parent)
+ScriptIndexWorker::ScriptIndexWorker(EditorClock& clock, QObject* parent)
     : QObject(parent)
-    , receiver(std::move(receiver))
+    , delayTimer(clock.makeTimer([this] { startBuild(); }))
 {
     pool.setMaxThreadCount(1);
     pool.setObjectName(u"outline"_s);
-    delayTimer.setSingleShot(true);
-    connect(&delayTimer, &QTimer::timeout, this, &ScriptIndexWorker::startBuild);
 }
 
 ScriptIndexWorker::~ScriptIndexWorker()
 {
-    delayTimer.stop();
+    delayTimer->stop();
     pool.start([this] { lastBuilt = {}; });
     pool.waitForDone();
 }
@@ -29,24 +29,26 @@ quint64 ScriptIndexWorker::schedule(const QString& text, std::chrono::millisecon
 {
     pendingText = text;
     pendingGeneration = ++currentGeneration;
-    delayTimer.start(delay);
+    delayTimer->start(delay);
     return pendingGeneration;
 }
 
 quint64 ScriptIndexWorker::buildNow(const QString& text)
 {
-    delayTimer.stop();
+    delayTimer->stop();
     const quint64 generation = ++currentGeneration;
-    receiver(Kestrine::ScriptIndex(text), generation);
+    emit indexBuilt(Kestrine::ScriptIndex(text), generation);
     return generation;
 }
 
-void ScriptIndexWorker::endPauseNow()
+void ScriptIndexWorker::cancelPending()
 {
-    if (!delayTimer.isActive())
-        return;
-    delayTimer.stop();
-    startBuild();
+    delayTimer->stop();
+}
+
+bool ScriptIndexWorker::isBuildScheduled() const
+{
+    return delayTimer->isActive();
 }
 
 void ScriptIndexWorker::startBuild()
@@ -59,7 +61,7 @@ void ScriptIndexWorker::startBuild()
         QMetaObject::invokeMethod(
             this,
             [this, index, generation]() mutable {
-                receiver(index, generation);
+                emit indexBuilt(index, generation);
                 retire(std::move(index));
             },
             Qt::QueuedConnection);

@@ -5,18 +5,20 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <chrono>
-#include <functional>
+#include <memory>
 
 namespace Norvelia {
+
+class EditorClock;
+class EditorTimer;
 
 // Builds the script index of the editor's text off the main thread, once per pause in typing. Every request
 // raises the generation; a scheduled request waits for the delay, and a newer request replaces it before it
 // starts. A build that already runs is not interrupted: its result comes back with its own generation, and
-// the receiver drops it when a newer request was made since (isCurrent()). Results arrive on the main
-// thread, never after the worker is gone. The index of a long text takes a while to free, so indexes the
+// the receiver drops it when a newer request was made since. Results arrive on the main thread, never
+// after the worker is gone. The index of a long text takes a while to free, so indexes the
 // receiver is done with go back to the worker thread to be let go there. A background build works the new
 // index out from the one built before it, classifying again only the lines between the texts' common start
 // and end, so a pause after typing in a long manuscript costs little more than comparing the texts.
@@ -24,34 +26,33 @@ class ScriptIndexWorker : public QObject {
     Q_OBJECT
 
 public:
-    using Receiver = std::function<void(const Kestrine::ScriptIndex& index, quint64 generation)>;
-
-    explicit ScriptIndexWorker(Receiver receiver, QObject* parent = nullptr);
+    // The pauses wait on the clock.
+    explicit ScriptIndexWorker(EditorClock& clock, QObject* parent = nullptr);
     ~ScriptIndexWorker() override;
 
     // A new generation whose index is built after `delay` on the worker thread, unless a newer request comes
     // first.
     quint64 schedule(const QString& text, std::chrono::milliseconds delay);
-    // A new generation whose index is built now, on the calling thread, and handed to the receiver before
-    // this returns.
+    // A new generation whose index is built now, on the calling thread, and reported before this returns.
     quint64 buildNow(const QString& text);
     // Drops the scheduled request (a running build still reports).
-    void cancelPending() { delayTimer.stop(); }
+    void cancelPending();
     // Lets go of an index on the worker thread; its data is freed there unless it is still in use elsewhere.
     void retire(Kestrine::ScriptIndex index);
 
     quint64 generation() const { return currentGeneration; }
-    // For tests of the debounce, which drive the pause themselves instead of waiting on the clock: how many
-    // builds ran on the worker thread, whether a request waits for its pause, and ending that pause now.
+    // How many builds ran on the worker thread, and whether a request waits for its pause.
     int backgroundBuilds() const { return builds; }
-    bool isBuildScheduled() const { return delayTimer.isActive(); }
-    void endPauseNow();
+    bool isBuildScheduled() const;
+
+signals:
+    // The index built for a generation, on the main thread.
+    void indexBuilt(const Kestrine::ScriptIndex& index, quint64 generation);
 
 private:
     void startBuild();
 
-    Receiver receiver;
-    QTimer delayTimer;
+    std::unique_ptr<EditorTimer> delayTimer;
     QString pendingText;
     quint64 pendingGeneration = 0;
     quint64 currentGeneration = 0;

@@ -3,7 +3,6 @@
 #include "Kestrine/Foundation/Error.h"
 #include "Kestrine/Screenplay/ScriptIndex.h"
 #include "Norvelia/Document/SameFile.h"
-#include "Norvelia/Editor/EditorTimings.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/ExportFormat.h"
 
@@ -54,16 +53,13 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        editorTimings() = EditorTimings {};
-        editorTimings().exportNoteDuration = 30ms;
         QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, testEditorServices(controller), nullptr, answers);
+            auto* window = new EditorWindow(document, editor.services());
             document.addWindow(*window);
         });
         manuscriptPath = writeFile(u"剧本.md"_s, manuscriptBytes);
         window = dynamic_cast<EditorWindow*>(controller.openDocument(manuscriptPath, true).windows().constFirst());
     }
-    void TearDown() override { editorTimings() = EditorTimings {}; }
 
     QString pathInFolder(const QString& name) const { return folder.filePath(name); }
 
@@ -77,7 +73,8 @@ protected:
         }));
     }
 
-    std::shared_ptr<AnsweringPrompter> answers = std::make_shared<AnsweringPrompter>();
+    EditorTestServices editor {controller};
+    std::shared_ptr<AnsweringPrompter> answers = editor.prompter;
     QString manuscriptPath;
     EditorWindow* window = nullptr;
 };
@@ -116,7 +113,9 @@ TEST_F(EditorExportTest, EachFormatIsWrittenToThePickedPath)
         EXPECT_EQ(answers->requests[0].folder, QFileInfo(window->manuscript()->filePath()).absolutePath());
         EXPECT_EQ(window->saveLabel()->text(), u"已导出 "_s + testCase.fileName);
         EXPECT_EQ(window->saveLabel()->toolTip(), destination);
-        ASSERT_TRUE(waitUntil([this] { return !window->saveLabel()->text().startsWith(u"已导出 "_s); }));
+        editor.clock->advance(editor.timings.exportNoteDuration - 1ms);
+        EXPECT_EQ(window->saveLabel()->text(), u"已导出 "_s + testCase.fileName);
+        editor.clock->advance(1ms);
         EXPECT_EQ(window->saveLabel()->text(), window->manuscript()->storageStatusText());
     }
 }

@@ -9,6 +9,7 @@
 #include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <QBoxLayout>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,14 +48,10 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 
         engine = std::make_unique<VoiceDictationEngine>(fakes.services());
-        EditorVoiceWriting::WindowHooks hooks;
-        hooks.index = [this]() -> const ScriptIndex& { return index; };
-        hooks.parseNow = [this] {
-            index = ScriptIndex(page->toRawText());
-            ++parses;
-        };
-        hooks.toggleSlotConfiguration = [this](QWidget* anchor) { configurationAnchors.append(anchor); };
-        voice = std::make_unique<EditorVoiceWriting>(*page, *engine, presetStore, hooks, fakes.clock.clock());
+        voice = std::make_unique<EditorVoiceWriting>(*page, *engine,
+            EditorVoiceWritingServices {presetStore, fakes.clock.clock(), [this]() -> const ScriptIndex& { return index; }, {}});
+        QObject::connect(voice.get(), &EditorVoiceWriting::parseRequested, [this] { index = ScriptIndex(page->toRawText()); });
+        configurationRequests = std::make_unique<QSignalSpy>(voice.get(), &EditorVoiceWriting::slotConfigurationToggleRequested);
         voice->setVoiceBar(bar);
         voice->setCompanionTextView(otherPage);
     }
@@ -85,7 +82,7 @@ protected:
     // The slot as the bar shows it.
     VoiceSlot slotWithKey(const QString& key) const
     {
-        const QList<VoiceSlot> shown = voice->resolvedSlots();
+        const QList<VoiceSlot> shown = voice->voiceSlots().resolvedSlots();
         const auto slot = std::find_if(shown.cbegin(), shown.cend(), [&](const VoiceSlot& each) { return each.key() == key; });
         EXPECT_NE(slot, shown.cend()) << key.toStdString();
         return *slot;
@@ -102,9 +99,8 @@ protected:
     EditorVoiceTestSupport::FakeVoiceServices fakes;
     std::unique_ptr<VoiceDictationEngine> engine;
     ScriptIndex index;
-    int parses = 0;
-    QList<QWidget*> configurationAnchors;
     std::unique_ptr<EditorVoiceWriting> voice;
+    std::unique_ptr<QSignalSpy> configurationRequests;
 };
 
 TEST_F(EditorVoiceWritingTest, GrowingPartialsMakeOneLiveStretchAndTheFinalIsOneUndoStep)
@@ -297,7 +293,8 @@ TEST_F(EditorVoiceWritingTest, RepeatsAreSwallowedAndOtherKeysPassOrType)
     EXPECT_EQ(voice->activeVoiceSlot()->key(), u"2"_s);
 
     press(page, Qt::Key_Tab);
-    EXPECT_EQ(configurationAnchors, QList<QWidget*>{bar});
+    ASSERT_EQ(configurationRequests->count(), 1);
+    EXPECT_EQ(configurationRequests->at(0).at(0).value<QWidget*>(), bar);
 
     press(page, Qt::Key_Space);
     EXPECT_EQ(engine->state(), State::paused());
@@ -320,7 +317,7 @@ TEST_F(EditorVoiceWritingTest, TheBarShowsTheSlotsAndStartsVoiceWriting)
     ASSERT_FALSE(bar->activeSlotID().has_value()) << "outside voice writing no slot is marked";
     const VoiceSlot characterSlot = slotWithKey(u"A"_s);
     EXPECT_EQ(characterSlot.characterName(), u"林舟"_s);
-    EXPECT_THAT(voice->recognitionContextStrings(), testing::ElementsAre(u"林舟"_s, u"林舟"_s));
+    EXPECT_THAT(voice->voiceSlots().recognitionContextStrings(), testing::ElementsAre(u"林舟"_s, u"林舟"_s));
 
     bar->onSelectSlot(characterSlot);
     deliverPostedEvents();
@@ -455,15 +452,15 @@ TEST_F(EditorVoiceWritingTest, AnEditOverTheLiveTextEndsItAndTheNextPhraseWrites
 TEST_F(EditorVoiceWritingTest, AvatarCommandsAreStoredInThePreset)
 {
     // Nothing is stored yet: the slots are the built-in ones the bar shows.
-    const QList<VoiceSlot> stored = voice->resolvedSlots();
-    voice->cycleSlotAvatarTone(stored[0].id());
-    voice->setSlotAvatar(stored[1].id(), QByteArray("jpeg"));
-    voice->cycleSlotAvatarTone(stored[1].id());
+    const QList<VoiceSlot> stored = voice->voiceSlots().resolvedSlots();
+    voice->voiceSlots().cycleSlotAvatarTone(stored[0].id());
+    voice->voiceSlots().setSlotAvatar(stored[1].id(), QByteArray("jpeg"));
+    voice->voiceSlots().cycleSlotAvatarTone(stored[1].id());
     const QList<VoiceSlot> changed = presetStore.loadPreset().voiceSlots;
     EXPECT_EQ(changed[0].avatarToneIndex(), stored[0].nextAvatarToneIndex(0));
     EXPECT_EQ(changed[1].avatarToneIndex(), stored[1].nextAvatarToneIndex(1));
     EXPECT_EQ(changed[1].avatarImageData(), std::nullopt) << "the new tone shows instead of the picture";
-    voice->setSlotAvatar(QUuid::createUuid(), QByteArray("jpeg"));
+    voice->voiceSlots().setSlotAvatar(QUuid::createUuid(), QByteArray("jpeg"));
     EXPECT_EQ(presetStore.loadPreset().voiceSlots, changed);
     EXPECT_EQ(bar->slotViews().size(), stored.size());
 }

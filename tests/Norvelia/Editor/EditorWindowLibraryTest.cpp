@@ -57,7 +57,7 @@ protected:
             LibraryBookmarks::system(), false, LibraryServices {.probe = probe});
         library->addRoot(QUrl::fromLocalFile(root));
         QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, testEditorServices(controller), library.get(), answers);
+            auto* window = new EditorWindow(document, editor.services(library.get()));
             document.addWindow(*window);
         });
         ownPath = writeFile(u"自己的.md"_s, "!内 客厅 日\n");
@@ -79,7 +79,8 @@ protected:
     QString outside;
     std::shared_ptr<SwappingProbe> probe = std::make_shared<SwappingProbe>();
     std::unique_ptr<LocalFolderLibrary> library;
-    std::shared_ptr<AnsweringPrompter> answers = std::make_shared<AnsweringPrompter>();
+    EditorTestServices editor {controller};
+    std::shared_ptr<AnsweringPrompter> answers = editor.prompter;
     QString ownPath;
     ManuscriptDocument* own = nullptr;
     EditorWindow* window = nullptr;

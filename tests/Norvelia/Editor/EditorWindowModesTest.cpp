@@ -36,7 +36,7 @@ protected:
         ControllerFixture::SetUp();
         Settings().remove(Settings::fontScaleKey);
         QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, testEditorServices(controller), nullptr, std::make_shared<AnsweringPrompter>());
+            auto* window = new EditorWindow(document, editor.services());
             document.addWindow(*window);
         });
         ManuscriptDocument& document = controller.openDocument(writeFile(u"剧本.md"_s, "!内 客厅 日\n+他走进来。\n"), true);
@@ -54,6 +54,7 @@ protected:
             text += u"!内 房间%1 日\n+他走进来，坐下，又站起来。\n\n"_s.arg(scene);
         window->textView()->selectAll();
         window->textView()->insertPlainText(text);
+        editor.clock->advance(editor.timings.reparseDelay);
         ASSERT_TRUE(waitUntil([this] { return window->isIndexCurrent(); }));
         QCoreApplication::processEvents();
     }
@@ -62,6 +63,7 @@ protected:
     QWidget* voiceBar() const { return window->findChild<QWidget*>(u"voiceWritingBar"_s); }
     static double storedFontScale() { return Settings().open()->value(Settings::fontScaleKey).toDouble(); }
 
+    EditorTestServices editor {controller};
     EditorWindow* window = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
 #include "Norvelia/Document/DocumentPrompter.h"
-#include "Norvelia/Editor/EditorTimings.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/FormatMarkerBar.h"
 #include "Norvelia/Editor/ScriptIndexWorker.h"
@@ -10,6 +9,7 @@
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -26,7 +26,7 @@ using namespace EditorWindowTestSupport;
 
 namespace {
 
-// A document controller whose documents get editor windows, with the editor's delays shortened.
+// A document controller whose documents get editor windows, on a clock that moves only by hand.
 class EditorWindowTest : public ControllerFixture {
 protected:
     void SetUp() override
@@ -34,15 +34,11 @@ protected:
         ControllerFixture::SetUp();
         Settings().remove(Settings::fontScaleKey);
         Settings().remove(Settings::manuscriptWindowFrameKey);
-        editorTimings() = EditorTimings {};
-        editorTimings().reparseDelay = 30ms;
-        editorTimings().tagNoteDuration = 30ms;
         QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, testEditorServices(controller), nullptr, std::make_shared<AnsweringPrompter>());
+            auto* window = new EditorWindow(document, editor.services());
             document.addWindow(*window);
         });
     }
-    void TearDown() override { editorTimings() = EditorTimings {}; }
 
     EditorWindow& windowOf(ManuscriptDocument& document)
     {
@@ -65,10 +61,14 @@ protected:
         QCoreApplication::sendEvent(view, &commit);
     }
 
-    static bool waitForIndex(const EditorWindow& window)
+    // Ends the pause in typing and waits for the index built after it.
+    bool waitForIndex(const EditorWindow& window)
     {
-        return DocumentTestSupport::waitUntil([&window] { return window.isIndexCurrent(); });
+        editor.clock->advance(editor.timings.reparseDelay);
+        return waitUntil([&window] { return window.isIndexCurrent(); });
     }
+
+    EditorTestServices editor {controller};
 };
 
 TEST_F(EditorWindowTest, ASmallManuscriptOpensIndexedAndStyled)
@@ -97,18 +97,21 @@ TEST_F(EditorWindowTest, TypingUpdatesTheDocumentAndMarksTheWindowModified)
 
 TEST_F(EditorWindowTest, TwoEditsInOnePauseGiveOneBackgroundParse)
 {
-    // The test ends the pause itself, so a slow machine cannot end it between the keys.
-    editorTimings().reparseDelay = 1h;
+    const std::chrono::milliseconds pause = editor.timings.reparseDelay;
     EditorWindow& window = openText("+甲\n");
     window.textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(window.textView(), u"a"_s);
+    editor.clock->advance(pause - 1ms);
     QCoreApplication::processEvents();
     QTest::keyClicks(window.textView(), u"b"_s);
     const quint64 second = window.generation();
+    // The second key began the pause again.
+    editor.clock->advance(pause - 1ms);
     EXPECT_TRUE(window.indexWorker().isBuildScheduled());
     EXPECT_EQ(window.indexWorker().backgroundBuilds(), 0);
-    window.indexWorker().endPauseNow();
-    ASSERT_TRUE(waitForIndex(window));
+    editor.clock->advance(1ms);
+    EXPECT_FALSE(window.indexWorker().isBuildScheduled());
+    ASSERT_TRUE(waitUntil([&window] { return window.isIndexCurrent(); }));
     EXPECT_EQ(window.indexWorker().backgroundBuilds(), 1);
     EXPECT_EQ(window.parsedGeneration(), second);
     EXPECT_EQ(window.index().source(), u"+甲\nab"_s);
@@ -133,7 +136,7 @@ TEST_F(EditorWindowTest, TheIndexAfterEachPauseEqualsAFullBuild)
 {
     EditorWindow& window = openText("@张三\n你好\n\n! 内 客厅 日\n+ @李四，走来。\n");
     ScriptTextView* view = window.textView();
-    const auto expectFullBuild = [&window, view] {
+    const auto expectFullBuild = [this, &window, view] {
         ASSERT_TRUE(waitForIndex(window));
         const Kestrine::ScriptIndex full(view->toRawText());
         EXPECT_EQ(window.index().lines(), full.lines());
@@ -336,9 +339,42 @@ TEST_F(EditorWindowTest, TaggingShowsANoteThenTheStatusAgain)
     const QString status = window.saveLabel()->text();
     window.tagEntity(u"  台灯 "_s, ScriptEntityKind::prop);
     EXPECT_EQ(window.saveLabel()->text(), u"已将「台灯」标记为道具"_s);
-    EXPECT_TRUE(waitUntil([&] { return window.saveLabel()->text() == status; }));
+    editor.clock->advance(editor.timings.tagNoteDuration - 1ms);
+    EXPECT_EQ(window.saveLabel()->text(), u"已将「台灯」标记为道具"_s);
+    editor.clock->advance(1ms);
+    EXPECT_EQ(window.saveLabel()->text(), status);
     window.tagEntity(u"   "_s, ScriptEntityKind::prop);
     EXPECT_EQ(window.saveLabel()->text(), status);
+}
+
+TEST_F(EditorWindowTest, ThePauseAfterTypingFadesTheChromeAndThePauseAfterTheNextEditBringsItBack)
+{
+    EditorWindow& window = openText("+甲\n");
+    const QWidget* footer = window.findChild<QWidget*>(u"footer"_s);
+    const auto opacityOf = [](const QWidget* widget) {
+        const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    window.textView()->moveCursor(QTextCursor::End);
+    commitText(window.textView(), u"乙"_s);
+    editor.clock->advance(editor.timings.chromeDimDelay - 1ms);
+    EXPECT_EQ(opacityOf(window.markerBar()), 1.0);
+    editor.clock->advance(1ms);
+    EXPECT_EQ(opacityOf(window.markerBar()), 0.14);
+    EXPECT_EQ(opacityOf(footer), 0.22);
+
+    commitText(window.textView(), u"丙"_s);
+    editor.clock->advance(editor.timings.chromeRestoreDelay - 1ms);
+    EXPECT_EQ(opacityOf(window.markerBar()), 0.14);
+    editor.clock->advance(1ms);
+    EXPECT_EQ(opacityOf(window.markerBar()), 1.0);
+    EXPECT_EQ(opacityOf(footer), 1.0);
+
+    // Focus mode holds the chrome.
+    window.toggleFocusMode();
+    commitText(window.textView(), u"丁"_s);
+    editor.clock->advance(editor.timings.chromeDimDelay);
+    EXPECT_EQ(opacityOf(window.markerBar()), 1.0);
 }
 
 TEST_F(EditorWindowTest, SidePanelsFollowTheWidthAndTheToggles)

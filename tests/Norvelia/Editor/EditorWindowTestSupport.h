@@ -1,20 +1,28 @@
 #pragma once
 
-// Shared pieces of the editor window tests: a prompter that answers instead of the dialogs, and what the
-// windows use of the program.
+// Shared pieces of the editor window tests: a prompter that answers instead of the dialogs, and the
+// services of the windows a test makes.
 
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Kestrine/Foundation/Error.h"
+#include "ManualEditorClock.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorPrompter.h"
 #include "Norvelia/Editor/EditorServices.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Platform/Settings.h"
+#include "Norvelia/Voice/VoicePresetStore.h"
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 namespace EditorWindowTestSupport {
+
+using namespace Qt::StringLiterals;
 
 // Answers the save dialog with a path given beforehand (none: the author cancels) and keeps the errors.
 class AnsweringPrompter final : public Norvelia::EditorPrompter {
@@ -31,11 +39,31 @@ public:
     QList<Kestrine::Error> errors;
 };
 
-// The test's controller, one entity store over the test program's own settings, the run log, no hover card.
-inline Norvelia::EditorServices testEditorServices(Norvelia::DocumentController& controller)
-{
-    static Norvelia::ScriptEntityStore entities;
-    return {controller, entities, Kestrine::RunDiagnostics::shared()};
-}
+// What the editor windows of a test work with: stores in settings files of their own, a run log of their
+// own, a clock that moves only when the test moves it, the program's timings and a prompter that answers.
+// Outlives the windows made with it.
+struct EditorTestServices {
+    explicit EditorTestServices(Norvelia::DocumentController& documents)
+        : documents(documents)
+    {
+    }
+
+    Norvelia::EditorServices services(Norvelia::LocalFolderLibrary* library = nullptr,
+        std::optional<Norvelia::VoiceDictationServices> voice = std::nullopt)
+    {
+        return {documents, entities, voicePresets, hoverHint, diagnostics, library, prompter,
+            clock, timings, std::move(voice)};
+    }
+
+    Norvelia::DocumentController& documents;
+    QTemporaryDir folder;
+    Norvelia::ScriptEntityStore entities {Norvelia::Settings::inFile(folder.filePath(u"entities.ini"_s))};
+    Norvelia::VoicePresetStore voicePresets {Norvelia::Settings::inFile(folder.filePath(u"voice.ini"_s))};
+    Norvelia::HoverHint hoverHint;
+    Kestrine::RunDiagnostics diagnostics {folder.filePath(u"Diagnostics"_s), folder.filePath(u"Export"_s)};
+    std::shared_ptr<AnsweringPrompter> prompter = std::make_shared<AnsweringPrompter>();
+    std::shared_ptr<ManualEditorClock> clock = std::make_shared<ManualEditorClock>();
+    Norvelia::EditorTimings timings;
+};
 
 }

@@ -30,7 +30,7 @@ protected:
     {
         ControllerFixture::SetUp();
         QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
-            auto* made = new EditorWindow(document, testEditorServices(controller), nullptr, std::make_shared<AnsweringPrompter>(), fakes.services());
+            auto* made = new EditorWindow(document, editor.services(nullptr, fakes.services()));
             document.addWindow(*made);
         });
         document = &controller.openDocument(writeFile(u"剧本.md"_s, manuscriptText()), true);
@@ -71,6 +71,7 @@ protected:
     void engineSaysPartial(const QString& text) { window->dictationEngine().onPartialResult(text); }
 
     EditorVoiceTestSupport::FakeVoiceServices fakes;
+    EditorTestServices editor {controller};
     ManuscriptDocument* document = nullptr;
     EditorWindow* window = nullptr;
 };

@@ -82,7 +82,7 @@ TEST(FormatMarkerBar, PressChoosesWithoutLighting)
     bar.show();
     bar.setCurrentRole(LineRole::action);
     QList<LineRole> chosen;
-    bar.onChoose = [&](LineRole role) { chosen << role; };
+    QObject::connect(&bar, &FormatMarkerBar::onChoose, [&](LineRole role) { chosen << role; });
 
     const QList<QAbstractButton*> buttons = markerButtons(bar);
     QTest::mouseClick(buttons[3], Qt::LeftButton);

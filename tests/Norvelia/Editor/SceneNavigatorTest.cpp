@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         navigator.resize(264, 600);
-        navigator.onReveal = [this](TextRange range) { reveals << range; };
+        QObject::connect(&navigator, &SceneNavigator::onReveal, [this](TextRange range) { reveals << range; });
         feed(script);
         navigator.show();
     }
@@ -257,7 +257,7 @@ TEST_F(SceneNavigatorTest, NextButtonJumpsWithoutSelecting)
 TEST_F(SceneNavigatorTest, ContextMenuOnlyOnTaggedRows)
 {
     QStringList removed;
-    navigator.onRemoveEntityTag = [&](const QString& name) { removed << name; };
+    QObject::connect(&navigator, &SceneNavigator::onRemoveEntityTag, [&](const QString& name) { removed << name; });
     for (int row : {0, 1})
         EXPECT_EQ(navigator.contextMenu(row), nullptr) << "episode and scene rows";
     EXPECT_EQ(navigator.contextMenu(99), nullptr);

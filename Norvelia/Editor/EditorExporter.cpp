@@ -1,23 +1,18 @@
-#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorExporter.h"
 
 #include "Kestrine/Foundation/Error.h"
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/SameFile.h"
 #include "Norvelia/Editor/EditorPrompter.h"
-#include "Norvelia/Editor/EditorTimings.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QLabel>
 #include <QtConcurrent>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-// Export of the formal copy: the destination check, the background build and atomic write, and the footer
-// note of a finished export.
 
 namespace Norvelia {
 
@@ -28,17 +23,19 @@ Kestrine::Error openManuscriptDestinationError()
     return Kestrine::Error(u"Norvelia.Export"_s, 1, u"这个文件正在编辑。请给正式稿另取一个文件名，以保留原稿和备注。"_s);
 }
 
-bool isOpenManuscriptFile(const DocumentController& controller, const QString& path)
+}
+
+EditorExporter::EditorExporter(QWidget& window, ManuscriptDocument& document, DocumentController& documents,
+    std::shared_ptr<EditorPrompter> prompter, QObject* parent)
+    : QObject(parent)
+    , window(window)
+    , document(&document)
+    , documents(documents)
+    , prompter(std::move(prompter))
 {
-    const QList<ManuscriptDocument*>& documents = controller.documents();
-    return std::any_of(documents.begin(), documents.end(), [&path](const ManuscriptDocument* open) {
-        return !open->filePath().isEmpty() && isSameFile(open->filePath(), path);
-    });
 }
 
-}
-
-void EditorWindow::exportManuscript(ExportFormat format)
+void EditorExporter::exportManuscript(ExportFormat format)
 {
     if (!document)
         return;
@@ -47,26 +44,34 @@ void EditorWindow::exportManuscript(ExportFormat format)
     const EditorPrompter::SaveRequest request {names.panelTitle,
         proposedExportName(filePath, document->displayName(), format), names.extension,
         filePath.isEmpty() ? QString() : QFileInfo(filePath).absolutePath()};
-    const std::optional<QString> destination = prompter->chooseExportPath(*this, request);
+    const std::optional<QString> destination = prompter->chooseExportPath(window, request);
     if (!destination || destination->isEmpty() || !document)
         return;
-    if (isOpenManuscriptFile(services.documents, *destination)) {
-        prompter->presentError(*this, openManuscriptDestinationError());
+    if (isOpenManuscriptFile(*destination)) {
+        prompter->presentError(window, openManuscriptDestinationError());
         return;
     }
-    startExport(format, *destination);
+    performExport(format, *destination);
 }
 
-void EditorWindow::startExport(ExportFormat format, const QString& destination)
+bool EditorExporter::isOpenManuscriptFile(const QString& path) const
+{
+    const QList<ManuscriptDocument*>& open = documents.documents();
+    return std::any_of(open.begin(), open.end(), [&path](const ManuscriptDocument* openDocument) {
+        return !openDocument->filePath().isEmpty() && isSameFile(openDocument->filePath(), path);
+    });
+}
+
+void EditorExporter::performExport(ExportFormat format, const QString& destination)
 {
     const QString text = document->buffer().snapshot().file.text();
     auto* watcher = new QFutureWatcher<std::optional<Kestrine::Error>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, destination] {
         watcher->deleteLater();
         if (const std::optional<Kestrine::Error> error = watcher->result())
-            prompter->presentError(*this, *error);
+            prompter->presentError(window, *error);
         else
-            showExportResult(destination);
+            emit exported(destination);
     });
     watcher->setFuture(QtConcurrent::run([text, format, destination]() -> std::optional<Kestrine::Error> {
         try {
@@ -76,13 +81,6 @@ void EditorWindow::startExport(ExportFormat format, const QString& destination)
             return error;
         }
     }));
-}
-
-void EditorWindow::showExportResult(const QString& destination)
-{
-    save->setText(u"已导出 "_s + QFileInfo(destination).fileName());
-    save->setToolTip(destination);
-    QTimer::singleShot(editorTimings().exportNoteDuration, this, &EditorWindow::refreshStatus);
 }
 
 }

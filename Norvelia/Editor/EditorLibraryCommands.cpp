@@ -1,11 +1,10 @@
-#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Editor/EditorLibraryCommands.h"
 
 #include "Kestrine/Foundation/Error.h"
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Editor/EditorPrompter.h"
 #include "Norvelia/Editor/LibraryFileNames.h"
-#include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Library/LibraryPanel.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 
@@ -19,9 +18,6 @@
 #include <variant>
 
 using namespace Qt::StringLiterals;
-
-// The window's commands that reach the library: opening a manuscript of a library folder, making a new one
-// there, and marking the window's own file in the sidebar.
 
 namespace Norvelia {
 
@@ -51,7 +47,20 @@ QString writeNewLibraryFile(const LibraryLocation& folder, DocumentMode mode)
 
 }
 
-void EditorWindow::openLibraryFile(const QString& filePath)
+EditorLibraryCommands::EditorLibraryCommands(QWidget& window, LibraryPanel& panel, ManuscriptDocument& document,
+    DocumentController& documents, LocalFolderLibrary* library, std::shared_ptr<EditorPrompter> prompter,
+    QObject* parent)
+    : QObject(parent)
+    , window(window)
+    , panel(panel)
+    , document(&document)
+    , documents(documents)
+    , library(library)
+    , prompter(std::move(prompter))
+{
+}
+
+void EditorLibraryCommands::openLibraryFile(const QString& filePath)
 {
     const std::optional<LibraryLocation> location
         = library ? library->folderAccessForFile(QUrl::fromLocalFile(filePath)) : std::nullopt;
@@ -59,40 +68,39 @@ void EditorWindow::openLibraryFile(const QString& filePath)
         if (library && !library->savedRoots().isEmpty())
             library->restoreAccess();
         markOwnFileInLibrary(true);
-        prompter->presentError(*this, notInLibraryError());
+        prompter->presentError(window, notInLibraryError());
         return;
     }
     try {
         // Read from the descriptor of the checked walk: nothing swapped in at the path since can be read.
         const Kestrine::FileDescriptor file = location->openFile();
-        ManuscriptDocument& opened = services.documents.openDocument(file.get(), location->path, true);
+        ManuscriptDocument& opened = documents.openDocument(file.get(), location->path, true);
         opened.setLibraryFolderAccess(location->access);
     } catch (const Kestrine::Error& error) {
         markOwnFileInLibrary(true);
-        prompter->presentError(*this, error);
+        prompter->presentError(window, error);
     }
 }
 
-void EditorWindow::createLibraryFile(const std::optional<QString>& folderPath, DocumentMode mode)
+void EditorLibraryCommands::createLibraryFile(const std::optional<QString>& folderPath, DocumentMode mode)
 {
     const std::optional<LibraryLocation> folder = folderPath && library
         ? library->folderAccessForFolder(QUrl::fromLocalFile(*folderPath))
         : std::nullopt;
     if (!folder) {
-        DocumentController& controller = services.documents;
-        ManuscriptDocument& untitled = controller.openUntitledDocument(false);
+        ManuscriptDocument& untitled = documents.openUntitledDocument(false);
         untitled.setDocumentMode(mode);
-        controller.showDocument(untitled);
+        documents.showDocument(untitled);
         return;
     }
     using Outcome = std::variant<QString, Kestrine::Error>;
-    const std::shared_ptr<DocumentModeStore> modes = services.documents.services().modes;
+    const std::shared_ptr<DocumentModeStore> modes = documents.services().modes;
     auto* watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, folder, mode] {
         watcher->deleteLater();
         const Outcome outcome = watcher->result();
         if (const auto* error = std::get_if<Kestrine::Error>(&outcome))
-            prompter->presentError(*this, *error);
+            prompter->presentError(window, *error);
         else
             openCreatedLibraryFile(std::get<QString>(outcome), folder->access, mode);
     });
@@ -107,30 +115,23 @@ void EditorWindow::createLibraryFile(const std::optional<QString>& folderPath, D
     }));
 }
 
-void EditorWindow::openCreatedLibraryFile(
+void EditorLibraryCommands::openCreatedLibraryFile(
     const QString& filePath, const std::shared_ptr<LibraryFolderAccess>& access, DocumentMode mode)
 {
     if (library && !library->savedRoots().isEmpty())
         library->restoreAccess();
     try {
         const Kestrine::FileDescriptor file = LibraryLocation {access, filePath}.openFile();
-        ManuscriptDocument& opened = services.documents.openDocument(file.get(), filePath, true);
+        ManuscriptDocument& opened = documents.openDocument(file.get(), filePath, true);
         opened.setLibraryFolderAccess(access);
         opened.setDocumentMode(mode);
-        libraryPanel->setActiveFile(QDir::cleanPath(filePath), true);
+        panel.setActiveFile(QDir::cleanPath(filePath), true);
     } catch (const Kestrine::Error& error) {
-        prompter->presentError(*this, error);
+        prompter->presentError(window, error);
     }
 }
 
-void EditorWindow::windowBecameKey()
-{
-    if (services.hoverHint)
-        services.hoverHint->hide();
-    markOwnFileInLibrary(true);
-}
-
-void EditorWindow::markOwnFileInLibrary(bool force)
+void EditorLibraryCommands::markOwnFileInLibrary(bool force)
 {
     const QString current = document && !document->filePath().isEmpty()
         ? QDir::cleanPath(QDir::fromNativeSeparators(document->filePath()))
@@ -138,7 +139,7 @@ void EditorWindow::markOwnFileInLibrary(bool force)
     if (!force && highlightedPath == current)
         return;
     highlightedPath = current;
-    libraryPanel->setActiveFile(current, force);
+    panel.setActiveFile(current, force);
 }
 
 }

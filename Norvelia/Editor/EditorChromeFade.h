@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Norvelia/Editor/EditorTimings.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace Norvelia {
+
+class EditorClock;
+class EditorTimer;
+
+// Fades the marker bar and the footer while the author types, so the page is all they see: a pause after
+// an edit dims them, and a longer pause after an edit once dimmed brings them back. Nothing fades while
+// the window holds its chrome (focus mode or voice writing). Main thread only.
+class EditorChromeFade : public QObject {
+    Q_OBJECT
+
+public:
+    // `holdsChromeProvider` answers whether nothing may fade now.
+    EditorChromeFade(QWidget& markerBar, QWidget& footer, EditorClock& clock, const EditorTimings& timings,
+        std::function<bool()> holdsChromeProvider, QObject* parent = nullptr);
+    ~EditorChromeFade() override;
+
+    // An edit: the pause to the next step begins again.
+    void scheduleChromeFade();
+    // Brings the chrome back at once and drops the pending step.
+    void restoreChrome();
+    bool isDimmed() const { return chromeDimmedForTyping; }
+
+private:
+    void dimChromeForTyping();
+    void setChromeOpacity(qreal markerBarOpacity, qreal footerOpacity);
+
+    QPointer<QWidget> markerBar;
+    QPointer<QWidget> footer;
+    const EditorTimings timings;
+    const std::function<bool()> holdsChromeProvider;
+    std::unique_ptr<EditorTimer> typingFadeTimer;
+    bool chromeDimmedForTyping = false;
+};
+
+}
