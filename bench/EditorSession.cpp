@@ -4,9 +4,11 @@
 #include "Norvelia/Document/DocumentPrompter.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
-#include "Norvelia/Editor/EditorClock.h"
 #include "Norvelia/Editor/EditorPrompter.h"
+#include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/Timings.h"
+#include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/ViewFonts.h"
@@ -54,17 +56,34 @@ DocumentController*& sessionDocuments()
     return controller;
 }
 
+std::shared_ptr<Clock>& sessionClock()
+{
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SteadyClock>());
+    return *clock;
+}
+
 // The session's stores live as long as the program; they are let go without being destroyed, after the
 // application object.
 EditorServices sessionServices()
 {
     static auto* entities = new ScriptEntityStore;
     static auto* voicePresets = new VoicePresetStore;
-    static auto* hoverHint = new HoverHint;
-    return {*sessionDocuments(), *entities, *voicePresets, *hoverHint, RunDiagnostics::shared(), nullptr,
-        std::make_shared<SilentEditorPrompter>(), std::make_shared<SteadyEditorClock>(), {}, std::nullopt};
+    static auto* hoverHint = new HoverHint(clock(), Timings().hoverCardDelay);
+    return {*sessionDocuments(), *entities, *voicePresets, *hoverHint, idleTurns(), RunDiagnostics::shared(), nullptr,
+        std::make_shared<SilentEditorPrompter>(), sessionClock(), {}, std::nullopt};
 }
 
+}
+
+Clock& clock()
+{
+    return *sessionClock();
+}
+
+IdleTurns& idleTurns()
+{
+    static auto* turns = new IdleTurns(clock());
+    return *turns;
 }
 
 void useTemporaryHome()

@@ -4,6 +4,7 @@
 // temporary home folder and opened by a document controller whose questions nobody answers.
 
 #include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/View/ScriptTextView.h"
 
 #include <QSize>
 #include <QString>
@@ -11,7 +12,9 @@
 #include <memory>
 
 namespace Norvelia {
+class Clock;
 class EditorWindow;
+class IdleTurns;
 }
 
 namespace EditorSession {
@@ -22,6 +25,19 @@ void useTemporaryHome();
 // After the application is made: the controller that opens the documents, to be kept while windows are opened.
 // The application's font is set as the program sets it, for the bare editors as for the editor window.
 [[nodiscard]] std::unique_ptr<Norvelia::DocumentController> startDocuments();
+
+// The benchmarks' clock and idle turns: the steady clock, as the program has them.
+Norvelia::Clock& clock();
+Norvelia::IdleTurns& idleTurns();
+
+// A script view in the benchmarks' idle turns, made without arguments as the bare Qt contestants are.
+class ScriptView : public Norvelia::ScriptTextView {
+public:
+    ScriptView()
+        : ScriptTextView(idleTurns())
+    {
+    }
+};
 
 // The size the benchmarks show the editor window at.
 inline constexpr QSize windowSize {1160, 720};

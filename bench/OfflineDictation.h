@@ -7,6 +7,7 @@
 #include "../tests/Norvelia/Voice/DictationTestDoubles.h"
 #include "../tests/Norvelia/Voice/OfflineModelSetup.h"
 #include "../tests/Norvelia/Voice/TinyWhisperModel.h"
+#include "../tests/support/ManualClock.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <cstdio>
@@ -27,15 +28,13 @@ struct OfflineDictation {
         }
         engine = std::make_unique<Norvelia::VoiceDictationEngine>(Norvelia::VoiceDictationServices {capture,
             std::make_shared<DictationTestDoubles::FakeMicrophoneAuthorizer>(),
-            std::make_shared<DictationTestDoubles::FakeSpeechAuthorizer>(), nullptr, manager.get(), clock.clock(),
-            ticker});
+            std::make_shared<DictationTestDoubles::FakeSpeechAuthorizer>(), nullptr, manager.get(), clock});
     }
 
     VoiceTestSupport::OfflineModelSetup setup;
     std::unique_ptr<Norvelia::WhisperOfflineManager> manager;
     std::shared_ptr<DictationTestDoubles::FakeAudioCapture> capture
         = std::make_shared<DictationTestDoubles::FakeAudioCapture>();
-    DictationTestDoubles::ManualClock clock;
-    std::shared_ptr<DictationTestDoubles::ManualTicker> ticker = std::make_shared<DictationTestDoubles::ManualTicker>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<Norvelia::VoiceDictationEngine> engine;
 };

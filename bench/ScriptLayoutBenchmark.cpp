@@ -10,6 +10,7 @@
 // - memory: the growth of the resident set from before the view is made to the text open, laid out and
 //   painted (counter rssMB); run it alone per contestant for figures free of the other runs' heap.
 
+#include "EditorSession.h"
 #include "ManuscriptGenerator.h"
 #include "TypingSupport.h"
 
@@ -71,12 +72,12 @@ Page makePage(Contestant contestant)
     if (contestant == bareTextEdit) {
         page.edit = std::make_unique<QTextEdit>();
     } else if (contestant == viewWithQtLayout) {
-        page.document = std::make_unique<ScriptTextDocument>();
+        page.document = std::make_unique<ScriptTextDocument>(EditorSession::idleTurns());
         // Without a layout of its own, the document makes Qt's default one when first asked.
         page.document->setDocumentLayout(nullptr);
         page.edit = std::make_unique<ScriptTextView>(page.document.get());
     } else {
-        page.edit = std::make_unique<ScriptTextView>();
+        page.edit = std::make_unique<EditorSession::ScriptView>();
     }
     page.edit->resize(viewWidth, viewHeight);
     page.edit->show();

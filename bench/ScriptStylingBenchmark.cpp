@@ -163,7 +163,7 @@ void openBareTextEdit(benchmark::State& state)
 
 void openScriptView(benchmark::State& state)
 {
-    timeOpening<ScriptTextView>(state, [](ScriptTextView& view, const QString& text) { view.setRawText(text); });
+    timeOpening<EditorSession::ScriptView>(state, [](EditorSession::ScriptView& view, const QString& text) { view.setRawText(text); });
 }
 
 // From loadDocumentText to the first paint; then the longest turn of the event loop until the index is
@@ -191,7 +191,7 @@ void openEditorWindow(benchmark::State& state)
 void typeIntoScriptView(benchmark::State& state)
 {
     const QString& text = manuscript(state.range(0));
-    ScriptTextView view;
+    EditorSession::ScriptView view;
     view.resize(900, 700);
     view.show();
     view.setRawText(text);

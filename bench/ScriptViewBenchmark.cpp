@@ -6,6 +6,7 @@
 // index the window hands over next; both up to the first paint and up to the whole text laid out. Prints the
 // per-keystroke times, the load times and their ratios.
 
+#include "EditorSession.h"
 #include "ManuscriptGenerator.h"
 #include "TimeReporter.h"
 #include "TypingSupport.h"
@@ -69,7 +70,7 @@ void typeIntoBareTextEdit(benchmark::State& state)
 void typeIntoStyledView(benchmark::State& state)
 {
     const QString& text = manuscript(state.range(0));
-    ScriptTextView view;
+    EditorSession::ScriptView view;
     prepareForTyping(view, text, [&] { view.setRawText(text); });
     for (auto _ : state) {
         typeCharacter(view);
@@ -113,7 +114,7 @@ void loadBareTextEdit(benchmark::State& state)
 void loadStyledView(benchmark::State& state)
 {
     static const ScriptIndex index(manuscript(seasonBytes));
-    measureLoad<ScriptTextView>(state, [](ScriptTextView& view) {
+    measureLoad<EditorSession::ScriptView>(state, [](ScriptTextView& view) {
         view.setRawText(manuscript(seasonBytes));
         view.applyStyledIndex(index, false, false, false);
     });

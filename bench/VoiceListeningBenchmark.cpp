@@ -9,6 +9,7 @@
 #include "Norvelia/View/ScriptTextView.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/VoiceWritingBar.h"
+#include "EditorSession.h"
 #include "OfflineDictation.h"
 #include "TimeReporter.h"
 
@@ -42,7 +43,7 @@ double slowestPress = 0;
 struct VoiceWritingWindow : OfflineDictation {
     VoiceWritingWindow()
     {
-        page = new ScriptTextView(&window);
+        page = new ScriptTextView(EditorSession::idleTurns(), &window);
         bar = new VoiceWritingBar(&window);
         auto* column = new QVBoxLayout(&window);
         column->addWidget(page);
@@ -52,7 +53,7 @@ struct VoiceWritingWindow : OfflineDictation {
         page->applyStyledIndex(index, false, false, true);
 
         voice = std::make_unique<EditorVoiceWriting>(*page, *engine,
-            EditorVoiceWritingServices {presetStore, clock.clock(), [this]() -> const ScriptIndex& { return index; }, {}});
+            EditorVoiceWritingServices {presetStore, clock, [this]() -> const ScriptIndex& { return index; }, {}});
         QObject::connect(voice.get(), &EditorVoiceWriting::parseRequested, [this] { index = ScriptIndex(page->toRawText()); });
         voice->setVoiceBar(bar);
         // The engine's report goes to the editor first (connected before), as always, then to the stopwatch.

@@ -52,7 +52,7 @@ void offlinePartialPasses(benchmark::State& state)
                 dictation.capture->push(speech);
                 pushedSamples += speech.samples.size();
             }
-            dictation.clock.seconds += 0.25;
+            dictation.clock->skip(std::chrono::milliseconds(250));
             // The engine's rule: a partial pass every 1.2 s once there is half a second of audio.
             const double now = tick * 0.25;
             const bool startsPass = pushedSamples >= 8000 && now - lastPass >= 1.2;
@@ -61,7 +61,7 @@ void offlinePartialPasses(benchmark::State& state)
             QElapsedTimer pass;
             pass.start();
             const auto start = std::chrono::steady_clock::now();
-            dictation.ticker->fire();
+            dictation.clock->fireRepeating();
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             runSeconds += elapsed;
             longestTick = std::max(longestTick, elapsed);

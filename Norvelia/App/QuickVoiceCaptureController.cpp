@@ -4,9 +4,8 @@
 #include "Norvelia/App/VoiceCaptureTrayIcon.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Kit/ShortcutText.h"
-
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -17,11 +16,16 @@ QKeySequence voiceCaptureShortcut()
     return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
 }
 
-QuickVoiceCaptureController::QuickVoiceCaptureController(VelvaneApplication& application, Options options)
+QuickVoiceCaptureController::QuickVoiceCaptureController(VelvaneApplication& application, Clock& clock,
+    std::chrono::milliseconds newManuscriptDelay, Options options)
     : application(application)
     , options(std::move(options))
+    , newManuscriptDelay(newManuscriptDelay)
+    , newManuscriptTimer(clock.makeTimer(Timer::Kind::singleShot, [this] { startVoiceWriting(newManuscript); }))
 {
 }
+
+QuickVoiceCaptureController::~QuickVoiceCaptureController() = default;
 
 void QuickVoiceCaptureController::installStatusItem()
 {
@@ -46,9 +50,8 @@ void QuickVoiceCaptureController::triggerVoiceCapture()
     ManuscriptDocument* document = application.openUntitledManuscript(u"VOICE"_s, u"triggerVoiceCapture"_s);
     if (!document)
         return;
-    QTimer::singleShot(options.newManuscriptDelay, this, [this, document = QPointer(document)] {
-        startVoiceWriting(document);
-    });
+    newManuscript = document;
+    newManuscriptTimer->start(newManuscriptDelay);
 }
 
 void QuickVoiceCaptureController::startVoiceWriting(ManuscriptDocument* document)

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace Norvelia {
 
+class Clock;
 class EditorWindow;
 class ManuscriptDocument;
+class Timer;
 class VelvaneApplication;
 
 // Ctrl+Shift+R, the menu's voice idea, also named in the tray item's tooltip.
@@ -29,13 +32,15 @@ class QuickVoiceCaptureController : public QObject {
 
 public:
     struct Options {
-        // From showing the new manuscript to starting voice writing in its window.
-        std::chrono::milliseconds newManuscriptDelay {120};
         // Whether the desktop shows tray items; tests answer for a desktop with a tray.
         std::function<bool()> isSystemTrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     };
 
-    QuickVoiceCaptureController(VelvaneApplication& application, Options options);
+    // `newManuscriptDelay` runs from showing a new manuscript to starting voice writing in its window, on
+    // `clock`, which outlives the controller.
+    QuickVoiceCaptureController(VelvaneApplication& application, Clock& clock,
+        std::chrono::milliseconds newManuscriptDelay, Options options);
+    ~QuickVoiceCaptureController() override;
 
     // Puts up the tray item once, where the desktop has a tray; from then on the program keeps running with
     // no window open, so the item can still start a capture.
@@ -54,6 +59,10 @@ private:
 
     VelvaneApplication& application;
     const Options options;
+    const std::chrono::milliseconds newManuscriptDelay;
+    const std::unique_ptr<Timer> newManuscriptTimer;
+    // The new manuscript the timer starts voice writing in.
+    QPointer<ManuscriptDocument> newManuscript;
     QPointer<QSystemTrayIcon> trayItem;
 };
 

@@ -10,17 +10,16 @@
 #include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
-#include "Norvelia/Editor/EditorClock.h"
 #include "Norvelia/Editor/EditorDialogs.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
+#include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <typeinfo>
 
@@ -35,7 +34,7 @@ VelvaneApplication::Services VelvaneApplication::Services::program(RunDiagnostic
     services.prompter = std::make_shared<ApplicationDialogs>();
     services.documentPrompter = std::make_shared<DocumentDialogs>();
     services.documentServices = std::make_shared<DocumentServices>();
-    services.documentServices->timings.autosaveDelay = std::chrono::seconds(5);
+    services.documentServices->clock = services.clock;
     services.diagnostics = &diagnostics;
     services.library = std::make_shared<LocalFolderLibrary>(services.settings, LibraryBookmarks::system(), true);
     return services;
@@ -44,14 +43,17 @@ VelvaneApplication::Services VelvaneApplication::Services::program(RunDiagnostic
 VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     : QObject(parent)
     , services(std::move(services))
+    , idleTurns(std::make_unique<IdleTurns>(*this->services.clock))
     , voicePresets(std::make_unique<VoicePresetStore>())
     , offlineVoice(std::make_unique<WhisperOfflineManager>())
     , controller(std::make_unique<DocumentController>(this->services.documentPrompter, this->services.documentServices))
     , entities(std::make_unique<ScriptEntityStore>(this->services.settings))
-    , hoverHint(std::make_unique<HoverHint>())
+    , hoverHint(std::make_unique<HoverHint>(*this->services.clock, this->services.timings.hoverCardDelay))
     , checker(std::make_unique<UpdateChecker>(this->services.prompter, this->services.settings))
     , applicationActions(std::make_unique<ApplicationActions>(*this))
-    , capture(std::make_unique<QuickVoiceCaptureController>(*this, this->services.voiceCapture))
+    , capture(std::make_unique<QuickVoiceCaptureController>(
+          *this, *this->services.clock, this->services.timings.voiceCaptureDelay, this->services.voiceCapture))
+    , launchTimer(this->services.clock->makeTimer(Timer::Kind::singleShot, [this] { finishLaunchAfterDelay(); }))
 {
     connect(controller.get(), &DocumentController::windowsNeeded, this, &VelvaneApplication::makeWindows);
     // The document layer decides when the program ends, after its review of unsaved manuscripts.
@@ -81,7 +83,7 @@ void VelvaneApplication::launch(const LaunchRequest& request)
         openUntitledFile();
     // The tray item draws its glyph and may ask the desktop over D-Bus: the first window does not wait for it.
     runAfterFirstPaint(*this, [this] { capture->installStatusItem(); });
-    QTimer::singleShot(services.deferredLaunchDelay, this, &VelvaneApplication::finishLaunchAfterDelay);
+    launchTimer->start(services.timings.deferredLaunchDelay);
 }
 
 void VelvaneApplication::finishLaunchAfterDelay()
@@ -197,10 +199,10 @@ EditorWindow* VelvaneApplication::frontEditorWindow() const
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
     auto* window = new EditorWindow(document,
-        {*controller, *entities, *voicePresets, *hoverHint, *services.diagnostics, services.library.get(),
-            std::make_shared<EditorDialogs>(), std::make_shared<SteadyEditorClock>(), {},
+        {*controller, *entities, *voicePresets, *hoverHint, *idleTurns, *services.diagnostics, services.library.get(),
+            std::make_shared<EditorDialogs>(), services.clock, services.timings,
             services.voiceServices ? services.voiceServices()
-                                   : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice)});
+                                   : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice, services.clock)});
     document.addWindow(*window);
     window->setMenuBar(applicationActions->buildMenuBar(*window));
     connect(window, &EditorWindow::updateCheckRequested, this, &VelvaneApplication::checkForUpdates);

@@ -2,6 +2,8 @@
 
 #include "Norvelia/App/LaunchRequest.h"
 #include "Norvelia/App/QuickVoiceCaptureController.h"
+#include "Norvelia/Kit/Clock.h"
+#include "Norvelia/Kit/Timings.h"
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
 
@@ -27,6 +29,7 @@ class DocumentController;
 class DocumentPrompter;
 class EditorWindow;
 class HoverHint;
+class IdleTurns;
 class LegalNoticeWindow;
 class LocalFolderLibrary;
 class ManuscriptDocument;
@@ -49,7 +52,7 @@ class VelvaneApplication : public QObject {
 
 public:
     // What the application is made of. The program's own parts come from program(); tests put in answers
-    // instead of dialogs, a log of their own, no library and no network.
+    // instead of dialogs, a log of their own, no library, no network and a clock they move by hand.
     struct Services {
         std::shared_ptr<ApplicationPrompter> prompter;
         std::shared_ptr<DocumentPrompter> documentPrompter;
@@ -60,12 +63,15 @@ public:
         Settings settings;
         bool checksForUpdates = true;
         bool showsOnboarding = true;
-        std::chrono::milliseconds deferredLaunchDelay {250};
+        // What the application's and its windows' delays wait on, and the delays.
+        std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
+        Timings timings;
         // What each editor window's dictation engine works with; none: the program's own (the microphone).
         std::function<VoiceDictationServices()> voiceServices;
         QuickVoiceCaptureController::Options voiceCapture;
 
-        // The program's dialogs, the folder library over the user's settings, and the run log given.
+        // The program's dialogs, the folder library over the user's settings, the application's clock for
+        // the documents too, and the run log given.
         static Services program(Kestrine::RunDiagnostics& diagnostics);
     };
 
@@ -161,6 +167,8 @@ private:
     void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
 
     Services services;
+    // The main thread's idle turns, timed on the services' clock, for every window's pages.
+    std::unique_ptr<IdleTurns> idleTurns;
     // The program's voice preset store and offline speech manager, shared by every window.
     std::unique_ptr<VoicePresetStore> voicePresets;
     std::unique_ptr<WhisperOfflineManager> offlineVoice;
@@ -174,6 +182,7 @@ private:
     std::unique_ptr<ApplicationActions> applicationActions;
     std::unique_ptr<QuickVoiceCaptureController> capture;
     QPointer<LegalNoticeWindow> legalWindow;
+    const std::unique_ptr<Timer> launchTimer;
     bool isQuitting = false;
 };
 

@@ -3,21 +3,21 @@
 #include "Kestrine/Drafts/DraftStore.h"
 #include "Norvelia/Document/AtomicFileWriter.h"
 #include "Norvelia/Document/DocumentModeStore.h"
-#include "Norvelia/Document/DocumentTimings.h"
-#include "Norvelia/Kit/Delays.h"
+#include "Norvelia/Kit/Clock.h"
+#include "Norvelia/Kit/Timings.h"
 
 #include <memory>
 
 namespace Norvelia {
 
 // What the documents of one controller use beyond themselves: the recovery folder, the remembered modes,
-// the delays and what runs them, and the writer of their files. The controller owns it and hands it to every document it
+// the delays and the clock they run on, and the writer of their files. The controller owns it and hands it to every document it
 // makes; the defaults are the program's own, and tests put their own pieces in.
 struct DocumentServices {
     Kestrine::DraftStore drafts = Kestrine::DraftStore::local();
     std::shared_ptr<DocumentModeStore> modes = std::make_shared<DocumentModeStore>();
-    DocumentTimings timings;
-    std::shared_ptr<Delays> delays = std::make_shared<TimerDelays>();
+    Timings timings;
+    std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
     std::shared_ptr<DocumentFileWriter> fileWriter = std::make_shared<AtomicFileWriter>();
 };
 

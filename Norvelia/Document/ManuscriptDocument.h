@@ -149,6 +149,8 @@ signals:
 
 private:
     static bool isPrimary(SaveOperation operation);
+    // The clean absolute path of the file; empty for none.
+    static QString absoluteFilePath(const QString& filePath);
     // The name without what follows its last "." (unless the "." begins it).
     static QString removingPathExtension(const QString& name);
 
@@ -188,9 +190,7 @@ private:
     std::optional<Kestrine::FileStamp> diskStamp;
     int pendingPrimarySaves = 0;
     std::optional<quint64> draftRevision;
-    bool isDraftScheduled = false;
     bool isDraftWriting = false;
-    bool isAutosaveScheduled = false;
     bool isAutosaveHeld = false;
     bool isOutsideChangePending = false;
     bool wasClosed = false;
@@ -204,6 +204,10 @@ private:
     int changeCount = 0;
     // Grows with every change-count update, so a save knows whether the document changed while it ran.
     quint64 changeGeneration = 0;
+
+    // Made from the services' clock, which outlives them.
+    const std::unique_ptr<Timer> draftTimer;
+    const std::unique_ptr<Timer> autosaveTimer;
 
     // Last, so that they stop before anything their tasks use goes away.
     QThreadPool fileIO;

@@ -14,15 +14,14 @@ namespace Norvelia {
 // and the end of a write re-arms when the text moved on, so continuous typing gets a copy about every delay.
 void ManuscriptDocument::scheduleDraft()
 {
-    if (wasClosed || isDraftScheduled || isDraftWriting)
+    if (wasClosed || draftTimer->isActive() || isDraftWriting)
         return;
-    isDraftScheduled = true;
-    services->delays->runAfter(services->timings.recoveryCopyDelay, this, [this] { writeDraftNow(); });
+    draftTimer->start(services->timings.recoveryCopyDelay);
 }
 
 void ManuscriptDocument::writeDraftNow()
 {
-    isDraftScheduled = false;
+    draftTimer->stop();
     const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot();
     const quint64 revision = snapshot.revision;
     if (wasClosed || isDraftWriting || diskRevision == revision || draftRevision == revision)

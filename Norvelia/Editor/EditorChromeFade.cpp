@@ -1,6 +1,6 @@
 #include "Norvelia/Editor/EditorChromeFade.h"
 
-#include "Norvelia/Editor/EditorClock.h"
+#include "Norvelia/Kit/Clock.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
@@ -9,14 +9,14 @@
 
 namespace Norvelia {
 
-EditorChromeFade::EditorChromeFade(QWidget& markerBar, QWidget& footer, EditorClock& clock,
-    const EditorTimings& timings, std::function<bool()> holdsChromeProvider, QObject* parent)
+EditorChromeFade::EditorChromeFade(QWidget& markerBar, QWidget& footer, Clock& clock,
+    const Timings& timings, std::function<bool()> holdsChromeProvider, QObject* parent)
     : QObject(parent)
     , markerBar(&markerBar)
     , footer(&footer)
     , timings(timings)
     , holdsChromeProvider(std::move(holdsChromeProvider))
-    , typingFadeTimer(clock.makeTimer([this] {
+    , typingFadeTimer(clock.makeTimer(Timer::Kind::singleShot, [this] {
         if (chromeDimmedForTyping)
             restoreChrome();
         else

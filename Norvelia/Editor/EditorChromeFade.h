@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Norvelia/Editor/EditorTimings.h"
+#include "Norvelia/Kit/Timings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,8 +12,8 @@ class QWidget;
 
 namespace Norvelia {
 
-class EditorClock;
-class EditorTimer;
+class Clock;
+class Timer;
 
 // Fades the marker bar and the footer while the author types, so the page is all they see: a pause after
 // an edit dims them, and a longer pause after an edit once dimmed brings them back. Nothing fades while
@@ -23,7 +23,7 @@ class EditorChromeFade : public QObject {
 
 public:
     // `holdsChromeProvider` answers whether nothing may fade now.
-    EditorChromeFade(QWidget& markerBar, QWidget& footer, EditorClock& clock, const EditorTimings& timings,
+    EditorChromeFade(QWidget& markerBar, QWidget& footer, Clock& clock, const Timings& timings,
         std::function<bool()> holdsChromeProvider, QObject* parent = nullptr);
     ~EditorChromeFade() override;
 
@@ -39,9 +39,9 @@ private:
 
     QPointer<QWidget> markerBar;
     QPointer<QWidget> footer;
-    const EditorTimings timings;
+    const Timings timings;
     const std::function<bool()> holdsChromeProvider;
-    std::unique_ptr<EditorTimer> typingFadeTimer;
+    std::unique_ptr<Timer> typingFadeTimer;
     bool chromeDimmedForTyping = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "Kestrine/Release/ApplicationInfo.h"
 #include "Norvelia/Editor/ChromeTextColor.h"
-#include "Norvelia/Editor/EditorClock.h"
+#include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Editor/EditorFooterTexts.h"
 #include "Norvelia/Editor/EditorVoiceWritingTexts.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
@@ -43,7 +43,7 @@ QPushButton* makeFooterButton(const QString& title, const QFont& font, QWidget* 
 
 }
 
-EditorFooter::EditorFooter(EditorClock& clock, std::function<bool()> isNoteModeProvider,
+EditorFooter::EditorFooter(Clock& clock, std::function<bool()> isNoteModeProvider,
     std::function<bool()> isDictationShownProvider, QWidget* parent)
     : QWidget(parent)
     , clock(clock)
@@ -127,10 +127,10 @@ void EditorFooter::showNote(const QString& note, std::chrono::milliseconds durat
 {
     save->setText(note);
     const auto idle = std::find_if(noteTimers.begin(), noteTimers.end(),
-        [](const std::unique_ptr<EditorTimer>& timer) { return !timer->isActive(); });
-    EditorTimer& timer = idle != noteTimers.end()
+        [](const std::unique_ptr<Timer>& timer) { return !timer->isActive(); });
+    Timer& timer = idle != noteTimers.end()
         ? **idle
-        : *noteTimers.emplace_back(clock.makeTimer([this] { emit noteEnded(); }));
+        : *noteTimers.emplace_back(clock.makeTimer(Timer::Kind::singleShot, [this] { emit noteEnded(); }));
     timer.start(duration);
 }
 

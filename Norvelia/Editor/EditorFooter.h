@@ -16,8 +16,8 @@ class QPushButton;
 
 namespace Norvelia {
 
-class EditorClock;
-class EditorTimer;
+class Clock;
+class Timer;
 
 // The 28-pixel strip under the editor window's text: the caret's line, the counts of the applied index and
 // the script / note switch on the left; the voice writing switch, the storage status (or a short note in
@@ -30,7 +30,7 @@ public:
 
     // The hover cards of the two switches say what the providers answer at that moment: whether the
     // document is a note and whether the voice buttons show voice writing on.
-    EditorFooter(EditorClock& clock, std::function<bool()> isNoteModeProvider,
+    EditorFooter(Clock& clock, std::function<bool()> isNoteModeProvider,
         std::function<bool()> isDictationShownProvider, QWidget* parent = nullptr);
     ~EditorFooter() override;
 
@@ -61,7 +61,7 @@ signals:
     void noteEnded();
 
 private:
-    EditorClock& clock;
+    Clock& clock;
     QLabel* location = nullptr;
     QLabel* count = nullptr;
     QLabel* save = nullptr;
@@ -69,7 +69,7 @@ private:
     QPushButton* voiceHintButton = nullptr;
     QPushButton* versionButton = nullptr;
     // One pause per note shown: each note, even one replaced by a later one, ends in its own time.
-    std::vector<std::unique_ptr<EditorTimer>> noteTimers;
+    std::vector<std::unique_ptr<Timer>> noteTimers;
 };
 
 }

@@ -8,7 +8,7 @@
 namespace Norvelia {
 
 EditorIndexPipeline::EditorIndexPipeline(
-    ScriptTextView& view, EditorClock& clock, std::chrono::milliseconds reparseDelay, QObject* parent)
+    ScriptTextView& view, Clock& clock, std::chrono::milliseconds reparseDelay, QObject* parent)
     : QObject(parent)
     , view(view)
     , reparseDelay(reparseDelay)

@@ -9,7 +9,7 @@
 
 namespace Norvelia {
 
-class EditorClock;
+class Clock;
 class ScriptIndexWorker;
 class ScriptTextView;
 
@@ -22,7 +22,7 @@ class EditorIndexPipeline : public QObject {
     Q_OBJECT
 
 public:
-    EditorIndexPipeline(ScriptTextView& view, EditorClock& clock, std::chrono::milliseconds reparseDelay,
+    EditorIndexPipeline(ScriptTextView& view, Clock& clock, std::chrono::milliseconds reparseDelay,
         QObject* parent = nullptr);
 
     // The index last applied; empty before the first.

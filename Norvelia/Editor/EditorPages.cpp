@@ -17,9 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-EditorPages::EditorPages(QWidget* parent)
+EditorPages::EditorPages(IdleTurns& turns, QWidget* parent)
     : QWidget(parent)
-    , mainTextView(new ScriptTextView(this))
+    , mainTextView(new ScriptTextView(turns, this))
 {
     setObjectName(u"editorHost"_s);
     mainTextView->setObjectName(u"scriptEditor"_s);

@@ -9,6 +9,7 @@ class QLabel;
 namespace Norvelia {
 
 class HairlineRuleView;
+class IdleTurns;
 class ScriptTextView;
 
 // The middle of the editor window between the marker bar and the voice bar: the script text view and, in
@@ -19,7 +20,8 @@ class EditorPages : public QWidget {
     Q_OBJECT
 
 public:
-    explicit EditorPages(QWidget* parent = nullptr);
+    // The pages style and lay out their text in `turns`.
+    EditorPages(IdleTurns& turns, QWidget* parent = nullptr);
 
     ScriptTextView* textView() const { return mainTextView; }
     // The left page; none before dual page was first turned on.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Norvelia/Editor/EditorTimings.h"
+#include "Norvelia/Kit/Clock.h"
+#include "Norvelia/Kit/Timings.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <memory>
@@ -13,9 +14,9 @@ class RunDiagnostics;
 namespace Norvelia {
 
 class DocumentController;
-class EditorClock;
 class EditorPrompter;
 class HoverHint;
+class IdleTurns;
 class LocalFolderLibrary;
 class ScriptEntityStore;
 class VoicePresetStore;
@@ -31,14 +32,17 @@ struct EditorServices {
     VoicePresetStore& voicePresets;
     // The one hover card, hidden when the window becomes active.
     HoverHint& hoverHint;
+    // The main thread's idle turns, in which the pages style and lay out their text.
+    IdleTurns& idleTurns;
     // The run log, which records mode switches.
     Kestrine::RunDiagnostics& diagnostics;
     // The left column's folders; none (tests) leaves the column empty and offers no library files.
     LocalFolderLibrary* library = nullptr;
     // Asks where to export and shows errors (the program's dialogs, or a test's answers).
     std::shared_ptr<EditorPrompter> prompter;
-    std::shared_ptr<EditorClock> clock;
-    EditorTimings timings;
+    // What the window's pauses and notes wait on.
+    std::shared_ptr<Clock> clock;
+    Timings timings;
     // What the window's dictation engine works with (tests give fakes); none: the program's own for Chinese.
     std::optional<VoiceDictationServices> voice;
 };

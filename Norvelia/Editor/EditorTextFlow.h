@@ -4,7 +4,7 @@
 #include "Kestrine/Screenplay/LineRole.h"
 #include "Kestrine/Screenplay/ScriptIndex.h"
 #include "Norvelia/Document/ScriptEntity.h"
-#include "Norvelia/Editor/EditorTimings.h"
+#include "Norvelia/Kit/Timings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +25,9 @@ class FormatMarkerBar;
 class ManuscriptDocument;
 class SceneNavigator;
 
+// Texts shorter than this (UTF-16 units) are indexed at once when loaded, so a small manuscript opens styled.
+inline constexpr qsizetype immediateParseLimit = 12000;
+
 // The parts of an editor window that the text and its index reach.
 struct EditorTextFlowServices {
     EditorPages& pages;
@@ -36,7 +39,7 @@ struct EditorTextFlowServices {
     FormatMarkerBar& markerBar;
     EditorFooter& footer;
     DocumentEntityTags& entityTags;
-    EditorTimings timings;
+    Timings timings;
 };
 
 // The text of an editor window on its way through the window: the document's text into the view (with

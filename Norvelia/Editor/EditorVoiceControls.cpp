@@ -24,7 +24,7 @@ EditorVoiceControls::EditorVoiceControls(ScriptTextView& view, VoiceWritingBar& 
     , offlineVoice(dictationServices ? dictationServices->offline : ownOfflineVoice.get())
     , voiceEngine(std::make_unique<VoiceDictationEngine>(dictationServices
               ? std::move(*dictationServices)
-              : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *ownOfflineVoice)))
+              : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *ownOfflineVoice, services.clock)))
     , voiceWritingState(std::make_unique<EditorVoiceWriting>(view, *voiceEngine, std::move(services)))
 {
     voiceWritingState->setVoiceBar(&bar);

@@ -241,7 +241,7 @@ void EditorVoiceWriting::applyVoiceTranscript(const QString& text, bool isFinal)
     if (!live) {
         // The recognizer sometimes hands the same phrase over twice.
         if (isFinal && lastFinalCommit && lastFinalCommit->slotId == slot.id() && lastFinalCommit->text == spoken
-            && clock() - lastFinalCommit->time < duplicateFinalWindow)
+            && clock->seconds() - lastFinalCommit->time < duplicateFinalWindow)
             return;
         const qsizetype caret = phrase.beginAtCaret(
             slot.kind() == VoiceSlotKind::character && lastCharacterName == slot.characterName());
@@ -251,7 +251,7 @@ void EditorVoiceWriting::applyVoiceTranscript(const QString& text, bool isFinal)
     phrase.setSpokenText(spoken);
     if (isFinal) {
         phrase.commit(replacement, *live);
-        lastFinalCommit = FinalCommit{slot.id(), spoken, clock()};
+        lastFinalCommit = FinalCommit{slot.id(), spoken, clock->seconds()};
         if (slot.kind() == VoiceSlotKind::character)
             lastCharacterName = slot.characterName();
     } else if (!phrase.replace(replacement, *live, false)) {
@@ -275,7 +275,7 @@ void EditorVoiceWriting::commitLiveVoiceText()
         const VoiceSlot slot = slotList.slotForPhrase(activeSlot);
         const QString spoken = phrase.spokenText();
         phrase.commit(phrase.formatted(spoken, slot, true), *live);
-        lastFinalCommit = FinalCommit{slot.id(), spoken, clock()};
+        lastFinalCommit = FinalCommit{slot.id(), spoken, clock->seconds()};
     }
     phrase.clear();
 }

@@ -6,7 +6,7 @@
 #include "Norvelia/Document/ScriptEntity.h"
 #include "Norvelia/Editor/EditorVoiceSlots.h"
 #include "Norvelia/Editor/LiveVoicePhrase.h"
-#include "Norvelia/Voice/DictationTiming.h"
+#include "Norvelia/Kit/Clock.h"
 
 #include <QList>
 #include <QObject>
@@ -30,8 +30,8 @@ class VoiceWritingBar;
 // What an editor's voice writing works with besides its view, engine and bar.
 struct EditorVoiceWritingServices {
     VoicePresetStore& presetStore;
-    // The clock of the duplicate rule.
-    DictationClock clock = steadySeconds;
+    // The clock of the duplicate rule (and of the program's own dictation, where none is handed in).
+    std::shared_ptr<Clock> clock;
     // The index last applied to the view; none given: an empty index.
     std::function<const Kestrine::ScriptIndex&()> indexProvider;
     // The entities the author tagged in this manuscript.
@@ -145,7 +145,7 @@ private:
 
     ScriptTextView& view;
     VoiceDictationEngine& engine;
-    const DictationClock clock;
+    const std::shared_ptr<Clock> clock;
     EditorVoiceSlots slotList;
     LiveVoicePhrase phrase;
     QPointer<VoiceWritingBar> bar;

@@ -3,7 +3,6 @@
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Editor/EditorChromeFade.h"
-#include "Norvelia/Editor/EditorClock.h"
 #include "Norvelia/Editor/EditorExporter.h"
 #include "Norvelia/Editor/EditorFooter.h"
 #include "Norvelia/Editor/EditorIndexPipeline.h"
@@ -82,9 +81,9 @@ void EditorWindow::buildEditorLayout()
 {
     workspace = new WritingWorkspaceView(this);
     setCentralWidget(workspace);
-    editorHost = new EditorPages(workspace);
+    editorHost = new EditorPages(services.idleTurns, workspace);
     libraryPanel
-        = services.library ? new LibrarySidebar(*services.library, {}, workspace) : new LibraryPanel(workspace);
+        = services.library ? new LibrarySidebar(*services.library, {nullptr, services.clock, services.timings.librarySearchDelay, nullptr}, workspace) : new LibraryPanel(workspace);
     libraryPanel->setObjectName(u"folderLibrary"_s);
     libraryPanel->setFixedWidth(libraryWidth);
     sceneNavigator = new SceneNavigator(workspace);
@@ -130,7 +129,7 @@ void EditorWindow::makeParts()
     chromeFade = new EditorChromeFade(*formatMarkerBar, *footer, *services.clock, services.timings,
         [this] { return isFocusMode() || isVoiceWritingActive(); }, this);
     voiceControls = std::make_unique<EditorVoiceControls>(*view, *voiceBar, *windowToolbar, *footer,
-        EditorVoiceWritingServices {services.voicePresets, [clock = services.clock] { return clock->seconds(); },
+        EditorVoiceWritingServices {services.voicePresets, services.clock,
             [this]() -> const Kestrine::ScriptIndex& { return index(); }, [this] { return entityTags.entities(); }},
         services.voice, [this] { return isNoteMode(); });
     presentation = new EditorPresentation({*workspace, *editorHost, *libraryPanel, *libraryRule, *sceneNavigator,

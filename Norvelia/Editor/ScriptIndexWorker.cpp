@@ -1,6 +1,6 @@
 #include "Norvelia/Editor/ScriptIndexWorker.h"
 
-#include "Norvelia/Editor/EditorClock.h"
+#include "Norvelia/Kit/Clock.h"
 
 #include <QMetaObject>
 
@@ -10,9 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-ScriptIndexWorker::ScriptIndexWorker(EditorClock& clock, QObject* parent)
+ScriptIndexWorker::ScriptIndexWorker(Clock& clock, QObject* parent)
     : QObject(parent)
-    , delayTimer(clock.makeTimer([this] { startBuild(); }))
+    , delayTimer(clock.makeTimer(Timer::Kind::singleShot, [this] { startBuild(); }))
 {
     pool.setMaxThreadCount(1);
     pool.setObjectName(u"outline"_s);

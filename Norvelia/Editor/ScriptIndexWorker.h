@@ -11,8 +11,8 @@
 
 namespace Norvelia {
 
-class EditorClock;
-class EditorTimer;
+class Clock;
+class Timer;
 
 // Builds the script index of the editor's text off the main thread, once per pause in typing. Every request
 // raises the generation; a scheduled request waits for the delay, and a newer request replaces it before it
@@ -27,7 +27,7 @@ class ScriptIndexWorker : public QObject {
 
 public:
     // The pauses wait on the clock.
-    explicit ScriptIndexWorker(EditorClock& clock, QObject* parent = nullptr);
+    explicit ScriptIndexWorker(Clock& clock, QObject* parent = nullptr);
     ~ScriptIndexWorker() override;
 
     // A new generation whose index is built after `delay` on the worker thread, unless a newer request comes
@@ -52,7 +52,7 @@ signals:
 private:
     void startBuild();
 
-    std::unique_ptr<EditorTimer> delayTimer;
+    std::unique_ptr<Timer> delayTimer;
     QString pendingText;
     quint64 pendingGeneration = 0;
     quint64 currentGeneration = 0;

@@ -1,6 +1,7 @@
 #include "Norvelia/Kit/HoverHint.h"
 
 #include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Kit/HoverCardPlacement.h"
 #include "Norvelia/Kit/HoverHintCard.h"
 
@@ -38,13 +39,12 @@ HoverHintProvider* providerOf(const QObject& control)
 
 }
 
-HoverHint::HoverHint(QObject* parent)
+HoverHint::HoverHint(Clock& clock, std::chrono::milliseconds showDelay, QObject* parent)
     : QObject(parent)
     , card(new HoverHintCard)
+    , showDelay(showDelay)
+    , pendingShow(clock.makeTimer(Timer::Kind::singleShot, [this] { present(); }))
 {
-    pendingShow.setSingleShot(true);
-    pendingShow.setInterval(showDelay);
-    connect(&pendingShow, &QTimer::timeout, this, &HoverHint::present);
     // Any click or key in the program dismisses the card and still reaches its target. Qt sends no enter or
     // leave events to a mouse-transparent overlay, so the controls themselves are watched here as well.
     qApp->installEventFilter(this);
@@ -55,18 +55,23 @@ HoverHint::~HoverHint()
     delete card;
 }
 
+bool HoverHint::isScheduled() const
+{
+    return pendingShow->isActive();
+}
+
 void HoverHint::show(QWidget* anchor, const Spec& spec)
 {
     anchorWidget = anchor;
     pendingSpec = spec;
-    pendingShow.start();
+    pendingShow->start(showDelay);
 }
 
 void HoverHint::hide(QWidget* anchor)
 {
     if (anchor && anchorWidget && anchor != anchorWidget)
         return;
-    pendingShow.stop();
+    pendingShow->stop();
     anchorWidget.clear();
     card->hide();
 }

@@ -4,16 +4,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Norvelia {
 
+class Clock;
 class HoverHintCard;
+class Timer;
 
 // The one hover help card of the program: a small floating card with a bold title, an optional key cap
 // showing a shortcut and an optional explanation of one or two lines. Controls take part through
@@ -36,11 +38,9 @@ public:
         bool preferAbove = false;
     };
 
-    // How long the pointer rests on a control before its card shows.
-    static constexpr std::chrono::milliseconds showDelay{160};
-
-    // Watches the application's events from now on; needs the application object.
-    explicit HoverHint(QObject* parent = nullptr);
+    // Watches the application's events from now on; needs the application object. The card shows once the
+    // pointer has rested on a control for `showDelay` on `clock`, which outlives the card.
+    HoverHint(Clock& clock, std::chrono::milliseconds showDelay, QObject* parent = nullptr);
     ~HoverHint() override;
 
     // Schedules the card for `anchor` after showDelay, replacing any scheduled card. A card shown for another
@@ -51,7 +51,7 @@ public:
 
     // The control the card belongs to (scheduled or shown), if any.
     QWidget* anchor() const { return anchorWidget; }
-    bool isScheduled() const { return pendingShow.isActive(); }
+    bool isScheduled() const;
     bool isCardVisible() const;
     // The card's widget: a top-level tool window that never takes focus or clicks.
     QWidget* cardWidget() const;
@@ -69,7 +69,8 @@ private:
     void watchControl(QWidget* control, QEvent::Type type);
 
     HoverHintCard* card = nullptr;
-    QTimer pendingShow;
+    const std::chrono::milliseconds showDelay;
+    const std::unique_ptr<Timer> pendingShow;
     QPointer<QWidget> anchorWidget;
     Spec pendingSpec;
 };

@@ -75,7 +75,7 @@ LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarServic
     , status(new QLabel(this))
     , searchIcon(new QAction(this))
     , tree(new SidebarTree(library, *model, *outlineView, *search, activeFile, this))
-    , searcher(new LibrarySidebarSearch(library, *model, *tree, services.searchDelay, this))
+    , searcher(new LibrarySidebarSearch(library, *model, *tree, *services.clock, services.searchDelay, this))
     , look(SidebarLook::of(Appearance::dark))
 {
     connect(searcher, &LibrarySidebarSearch::requested, this, &LibrarySidebar::searchRequested);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Norvelia/Kit/Timings.h"
 #include "Norvelia/Library/LibraryPanel.h"
 #include "Norvelia/Library/SidebarItem.h"
 #include "Norvelia/Library/SidebarLook.h"
@@ -21,6 +22,7 @@ class QToolButton;
 
 namespace Norvelia {
 
+class Clock;
 class HoverHint;
 class LibrarySidebarSearch;
 class LocalFolderLibrary;
@@ -31,12 +33,14 @@ class SidebarModel;
 class SidebarOutlineView;
 class SidebarTree;
 
-// What a library sidebar uses besides its library; tests put in their own picker and a short pause.
+// What a library sidebar uses besides its library; tests put in their own picker and clock.
 struct LibrarySidebarServices {
     // None: the desktop's folder dialog.
     std::shared_ptr<SidebarFolderPicker> folderPicker;
+    // What the pause of the search waits on; it outlives the sidebar.
+    std::shared_ptr<Clock> clock;
     // How long typing must pause before the search runs.
-    std::chrono::milliseconds searchDelay {180};
+    std::chrono::milliseconds searchDelay = Timings().librarySearchDelay;
     // The program's hover card, put away before the sidebar opens a menu; none where there is no card.
     HoverHint* hoverHint = nullptr;
 };

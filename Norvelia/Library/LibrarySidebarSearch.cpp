@@ -1,5 +1,6 @@
 #include "Norvelia/Library/LibrarySidebarSearch.h"
 
+#include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Library/LibraryTasks.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/Library/SidebarModel.h"
@@ -10,16 +11,15 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-LibrarySidebarSearch::LibrarySidebarSearch(
-    LocalFolderLibrary& library, SidebarModel& model, SidebarTree& tree, std::chrono::milliseconds delay, QObject* parent)
+LibrarySidebarSearch::LibrarySidebarSearch(LocalFolderLibrary& library, SidebarModel& model, SidebarTree& tree,
+    Clock& clock, std::chrono::milliseconds delay, QObject* parent)
     : QObject(parent)
     , library(library)
     , model(model)
     , tree(tree)
     , delay(delay)
+    , searchTimer(clock.makeTimer(Timer::Kind::singleShot, [this] { run(pendingQuery); }))
 {
-    searchTimer.setSingleShot(true);
-    connect(&searchTimer, &QTimer::timeout, this, [this] { run(pendingQuery); });
 }
 
 LibrarySidebarSearch::~LibrarySidebarSearch()
@@ -37,7 +37,7 @@ void LibrarySidebarSearch::start(bool immediately)
         run(current);
     } else {
         pendingQuery = current;
-        searchTimer.start(delay);
+        searchTimer->start(delay);
     }
 }
 
@@ -69,7 +69,7 @@ void LibrarySidebarSearch::apply(const QString& searched, const QFuture<QList<Li
 
 void LibrarySidebarSearch::cancel()
 {
-    searchTimer.stop();
+    searchTimer->stop();
     searchTask.cancel();
     delete searchContext;
 }

@@ -6,16 +6,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace Norvelia {
 
+class Clock;
 class LocalFolderLibrary;
 class SidebarModel;
 class SidebarTree;
+class Timer;
 
 // The search of the library sidebar: a pause after typing, one search at a time, and results applied only
 // while their query is still the search field's. The outline shows no rows while a search runs. Main thread
@@ -27,7 +29,8 @@ public:
     static constexpr const char16_t* searchingStatus = u"正在搜索…";
     static constexpr const char16_t* noMatchStatus = u"没有匹配的文稿";
 
-    LibrarySidebarSearch(LocalFolderLibrary& library, SidebarModel& model, SidebarTree& tree,
+    // The pause waits on `clock`, which outlives the search.
+    LibrarySidebarSearch(LocalFolderLibrary& library, SidebarModel& model, SidebarTree& tree, Clock& clock,
         std::chrono::milliseconds delay, QObject* parent = nullptr);
     ~LibrarySidebarSearch() override;
 
@@ -52,7 +55,7 @@ private:
     SidebarTree& tree;
     const std::chrono::milliseconds delay;
 
-    QTimer searchTimer;
+    const std::unique_ptr<Timer> searchTimer;
     QString pendingQuery;
     QFuture<QList<LibraryEntry>> searchTask;
     QPointer<QObject> searchContext;

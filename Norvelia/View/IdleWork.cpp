@@ -4,22 +4,7 @@
 
 namespace Norvelia {
 
-namespace {
-
-class SteadyClock : public WorkClock {
-public:
-    std::chrono::nanoseconds now() const override { return std::chrono::steady_clock::now().time_since_epoch(); }
-};
-
-}
-
-const WorkClock& WorkClock::steady()
-{
-    static const SteadyClock clock;
-    return clock;
-}
-
-SliceBudget::SliceBudget(const WorkClock& clock, std::chrono::nanoseconds length)
+SliceBudget::SliceBudget(const Clock& clock, std::chrono::nanoseconds length)
     : clock(&clock)
     , deadline(clock.now() + length)
 {
@@ -36,16 +21,10 @@ bool SliceBudget::isSpent() const
     return clock && clock->now() >= deadline;
 }
 
-IdleTurns::IdleTurns(const WorkClock& clock, std::chrono::nanoseconds budget)
+IdleTurns::IdleTurns(const Clock& clock, std::chrono::nanoseconds budget)
     : clock(clock)
     , budget(budget)
 {
-}
-
-IdleTurns& IdleTurns::shared()
-{
-    static IdleTurns turns;
-    return turns;
 }
 
 void IdleTurns::enqueue(IdleWork* work)
@@ -86,7 +65,7 @@ IdleWork::~IdleWork()
     turns.remove(this);
 }
 
-void IdleWork::setScheduler(Scheduler stepScheduler, const WorkClock& clock)
+void IdleWork::setScheduler(Scheduler stepScheduler, const Clock& clock)
 {
     const bool wasWaiting = isWaiting;
     cancel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Kit/IdleSteps.h"
 
 #include <QList>
@@ -10,20 +11,11 @@
 
 namespace Norvelia {
 
-// The time slices of idle work are measured on: the steady clock, or one a test moves itself.
-class WorkClock {
-public:
-    virtual ~WorkClock() = default;
-    virtual std::chrono::nanoseconds now() const = 0;
-
-    static const WorkClock& steady();
-};
-
 // How long a slice of idle work may go on. A slice checks it between units of its work and stops once it is
 // spent, after one unit at least, so that it always gets on.
 class SliceBudget {
 public:
-    SliceBudget(const WorkClock& clock, std::chrono::nanoseconds length);
+    SliceBudget(const Clock& clock, std::chrono::nanoseconds length);
 
     // Never spent: the slice goes on to its own end (a number of characters).
     static const SliceBudget& unbounded();
@@ -34,7 +26,7 @@ public:
 private:
     SliceBudget() = default;
 
-    const WorkClock* clock = nullptr;
+    const Clock* clock = nullptr;
     std::chrono::nanoseconds deadline{};
 };
 
@@ -43,20 +35,17 @@ class IdleWork;
 // The main thread's idle turns. One step waits in the event loop at a time, below every event waiting
 // (IdleSteps); it runs a slice of each work that asked for one, in the order they asked, under one budget,
 // so that the event loop is away for about the budget however many works wait. A work the budget leaves out
-// goes first in the next turn.
+// goes first in the next turn. The program makes one set and hands it to its views; tests make their own.
 class IdleTurns {
 public:
     // Short enough that a key waiting behind a turn, and the paint that comes with the turn, are answered
     // within a frame.
     static constexpr std::chrono::milliseconds defaultBudget{5};
 
-    explicit IdleTurns(const WorkClock& clock = WorkClock::steady(),
-                       std::chrono::nanoseconds budget = defaultBudget);
+    // The budget is measured on `clock`, which outlives the turns.
+    explicit IdleTurns(const Clock& clock, std::chrono::nanoseconds budget = defaultBudget);
     IdleTurns(const IdleTurns&) = delete;
     IdleTurns& operator=(const IdleTurns&) = delete;
-
-    // The program's one set of turns, for the script views and documents made without turns handed in.
-    static IdleTurns& shared();
 
 private:
     friend class IdleWork;
@@ -65,7 +54,7 @@ private:
     void remove(IdleWork* work);
     void runTurn();
 
-    const WorkClock& clock;
+    const Clock& clock;
     std::chrono::nanoseconds budget;
     QList<IdleWork*> waiting;
     bool isTurnPosted = false;
@@ -90,7 +79,7 @@ public:
 
     // Hands the steps to `scheduler`, each a slice timed on `clock` for the default budget; a step handed
     // out before does nothing. A slice asked for before is asked for again.
-    void setScheduler(Scheduler scheduler, const WorkClock& clock = WorkClock::steady());
+    void setScheduler(Scheduler scheduler, const Clock& clock);
 
     // Asks for a slice, unless one is asked for already.
     void schedule();
@@ -106,7 +95,7 @@ private:
     Slice slice;
     IdleTurns& turns;
     Scheduler scheduler;
-    const WorkClock* stepClock = nullptr;
+    const Clock* stepClock = nullptr;
     bool isWaiting = false;
     // Counts schedulers and cancellations: a step handed out under an earlier count does nothing.
     int token = 0;

@@ -37,7 +37,7 @@ ScriptDocumentLayout::ScriptDocumentLayout(QTextDocument* document, IdleTurns& t
 {
 }
 
-void ScriptDocumentLayout::setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock)
+void ScriptDocumentLayout::setIdleScheduler(IdleWork::Scheduler scheduler, const Clock& clock)
 {
     blockSteps.setScheduler(scheduler, clock);
     pieceSteps.setScheduler(std::move(scheduler), clock);

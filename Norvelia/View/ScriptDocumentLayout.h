@@ -66,7 +66,7 @@ public:
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
     // Replaces the idle turns as the scheduler of the idle steps, each timed on `clock`.
-    void setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock = WorkClock::steady());
+    void setIdleScheduler(IdleWork::Scheduler scheduler, const Clock& clock);
     // Some blocks, or some lines of a block laid out in pieces, wait for the idle steps.
     bool hasPendingLayout() const { return pendingFrom >= 0 || !blocksInPieces.isEmpty(); }
     // Lays out blocks that wait, from the top, while the budget lasts and up to about sliceCharacters

@@ -68,12 +68,7 @@ ScriptTextDocument::ScriptTextDocument(IdleTurns& turns, QObject* parent)
     });
 }
 
-ScriptTextDocument::ScriptTextDocument(QObject* parent)
-    : ScriptTextDocument(IdleTurns::shared(), parent)
-{
-}
-
-void ScriptTextDocument::setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock)
+void ScriptTextDocument::setIdleScheduler(IdleWork::Scheduler scheduler, const Clock& clock)
 {
     appending.setScheduler(std::move(scheduler), clock);
     scheduleAppend();

@@ -69,12 +69,10 @@ public:
 
     // A document whose background work (appending a long text, its layout) runs in `turns`.
     explicit ScriptTextDocument(IdleTurns& turns, QObject* parent = nullptr);
-    // The same in the program's one set of idle turns (IdleTurns::shared), for callers that hand in none.
-    explicit ScriptTextDocument(QObject* parent = nullptr);
 
     IdleTurns& idleTurns() const { return turns; }
     // Replaces the idle turns as the scheduler of the appending steps, each timed on `clock`.
-    void setIdleScheduler(IdleWork::Scheduler scheduler, const WorkClock& clock = WorkClock::steady());
+    void setIdleScheduler(IdleWork::Scheduler scheduler, const Clock& clock);
     // At most about this many characters of the waiting text are appended in one idle step (whole lines).
     void setAppendSliceLength(qsizetype length) { appendSliceLength = std::max<qsizetype>(length, 1); }
 

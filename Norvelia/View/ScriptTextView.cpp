@@ -30,11 +30,6 @@ ScriptTextView::ScriptTextView(IdleTurns& turns, QWidget* parent)
     setUp();
 }
 
-ScriptTextView::ScriptTextView(QWidget* parent)
-    : ScriptTextView(IdleTurns::shared(), parent)
-{
-}
-
 ScriptTextView::ScriptTextView(ScriptTextDocument* sharedDocument, QWidget* parent)
     : QTextEdit(parent)
     , textDocument(sharedDocument)

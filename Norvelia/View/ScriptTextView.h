@@ -59,8 +59,6 @@ public:
     // A view on a new empty document of its own, whose background work (appending, layout, styling) runs in
     // `turns`.
     explicit ScriptTextView(IdleTurns& turns, QWidget* parent = nullptr);
-    // The same in the program's one set of idle turns (IdleTurns::shared), for callers that hand in none.
-    explicit ScriptTextView(QWidget* parent = nullptr);
     // A view on the document of another view, which keeps owning it; its work runs in the document's turns.
     explicit ScriptTextView(ScriptTextDocument* sharedDocument, QWidget* parent = nullptr);
 

@@ -33,6 +33,7 @@ VoiceDictationEngine::VoiceDictationEngine(VoiceDictationServices services, QObj
     : QObject(parent)
     , contextualStrings(VoiceLexicon::screenplayTerms())
     , services(std::move(services))
+    , silenceTimer(this->services.clock->makeTimer(Timer::Kind::repeating, [this] { silenceTick(); }))
     , permissions(this->services.microphone, this->services.speech)
     , systemRecognition(std::make_shared<SystemRecognitionTask>(this->services.recognizer))
     , offlinePasses(this->services.offline)
@@ -47,7 +48,7 @@ VoiceDictationEngine::VoiceDictationEngine(VoiceDictationServices services, QObj
 
 VoiceDictationEngine::~VoiceDictationEngine()
 {
-    services.ticker->stop();
+    silenceTimer->stop();
     offlinePasses.cancel();
     systemRecognition->cancel();
     if (isTapInstalled)
@@ -167,8 +168,7 @@ void VoiceDictationEngine::beginListening()
     latestTranscript.clear();
     lastTranscriptTimestamp = 0;
     setState(State::listening());
-    services.ticker->stop();
-    services.ticker->start(tickInterval, [this] { silenceTick(); });
+    silenceTimer->start(tickInterval);
     if (!isUsingWhisper)
         startRecognitionTask();
 }
@@ -324,7 +324,7 @@ void VoiceDictationEngine::finishSegment(bool emitFinal)
 
 void VoiceDictationEngine::stopAudio()
 {
-    services.ticker->stop();
+    silenceTimer->stop();
     latestAudioLevel = 0;
     systemRecognition->detachAudio();
     if (isTapInstalled) {

@@ -107,7 +107,7 @@ signals:
     void onAudioLevel(float level);
 
 private:
-    double now() const { return services.clock(); }
+    double now() const { return services.clock->seconds(); }
     bool isListening() const { return currentState.kind == State::Kind::listening; }
     // The state that stands for the chosen offline model while it is not ready; none when it is ready or
     // the system recognizer is chosen.
@@ -125,6 +125,8 @@ private:
     void finishPhrase(const QString& text);
 
     VoiceDictationServices services;
+    // The tick that ends a phrase after a quiet pause, while listening.
+    const std::unique_ptr<Timer> silenceTimer;
     State currentState;
     DictationPermissions permissions;
     const std::shared_ptr<SystemRecognitionTask> systemRecognition;

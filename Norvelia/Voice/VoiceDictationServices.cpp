@@ -4,7 +4,8 @@
 
 namespace Norvelia {
 
-VoiceDictationServices VoiceDictationServices::standard(const QLocale& locale, WhisperOfflineManager& offline)
+VoiceDictationServices VoiceDictationServices::standard(
+    const QLocale& locale, WhisperOfflineManager& offline, std::shared_ptr<Clock> clock)
 {
     return {
         std::make_shared<VoiceEngineModule::DeferredAudioCapture>(),
@@ -12,8 +13,7 @@ VoiceDictationServices VoiceDictationServices::standard(const QLocale& locale, W
         std::make_shared<SystemSpeechAuthorizer>(),
         systemSpeechRecognizer(locale),
         &offline,
-        &steadySeconds,
-        std::make_shared<TimerDictationTicker>(),
+        std::move(clock),
     };
 }
 

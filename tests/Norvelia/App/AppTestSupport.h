@@ -77,8 +77,9 @@ inline QStringList logLines(const RunDiagnostics& log)
     return QString::fromUtf8(contents(log.currentFilePath())).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// The application as the program makes it, with the test's answers and a run log of its own.
-class ApplicationFixture : public testing::Test {
+// The application as the program makes it, with the test's answers, a run log of its own and the test's
+// clock, which moves on as the test waits.
+class ApplicationFixture : public DocumentTimeFixture {
 protected:
     void SetUp() override
     {
@@ -101,9 +102,10 @@ protected:
         made.settings = Settings::inFile(folder.filePath(u"settings.ini"_s));
         made.checksForUpdates = false;
         made.showsOnboarding = false;
-        made.deferredLaunchDelay = 1ms;
+        made.clock = clock;
+        made.timings.deferredLaunchDelay = 1ms;
+        made.timings.voiceCaptureDelay = 5ms;
         made.voiceServices = [this] { return fakeVoiceServices(offlineVoice.get()); };
-        made.voiceCapture.newManuscriptDelay = 5ms;
         made.voiceCapture.isSystemTrayAvailable = [] { return false; };
         return made;
     }
@@ -165,7 +167,7 @@ protected:
     std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
     std::shared_ptr<RecordingPrompter> prompter = std::make_shared<RecordingPrompter>();
     std::shared_ptr<ScriptedPrompter> documentPrompter = std::make_shared<ScriptedPrompter>();
-    std::shared_ptr<DocumentServices> services = testServices(writer);
+    std::shared_ptr<DocumentServices> services = testServices(writer, clock);
     VoiceTestSupport::OfflineModelSetup voiceModels {Kestrine::VoiceEngineKind::appleSystem};
     std::unique_ptr<WhisperOfflineManager> offlineVoice =
         voiceModels.managerWith(std::make_shared<DictationTestDoubles::ScriptedRecognizer>());

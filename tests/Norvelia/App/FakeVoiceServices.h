@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Voice/DictationTestDoubles.h"
+#include "../../support/ManualClock.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
 
 // What the editor windows of the application tests dictate with: fakes that never record, a system recognizer
@@ -10,5 +11,5 @@ inline Norvelia::VoiceDictationServices fakeVoiceServices(Norvelia::WhisperOffli
     using namespace DictationTestDoubles;
     return Norvelia::VoiceDictationServices {std::make_shared<FakeAudioCapture>(),
         std::make_shared<FakeMicrophoneAuthorizer>(), std::make_shared<FakeSpeechAuthorizer>(),
-        std::make_shared<FakeSpeechRecognizer>(), offline, [] { return 0.0; }, std::make_shared<ManualTicker>()};
+        std::make_shared<FakeSpeechRecognizer>(), offline, std::make_shared<ManualClock>()};
 }

@@ -184,7 +184,7 @@ TEST_F(LaunchTest, TheWelcomeWindowAndTheUpdateCheckFollowTheLaunch)
     makeApplication(onboarding);
     QSignalSpy finished(application.get(), &VelvaneApplication::launchFinished);
     application->launch({});
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(OnboardingWindow::current(), nullptr) << "seen once, it does not come back at launch";
 }
 

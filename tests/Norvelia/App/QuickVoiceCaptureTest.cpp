@@ -160,7 +160,7 @@ TEST_F(QuickVoiceCaptureTest, WithoutATrayNoItemIsPutUpAndClosingTheLastWindowSt
 {
     QSignalSpy finished(application.get(), &VelvaneApplication::launchFinished);
     application->launch({});
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(application->voiceCapture().statusItem(), nullptr);
     EXPECT_FALSE(application->keepsRunningWithoutWindows);
 }
@@ -171,7 +171,7 @@ TEST_F(QuickVoiceCaptureTest, TheTrayItemStartsTheCaptureAndKeepsTheProgramRunni
     VelvaneApplication::Services withTray = testApplicationServices();
     withTray.voiceCapture.isSystemTrayAvailable = [] { return true; };
     // Only the first paint can put the item up then.
-    withTray.deferredLaunchDelay = std::chrono::hours(1);
+    withTray.timings.deferredLaunchDelay = std::chrono::hours(1);
     makeApplication(std::move(withTray));
     application->launch({});
     EXPECT_EQ(application->voiceCapture().statusItem(), nullptr) << "the first window does not wait for it";

@@ -6,7 +6,7 @@
 
 #include "Kestrine/Drafts/DraftStore.h"
 #include "KestrinePrinters.h"
-#include "ManualDelays.h"
+#include "ManualClock.h"
 #include "Norvelia/Document/AtomicFileWriter.h"
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/DocumentPrompter.h"
@@ -94,7 +94,7 @@ public:
 
 private:
     DocumentServices& services;
-    DocumentTimings previous;
+    Timings previous;
 };
 
 class FakeWindow : public DocumentWindowHost {
@@ -215,13 +215,14 @@ public:
     QStringList presentedErrors;
 };
 
-// The services of the program with a test's writer, a short recovery delay and a long autosave delay.
-inline std::shared_ptr<DocumentServices> testServices(std::shared_ptr<DocumentFileWriter> writer,
-    std::shared_ptr<Delays> delays = std::make_shared<TimerDelays>())
+// The services of the program with a test's writer and clock, a short recovery delay and a long autosave
+// delay.
+inline std::shared_ptr<DocumentServices> testServices(
+    std::shared_ptr<DocumentFileWriter> writer, std::shared_ptr<Clock> clock)
 {
     auto services = std::make_shared<DocumentServices>();
     services->fileWriter = std::move(writer);
-    services->delays = std::move(delays);
+    services->clock = std::move(clock);
     services->timings.recoveryCopyDelay = 10ms;
     services->timings.autosaveDelay = 1h;
     return services;
@@ -314,7 +315,7 @@ protected:
     {
         return DocumentTestSupport::waitUntil(
             [&] {
-                delays->advance(1ms);
+                clock->advance(1ms);
                 return condition();
             },
             timeout);
@@ -323,11 +324,18 @@ protected:
     // Lets the delay pass and runs what the delayed calls queued.
     void waitPast(std::chrono::milliseconds delay)
     {
-        delays->advance(delay);
+        clock->advance(delay);
         QCoreApplication::processEvents();
     }
 
-    std::shared_ptr<ManualDelays> delays = std::make_shared<ManualDelays>();
+    // The test's time since the fixture was made.
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - start);
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    const std::chrono::nanoseconds start = clock->now();
 };
 
 // A document controller that writes through a TestWriter and asks a ScriptedPrompter, with an empty
@@ -347,7 +355,7 @@ protected:
     QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    std::shared_ptr<DocumentServices> services = testServices(writer, delays);
+    std::shared_ptr<DocumentServices> services = testServices(writer, clock);
     DocumentController controller {prompter, services};
 };
 

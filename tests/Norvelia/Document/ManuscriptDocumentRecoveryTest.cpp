@@ -81,7 +81,7 @@ protected:
     // written and its result has arrived.
     void passRecoveryDelay(ManuscriptDocument& document)
     {
-        delays->advance(services->timings.recoveryCopyDelay);
+        clock->advance(services->timings.recoveryCopyDelay);
         document.waitForPendingWrites();
         QCoreApplication::processEvents();
     }
@@ -104,7 +104,7 @@ protected:
 
     QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    std::shared_ptr<DocumentServices> services = testServices(std::make_shared<AtomicFileWriter>(), delays);
+    std::shared_ptr<DocumentServices> services = testServices(std::make_shared<AtomicFileWriter>(), clock);
     ScopedTimings timings {*services, 20ms};
     DocumentController controller {prompter, services};
 };
@@ -119,17 +119,17 @@ TEST_F(ManuscriptDocumentRecoveryTest, ContinuousTypingWritesACopyAboutEveryDela
 
     // A key every 3 ms; each copy takes as long as the disk needs, during which no time passes.
     std::optional<std::chrono::milliseconds> firstCommitAfter;
-    while (delays->now < 12 * delay) {
+    while (elapsed() < 12 * delay) {
         text += u"字"_s;
         document.updateText(text);
-        delays->advance(3ms);
+        clock->advance(3ms);
         document.waitForPendingWrites();
         QCoreApplication::processEvents();
-        folderEvents.collect(delays->now);
+        folderEvents.collect(elapsed());
         if (!firstCommitAfter && folderEvents.commits() > 0)
-            firstCommitAfter = delays->now;
+            firstCommitAfter = elapsed();
     }
-    const std::chrono::milliseconds typingTime = delays->now;
+    const std::chrono::milliseconds typingTime = elapsed();
     const int commitsWhileTyping = folderEvents.commits();
 
     // Copies are written while the author types, not only once the typing stops ...
@@ -152,17 +152,17 @@ TEST_F(ManuscriptDocumentRecoveryTest, TypingWhileACopyIsInFlightQueuesNoFurther
     RecoveryFolderLock folderLock;
     QString text = u"甲"_s;
     document.updateText(text);
-    delays->advance(services->timings.recoveryCopyDelay);
+    clock->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     // Several delays of typing while the first copy cannot finish.
     for (int key = 0; key < 40; ++key) {
         text += u"字"_s;
         document.updateText(text);
-        delays->advance(3ms);
+        clock->advance(3ms);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(delays->waiting(), 0);
+    EXPECT_EQ(clock->waiting(), 0);
     folderLock.release();
 
     ASSERT_TRUE(waitUntil([&] { return status(document) == "未命名 · 恢复副本已存"; }));
@@ -217,7 +217,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, ASaveThatEndsDuringACopyHasTheCopyRemoved
         [&] { announced.append(document.storageStatusText()); });
     RecoveryFolderLock folderLock;
     document.updateText(u"甲乙"_s);
-    delays->advance(services->timings.recoveryCopyDelay);
+    clock->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     std::optional<SaveOutcome> outcome;
@@ -241,7 +241,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, ACopyThatFailsWhileTheAuthorTypesOnIsRepl
         [&] { announced.append(document.storageStatusText()); });
     RecoveryFolderLock folderLock;
     document.updateText(u"甲"_s);
-    delays->advance(services->timings.recoveryCopyDelay);
+    clock->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     // The copy in flight loses its temporary file, so its rename fails.
@@ -261,7 +261,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, AFailedCopyOfTheCurrentTextIsShownUntilTh
     ManuscriptDocument& document = controller.openUntitledDocument(false);
     RecoveryFolderLock folderLock;
     document.updateText(u"甲"_s);
-    delays->advance(services->timings.recoveryCopyDelay);
+    clock->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
     for (const QString& name : temporaryCopies())
         QFile::remove(recoveryFolder() + u'/' + name);
@@ -283,7 +283,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, ClosingWaitsForTheCopyInFlightThenRemoves
     const QUuid id = document.recoveryID();
     RecoveryFolderLock folderLock;
     document.updateText(u"甲"_s);
-    delays->advance(services->timings.recoveryCopyDelay);
+    clock->advance(services->timings.recoveryCopyDelay);
     ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
 
     std::atomic<bool> released = false;
@@ -308,7 +308,7 @@ TEST_F(ManuscriptDocumentRecoveryTest, AnArmedCopyWritesNothingAfterClose)
     document.updateText(u"甲"_s);
     document.close();
 
-    delays->advance(services->timings.recoveryCopyDelay);
+    clock->advance(services->timings.recoveryCopyDelay);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

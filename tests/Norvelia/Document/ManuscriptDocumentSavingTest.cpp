@@ -295,13 +295,13 @@ TEST_F(ManuscriptDocumentSavingTest, AutosaveWritesAnEditedFileInPlaceAfterTheDe
     const ScopedTimings shortAutosave(*services, 1h, 60ms);
     const QString path = writeFile(u"第一集.md"_s, "甲");
     ManuscriptDocument& document = controller.openDocument(path, false);
-    const std::chrono::milliseconds editedAt = delays->now;
+    const std::chrono::milliseconds editedAt = elapsed();
 
     document.updateText(u"甲乙"_s);
     document.updateText(u"甲乙丙"_s);
     ASSERT_TRUE(waitUntil([&] { return writer->finished == 1; }));
 
-    EXPECT_GE(delays->now - editedAt, 60ms);
+    EXPECT_GE(elapsed() - editedAt, 60ms);
     EXPECT_EQ(contents(path), u"甲乙丙"_s.toUtf8());
     EXPECT_TRUE(waitUntil([&] { return !document.isEdited(); }));
     EXPECT_EQ(status(document), "已存到文件");

@@ -51,7 +51,7 @@ protected:
 
     QTemporaryDir folder {TestEnvironment::homePath() + u"/documents-XXXXXX"_s};
     std::shared_ptr<TestWriter> writer = std::make_shared<TestWriter>();
-    std::shared_ptr<DocumentServices> services = testServices(writer, delays);
+    std::shared_ptr<DocumentServices> services = testServices(writer, clock);
 };
 
 TEST_F(ManuscriptDocumentTest, StatusTableRows)

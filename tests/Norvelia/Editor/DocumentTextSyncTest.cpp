@@ -2,6 +2,7 @@
 
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/View/ScriptTextDocument.h"
+#include "../View/ScriptViewTestSupport.h"
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ protected:
         return made;
     }();
     ManuscriptDocument document {services};
-    ScriptTextView view;
+    ScriptViewTestSupport::SteppedIdleTurns idle;
+    ScriptTextView view {idle.turns};
     DocumentTextSync sync {*view.scriptDocument()};
 };
 

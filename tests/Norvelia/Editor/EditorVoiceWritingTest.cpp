@@ -32,7 +32,7 @@ class EditorVoiceWritingTest : public testing::Test {
 protected:
     EditorVoiceWritingTest()
     {
-        page = new ScriptTextView(&window);
+        page = new ScriptTextView(idle.turns, &window);
         otherPage = new ScriptTextView(page->scriptDocument(), &window);
         otherPage->setSecondaryMirror(true);
         bar = new VoiceWritingBar(&window);
@@ -49,7 +49,7 @@ protected:
 
         engine = std::make_unique<VoiceDictationEngine>(fakes.services());
         voice = std::make_unique<EditorVoiceWriting>(*page, *engine,
-            EditorVoiceWritingServices {presetStore, fakes.clock.clock(), [this]() -> const ScriptIndex& { return index; }, {}});
+            EditorVoiceWritingServices {presetStore, fakes.clock, [this]() -> const ScriptIndex& { return index; }, {}});
         QObject::connect(voice.get(), &EditorVoiceWriting::parseRequested, [this] { index = ScriptIndex(page->toRawText()); });
         configurationRequests = std::make_unique<QSignalSpy>(voice.get(), &EditorVoiceWriting::slotConfigurationToggleRequested);
         voice->setVoiceBar(bar);
@@ -90,6 +90,7 @@ protected:
 
     void undo() { page->undoStack()->undo(); }
 
+    ScriptViewTestSupport::SteppedIdleTurns idle;
     QWidget window;
     ScriptTextView* page = nullptr;
     ScriptTextView* otherPage = nullptr;
@@ -162,7 +163,7 @@ TEST_P(DuplicateFinal, IsDroppedOnlyInTheSameSlotWithinOneAndAHalfSeconds)
     final(u"走吧"_s);
     const QString once = page->toRawText();
     ASSERT_EQ(once, u"+ 走吧。"_s);
-    fakes.clock.seconds += row.secondsLater;
+    fakes.clock->skip(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(row.secondsLater)));
     if (row.isInOtherSlot) {
         // Choosing a slot opens its line; Backspace takes the empty opener away again.
         press(page, Qt::Key_1);

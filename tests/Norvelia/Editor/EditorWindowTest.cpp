@@ -228,8 +228,10 @@ TEST_F(EditorWindowTest, ALongManuscriptShownInPartsIsIndexedSavedAndFoundWhole)
     std::vector<std::function<void()>> appendSteps;
     view->setLoadLengths(1000, 1000);
     view->scriptDocument()->setAppendSliceLength(800);
+    // Timed on a clock that stands still, so that a step ends where its length of text ends it.
+    const ManualClock stillClock;
     view->scriptDocument()->setIdleScheduler(
-        [&appendSteps](std::function<void()> step) { appendSteps.push_back(std::move(step)); });
+        [&appendSteps](std::function<void()> step) { appendSteps.push_back(std::move(step)); }, stillClock);
     window.loadDocumentText();
     ASSERT_TRUE(view->scriptDocument()->hasPendingText());
     ASSERT_FALSE(appendSteps.empty());

@@ -5,11 +5,12 @@
 
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Kestrine/Foundation/Error.h"
-#include "ManualEditorClock.h"
+#include "ManualClock.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorPrompter.h"
 #include "Norvelia/Editor/EditorServices.h"
 #include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 
@@ -40,8 +41,8 @@ public:
 };
 
 // What the editor windows of a test work with: stores in settings files of their own, a run log of their
-// own, a clock that moves only when the test moves it, the program's timings and a prompter that answers.
-// Outlives the windows made with it.
+// own, a clock that moves only when the test moves it, idle turns whose budget is counted in reads of a
+// clock of their own, the program's timings and a prompter that answers. Outlives the windows made with it.
 struct EditorTestServices {
     explicit EditorTestServices(Norvelia::DocumentController& documents)
         : documents(documents)
@@ -51,7 +52,7 @@ struct EditorTestServices {
     Norvelia::EditorServices services(Norvelia::LocalFolderLibrary* library = nullptr,
         std::optional<Norvelia::VoiceDictationServices> voice = std::nullopt)
     {
-        return {documents, entities, voicePresets, hoverHint, diagnostics, library, prompter,
+        return {documents, entities, voicePresets, hoverHint, idleTurns, diagnostics, library, prompter,
             clock, timings, std::move(voice)};
     }
 
@@ -59,11 +60,13 @@ struct EditorTestServices {
     QTemporaryDir folder;
     Norvelia::ScriptEntityStore entities {Norvelia::Settings::inFile(folder.filePath(u"entities.ini"_s))};
     Norvelia::VoicePresetStore voicePresets {Norvelia::Settings::inFile(folder.filePath(u"voice.ini"_s))};
-    Norvelia::HoverHint hoverHint;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    Norvelia::Timings timings;
+    Norvelia::HoverHint hoverHint {*clock, timings.hoverCardDelay};
+    ManualClock idleClock {std::chrono::milliseconds(1)};
+    Norvelia::IdleTurns idleTurns {idleClock};
     Kestrine::RunDiagnostics diagnostics {folder.filePath(u"Diagnostics"_s), folder.filePath(u"Export"_s)};
     std::shared_ptr<AnsweringPrompter> prompter = std::make_shared<AnsweringPrompter>();
-    std::shared_ptr<ManualEditorClock> clock = std::make_shared<ManualEditorClock>();
-    Norvelia::EditorTimings timings;
 };
 
 }

@@ -5,6 +5,7 @@
 
 #include "../Voice/DictationTestDoubles.h"
 #include "../Voice/OfflineModelSetup.h"
+#include "ManualClock.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ namespace EditorVoiceTestSupport {
 struct FakeVoiceServices {
     Norvelia::VoiceDictationServices services()
     {
-        return {capture, microphone, speech, recognizer, manager.get(), clock.clock(), ticker};
+        return {capture, microphone, speech, recognizer, manager.get(), clock};
     }
 
     // The system recognizer is chosen, since the fakes stand for it; a test may choose the offline engine.
@@ -35,8 +36,7 @@ struct FakeVoiceServices {
         = std::make_shared<DictationTestDoubles::FakeSpeechAuthorizer>();
     std::shared_ptr<DictationTestDoubles::FakeSpeechRecognizer> recognizer
         = std::make_shared<DictationTestDoubles::FakeSpeechRecognizer>();
-    std::shared_ptr<DictationTestDoubles::ManualTicker> ticker = std::make_shared<DictationTestDoubles::ManualTicker>();
-    DictationTestDoubles::ManualClock clock;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
 };
 
 }

@@ -1,6 +1,7 @@
 #include "Norvelia/Kit/HoverCardPlacement.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ShortcutText.h"
+#include "ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,17 @@ protected:
     }
 
 
+    // The pointer rests for the card's delay; true when one card came up meanwhile, and only at its end.
+    bool rest(const QSignalSpy& shown)
+    {
+        const qsizetype before = shown.size();
+        clock.advance(showDelay - std::chrono::milliseconds(1));
+        if (shown.size() != before)
+            return false;
+        clock.advance(std::chrono::milliseconds(1));
+        return shown.size() == before + 1;
+    }
+
     static void enter(QWidget* widget)
     {
         QEnterEvent event(QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), widget->mapToGlobal(QPointF(2, 2)));
@@ -83,7 +95,9 @@ protected:
         QApplication::sendEvent(widget, &event);
     }
 
-    HoverHint hint;
+    static constexpr std::chrono::milliseconds showDelay {160};
+    ManualClock clock;
+    HoverHint hint {clock, showDelay};
     QWidget window;
     QList<QPushButton*> buttons;
 };
@@ -96,7 +110,7 @@ TEST_F(HoverHintCards, ThreeQuickEntriesShowOnlyTheLastCard)
         leave(button);
     }
     enter(buttons.last());
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(rest(shown));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().first().value<QWidget*>(), buttons.last());
     EXPECT_TRUE(hint.isCardVisible());
@@ -116,13 +130,13 @@ TEST_F(HoverHintCards, AClickOrKeyAnywhereHidesTheCardAndStillArrives)
     QSignalSpy shown(&hint, &HoverHint::cardShown);
     QSignalSpy clicked(buttons[1], &QPushButton::clicked);
     enter(buttons[0]);
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(rest(shown));
     QTest::mouseClick(buttons[1], Qt::LeftButton);
     EXPECT_FALSE(hint.isCardVisible());
     EXPECT_EQ(clicked.size(), 1);
 
     enter(buttons[0]);
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(rest(shown));
     QTest::keyClick(&window, Qt::Key_A);
     EXPECT_FALSE(hint.isCardVisible());
 }
@@ -131,7 +145,7 @@ TEST_F(HoverHintCards, HidingForAnotherControlLeavesTheCard)
 {
     QSignalSpy shown(&hint, &HoverHint::cardShown);
     enter(buttons[0]);
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(rest(shown));
     hint.hide(buttons[2]);
     EXPECT_TRUE(hint.isCardVisible());
     hint.hide();
@@ -151,7 +165,7 @@ TEST_F(HoverHintCards, LongTitleIsCappedInWidth)
     installHoverHint(buttons[0], [] { return HoverHint::Spec{QString(80, u'长'), {}, {}, false}; });
     QSignalSpy shown(&hint, &HoverHint::cardShown);
     enter(buttons[0]);
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(rest(shown));
     EXPECT_EQ(hint.cardWidget()->width(), 260);
 }
 

@@ -43,12 +43,12 @@ protected:
 
     bool waitForStatus(const QString& text) const
     {
-        return QTest::qWaitFor([&] { return sidebar->statusLabel()->text() == text; }, 20000);
+        return waitFor([&] { return sidebar->statusLabel()->text() == text; });
     }
 
     bool waitForHits(int count) const
     {
-        return QTest::qWaitFor([&] { return int(sidebar->outlineModel()->results().size()) == count; }, 20000);
+        return waitFor([&] { return int(sidebar->outlineModel()->results().size()) == count; });
     }
 
     QString first;
@@ -65,6 +65,10 @@ TEST_F(LibrarySidebarSearchTest, TypingWithinThePauseRunsOneSearchForTheWholeTex
     EXPECT_EQ(sidebar->statusLabel()->text(), u"正在搜索…"_s);
     EXPECT_TRUE(sidebar->statusLabel()->isVisible());
     EXPECT_TRUE(rows().isEmpty());
+    clock->advance(179ms);
+    EXPECT_EQ(searches.count(), 0) << "the pause is not over";
+    clock->advance(1ms);
+    EXPECT_EQ(searches.count(), 1);
     ASSERT_TRUE(waitForHits(1));
     ASSERT_EQ(searches.count(), 1);
     EXPECT_EQ(searches.first().first().toString(), u"第一"_s);
@@ -127,7 +131,7 @@ TEST_F(LibrarySidebarSearchTest, ResultsOfAStaleQueryAreDropped)
     probe->gate.close();
     QSignalSpy searches(sidebar.get(), &LibrarySidebar::searchRequested);
     typeInSearch(u"第一"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return searches.count() == 1 && probe->gate.hasWaiter(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return searches.count() == 1 && probe->gate.hasWaiter(); }));
     typeInSearch(u"场x"_s);
     probe->gate.open();
     ASSERT_TRUE(waitForStatus(u"没有匹配的文稿"_s));
@@ -200,7 +204,7 @@ TEST_F(LibrarySidebarSearchTest, ActiveFileIsSelectedAmongTheHitsAndRevealedAfte
     QTest::keyClick(sidebar->searchField(), Qt::Key_Escape);
     waitForRows({u"剧本"_s, u"  上集"_s, u"  第一场.md"_s, u"剧本"_s, u"短剧"_s, u"  番外"_s, u"    第四场.md"_s,
         u"  提纲.txt"_s});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedTitle() == u"第四场.md"_s; }, 20000));
+    EXPECT_TRUE(waitFor([&] { return selectedTitle() == u"第四场.md"_s; }));
 }
 
 TEST_F(LibrarySidebarSearchTest, LibraryChangeRunsTheSearchAgainAtOnce)

@@ -1,9 +1,11 @@
 #pragma once
 
 // Shared pieces of the library sidebar's tests: a shown sidebar over a library of real folders, a folder
-// picker that answers at once and records its alerts, and the outline's rows as text.
+// picker that answers at once and records its alerts, a clock that moves on while the test waits, and the
+// outline's rows as text.
 
 #include "LibraryTestSupport.h"
+#include "ManualClock.h"
 #include "Norvelia/Library/LibrarySidebar.h"
 #include "Norvelia/Library/SidebarFolderPicker.h"
 #include "Norvelia/Library/SidebarModel.h"
@@ -42,7 +44,7 @@ protected:
     // A sidebar of the usual width, shown, over the library.
     LibrarySidebar& makeSidebar(LocalFolderLibrary& library, std::chrono::milliseconds searchDelay = 5ms)
     {
-        sidebar = std::make_unique<LibrarySidebar>(library, LibrarySidebarServices {picker, searchDelay, nullptr});
+        sidebar = std::make_unique<LibrarySidebar>(library, LibrarySidebarServices {picker, clock, searchDelay, nullptr});
         sidebar->resize(LibraryPanel::panelWidth, 640);
         QObject::connect(sidebar.get(), &LibraryPanel::onOpenFile, [this](const QString& path) { opened.append(path); });
         QObject::connect(sidebar.get(), &LibraryPanel::onNewFile,
@@ -77,9 +79,21 @@ protected:
         return titles;
     }
 
+    // Waits for the condition, the clock moving a millisecond on at each round, so that the search's pause
+    // ends while the test waits for what follows it.
+    bool waitFor(const std::function<bool()>& condition) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                clock->advance(std::chrono::milliseconds(1));
+                return condition();
+            },
+            20000);
+    }
+
     bool waitForRows(const QStringList& expected) const
     {
-        const bool isShown = QTest::qWaitFor([&] { return rows() == expected; }, 20000);
+        const bool isShown = waitFor([&] { return rows() == expected; });
         EXPECT_EQ(rows(), expected);
         return isShown;
     }
@@ -137,6 +151,7 @@ protected:
     };
 
     std::shared_ptr<FakeFolderPicker> picker = std::make_shared<FakeFolderPicker>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<LibrarySidebar> sidebar;
     QStringList opened;
     QList<NewFile> newFiles;

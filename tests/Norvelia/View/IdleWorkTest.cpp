@@ -1,6 +1,6 @@
 #include "Norvelia/View/IdleWork.h"
 
-#include "SteppingClock.h"
+#include "ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ std::unique_ptr<IdleWork> countedWork(QString& log, QChar name, int units, IdleT
 // first in the next turn, before the one that ran; and each turn is a turn of the event loop of its own.
 TEST(IdleWorkTest, TheWorksWaitingShareATurnsBudgetAndTheOneLeftOutGoesFirstNext)
 {
-    const SteppingClock clock(1ms);
+    const ManualClock clock(1ms);
     IdleTurns turns(clock, 8ms);
     QString log;
     const auto first = countedWork(log, u'a', 3, turns);
@@ -55,7 +55,7 @@ TEST(IdleWorkTest, TheWorksWaitingShareATurnsBudgetAndTheOneLeftOutGoesFirstNext
 
 TEST(IdleWorkTest, AWorkCancelledOrGoneNeverRuns)
 {
-    const SteppingClock clock;
+    const ManualClock clock;
     IdleTurns turns(clock);
     QString log;
     auto gone = countedWork(log, u'g', 1, turns);
@@ -74,9 +74,9 @@ TEST(IdleWorkTest, AWorkCancelledOrGoneNeverRuns)
 // out before another scheduler was given, or before the work went, does nothing.
 TEST(IdleWorkTest, AGivenSchedulerRunsTheStepsAndForgetsThemWithTheWork)
 {
-    const SteppingClock clock(1ms);
+    const ManualClock clock(1ms);
     QString log;
-    IdleTurns turns;
+    IdleTurns turns(clock);
     auto work = countedWork(log, u'w', 20, turns);
     std::vector<std::function<void()>> steps;
     work->setScheduler([&steps](std::function<void()> step) { steps.push_back(std::move(step)); }, clock);

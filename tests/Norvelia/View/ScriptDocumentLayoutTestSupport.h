@@ -5,7 +5,7 @@
 
 #include "Norvelia/View/ScriptDocumentLayout.h"
 #include "Norvelia/View/ScriptTextView.h"
-#include "SteppingClock.h"
+#include "ManualClock.h"
 
 #include <QList>
 #include <QTextBlock>
@@ -30,7 +30,7 @@ public:
     {
         layout.setIdleScheduler([this](std::function<void()> step) { steps.append(std::move(step)); }, clock);
     }
-    void setClock(std::chrono::nanoseconds step) { clock = SteppingClock(step); }
+    void setClock(std::chrono::nanoseconds step) { clock.setStepPerRead(step); }
     bool hasStep() const { return !steps.isEmpty(); }
     void runOne() { steps.takeFirst()(); }
     void runAll()
@@ -41,7 +41,7 @@ public:
 
 private:
     QList<std::function<void()>> steps;
-    SteppingClock clock;
+    ManualClock clock;
 };
 
 // Where every block stands and which position a grid of points over the whole text hits.

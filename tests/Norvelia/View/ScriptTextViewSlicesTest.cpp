@@ -6,7 +6,7 @@
 #include "Norvelia/View/ScriptLineLooks.h"
 #include "Norvelia/View/ScriptStyleSheet.h"
 #include "ScriptViewTestSupport.h"
-#include "SteppingClock.h"
+#include "ManualClock.h"
 
 #include <gmock/gmock.h>
 
@@ -154,7 +154,7 @@ TEST_F(ScriptTextViewSlices, ASliceEndsWhenItsTimeIsSpentAndTheSlicesEndAsOnePas
     ASSERT_TRUE(view.hasPendingStyling());
     const qsizetype waiting = view.stylingBacklog().size();
     view.setStylingSliceLength(waiting);
-    const SteppingClock clock(1ms);
+    const ManualClock clock(1ms);
     styledInSlice = 0;
     view.styleNextSlice(SliceBudget(clock, 3ms));
     EXPECT_GT(styledInSlice, 0);
@@ -294,7 +294,7 @@ protected:
     }
 
     // The appending steps are timed on `clock`.
-    void useAppendClock(const SteppingClock& clock)
+    void useAppendClock(const ManualClock& clock)
     {
         view.scriptDocument()->setIdleScheduler(
             [this](std::function<void()> step) { appendSteps.push_back(std::move(step)); }, clock);
@@ -325,7 +325,7 @@ protected:
 
     static constexpr qsizetype headLength = 3000;
     static constexpr qsizetype appendSliceLength = 2500;
-    const SteppingClock stillClock;
+    const ManualClock stillClock;
     std::vector<std::function<void()>> appendSteps;
 };
 
@@ -358,7 +358,7 @@ TEST_F(ScriptTextViewChunkedLoad, EveryReaderGetsTheWholeTextAtEveryStep)
 TEST_F(ScriptTextViewChunkedLoad, AnAppendingStepEndsWhenItsTimeIsSpent)
 {
     const QString text = manuscript();
-    const SteppingClock clock(3ms);
+    const ManualClock clock(3ms);
     useAppendClock(clock);
     view.scriptDocument()->setAppendSliceLength(text.size());
     view.setRawText(text);

@@ -7,7 +7,7 @@
 #include "KestrinePrinters.h"
 #include "Norvelia/View/IdleWork.h"
 #include "Norvelia/View/ScriptTextView.h"
-#include "SteppingClock.h"
+#include "ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace ScriptViewTestSupport {
 // Idle turns of a test's own, their budget counted in reads of a stepping clock: what a turn gets done never
 // depends on the machine's load.
 struct SteppedIdleTurns {
-    SteppingClock clock{std::chrono::milliseconds(1)};
+    ManualClock clock{std::chrono::milliseconds(1)};
     Norvelia::IdleTurns turns{clock};
 };
 

@@ -3,7 +3,6 @@
 #include "Norvelia/Platform/AudioCapture.h"
 #include "Norvelia/Platform/SpeechRecognizer.h"
 #include "Norvelia/Platform/VoicePermissions.h"
-#include "Norvelia/Voice/DictationTiming.h"
 #include "Norvelia/Voice/OfflineSpeechRecognizer.h"
 
 #include <QCoreApplication>
@@ -17,8 +16,7 @@
 #include <numbers>
 
 // Stand-ins for the dictation engine's services: capture that the test feeds, authorizers and a system
-// recognizer that answer when the test says so, a clock and a tick that move only by hand, and an offline
-// recognizer with scripted texts.
+// recognizer that answer when the test says so, and an offline recognizer with scripted texts.
 namespace DictationTestDoubles {
 
 using namespace Qt::StringLiterals;
@@ -192,39 +190,6 @@ private:
         target->handler(std::move(result), std::move(error));
         deliverPostedEvents();
     }
-};
-
-class ManualClock {
-public:
-    double seconds = 1000;
-    Norvelia::DictationClock clock()
-    {
-        return [this] { return seconds; };
-    }
-};
-
-// Runs the tick only when the test fires it.
-class ManualTicker final : public Norvelia::DictationTicker {
-public:
-    std::chrono::milliseconds interval {0};
-
-    void start(std::chrono::milliseconds newInterval, std::function<void()> newTick) override
-    {
-        interval = newInterval;
-        tick = std::move(newTick);
-    }
-    void stop() override { tick = {}; }
-
-    bool isRunning() const { return bool(tick); }
-
-    void fire()
-    {
-        if (const std::function<void()> current = tick)
-            current();
-    }
-
-private:
-    std::function<void()> tick;
 };
 
 // A step of another thread that waits at pass() until the test releases it, so that the test sees what

@@ -2,6 +2,7 @@
 #include "Kestrine/Voice/VoiceLexicon.h"
 #include "KestrinePrinters.h"
 #include "LocalModelServer.h"
+#include "ManualClock.h"
 #include "Norvelia/Voice/VoiceDictationEngine.h"
 #include "Norvelia/Voice/VoiceWritingBar.h"
 #include "Norvelia/Voice/WhisperModelCheck.h"
@@ -55,7 +56,7 @@ protected:
             manager = setup.managerWith(offlineRecognizer);
         VoiceDictationServices services {capture, microphone, speech,
             hasNoRecognizer ? nullptr : (systemRecognizer ? systemRecognizer : recognizer), manager.get(),
-            clock.clock(), ticker};
+            clock};
         engine = std::make_unique<VoiceDictationEngine>(services);
         QObject::connect(engine.get(), &VoiceDictationEngine::onStateChange,
             [this](const State& state) { states.push_back(state); });
@@ -122,7 +123,13 @@ protected:
             capture->push(buffer);
     }
 
-    void advance(double seconds) { clock.seconds += seconds; }
+    // Moves the time on; the engine's tick runs only where the test fires it (fireTick).
+    void advance(double seconds)
+    {
+        clock->skip(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)));
+    }
+    void fireTick() { clock->fireRepeating(); }
+    bool isTicking() const { return !clock->repeatingIntervals().empty(); }
 
     // Waits until every offline pass started so far has been answered: the manager runs passes one at a
     // time and answers them in order, so a pass of the test's own, started now, is answered last.
@@ -152,8 +159,7 @@ protected:
     std::shared_ptr<FakeMicrophoneAuthorizer> microphone = std::make_shared<FakeMicrophoneAuthorizer>();
     std::shared_ptr<FakeSpeechAuthorizer> speech = std::make_shared<FakeSpeechAuthorizer>();
     std::shared_ptr<FakeSpeechRecognizer> recognizer = std::make_shared<FakeSpeechRecognizer>();
-    ManualClock clock;
-    std::shared_ptr<ManualTicker> ticker = std::make_shared<ManualTicker>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<VoiceDictationEngine> engine;
 
     std::vector<State> states;
@@ -438,7 +444,7 @@ TEST_F(DictationEngineTest, CaptureProblemsEndInTheirMessages)
 
         EXPECT_EQ(engine->state(), State::error(testCase.message));
         EXPECT_FALSE(capture->isRunning());
-        EXPECT_FALSE(ticker->isRunning());
+        EXPECT_FALSE(isTicking());
     }
     // Capture that fails to start is stopped again, which reports level 0.
     EXPECT_EQ(levels, std::vector<float> {0});
@@ -554,7 +560,7 @@ TEST_F(DictationEngineTest, TheMeterGetsAtMostOneLevelEveryFiftyMilliseconds)
     ASSERT_EQ(levels.size(), 4u);
     EXPECT_EQ(levels.back(), 0.0f);
     EXPECT_FALSE(capture->isRunning());
-    EXPECT_FALSE(ticker->isRunning());
+    EXPECT_FALSE(isTicking());
 }
 
 TEST_F(DictationEngineTest, LevelsReadBeforeAStopDoNotReachTheMeterAfterIt)
@@ -577,7 +583,7 @@ TEST_F(DictationEngineTest, ATranscriptBecomesFinalAfterAQuietPause)
     startListening();
     ASSERT_EQ(recognizer->requests.size(), 1u);
     EXPECT_EQ(recognizer->requests[0]->contextualStrings, (QStringList {u"林默"_s, u"苏晴"_s}));
-    EXPECT_EQ(ticker->interval, std::chrono::milliseconds(250));
+    EXPECT_EQ(clock->repeatingIntervals(), std::vector {std::chrono::milliseconds(250)});
     capture->push(quietBuffer());
     EXPECT_EQ(recognizer->requests[0]->appendedBuffers, 1);
 
@@ -586,13 +592,13 @@ TEST_F(DictationEngineTest, ATranscriptBecomesFinalAfterAQuietPause)
 
     // A loud level postpones the end of the phrase; a quiet one lets it end.
     advance(1.25);
-    ticker->fire();
+    fireTick();
     capture->push(loudBuffer());
     advance(0.125);
-    ticker->fire();
+    fireTick();
     EXPECT_TRUE(finals.isEmpty());
     capture->push(quietBuffer());
-    ticker->fire();
+    fireTick();
 
     EXPECT_EQ(finals, QStringList {VoiceLexicon::punctuateChinese(u"今天下雨", true)});
     EXPECT_EQ(recognizer->requests.size(), 2u);
@@ -739,7 +745,7 @@ TEST_F(DictationEngineTest, NothingIsTranscribedBeforeSpeechIsHeard)
     pushFor(quietBuffer(), 20);
     for (int tick = 0; tick < 12; ++tick) {
         advance(0.25);
-        ticker->fire();
+        fireTick();
     }
 
     EXPECT_EQ(offlineRecognizer->callCount(), 0u);
@@ -754,17 +760,17 @@ TEST_F(DictationEngineTest, SpeechGivesPartialsAndAFinalAfterThePause)
 
     // 0.64 s of speech: a partial pass over all of it.
     pushFor(loudBuffer(), 10);
-    ticker->fire();
+    fireTick();
     ASSERT_TRUE(waitForResults(1, 0));
     EXPECT_EQ(partials, QStringList {VoiceLexicon::punctuateChinese(u"他推门", false)});
 
     // Quiet audio keeps coming; 1.15 s after the last speech all of it goes to the final pass.
     pushFor(quietBuffer(), 5);
     advance(1.125);
-    ticker->fire();
+    fireTick();
     EXPECT_EQ(offlineRecognizer->callCount(), 1u);
     advance(0.03125);
-    ticker->fire();
+    fireTick();
     ASSERT_TRUE(waitForResults(1, 1));
 
     EXPECT_EQ(finals, QStringList {VoiceLexicon::punctuateChinese(u"他推门进来", true)});
@@ -781,17 +787,17 @@ TEST_F(DictationEngineTest, TooLittleAudioIsNotTranscribed)
 
     // 0.32 s of speech: too little for a partial pass (0.5 s), enough for a final one (0.3 s).
     pushFor(loudBuffer(), 5);
-    ticker->fire();
+    fireTick();
     advance(1.25);
-    ticker->fire();
+    fireTick();
     ASSERT_TRUE(waitForResults(0, 1));
 
     // 0.128 s of speech: dropped at the pause, and nothing is left for later passes.
     pushFor(loudBuffer(), 2);
     advance(1.25);
-    ticker->fire();
+    fireTick();
     advance(1.25);
-    ticker->fire();
+    fireTick();
 
     EXPECT_EQ(offlineRecognizer->sampleCounts, (std::vector<std::size_t> {5120}));
 }
@@ -806,25 +812,25 @@ TEST_F(DictationEngineTest, OfflinePassesNeverOverlapAndLateOnesAreDropped)
     offlineRecognizer->say({u"多余"_s});
 
     pushFor(loudBuffer(), 10);
-    ticker->fire();
+    fireTick();
     offlineRecognizer->started.acquire();
     // While the pass runs, ticks start no other.
     advance(1.25);
     capture->push(loudBuffer());
-    ticker->fire();
+    fireTick();
     EXPECT_EQ(offlineRecognizer->callCount(), 1u);
 
     // The author moves on and a new pass starts; the old one ends while the new one runs, and neither its
     // text nor its end lets another pass start beside the new one.
     engine->restartSegment();
     pushFor(loudBuffer(), 10);
-    ticker->fire();
+    fireTick();
     offlineRecognizer->released.release();
     offlineRecognizer->started.acquire();
     deliverPostedEvents();
     advance(1.25);
     capture->push(loudBuffer());
-    ticker->fire();
+    fireTick();
     offlineRecognizer->isHeld = false;
     offlineRecognizer->released.release();
     ASSERT_TRUE(waitForOfflineWork());
@@ -843,7 +849,7 @@ TEST_F(DictationEngineTest, OfflineResultsArrivingAfterAPauseAreDropped)
     offlineRecognizer->say({u"暂停前"_s});
 
     pushFor(loudBuffer(), 10);
-    ticker->fire();
+    fireTick();
     offlineRecognizer->started.acquire();
     engine->finishSegment(false);
     engine->stopAudio();
@@ -855,7 +861,7 @@ TEST_F(DictationEngineTest, OfflineResultsArrivingAfterAPauseAreDropped)
     offlineRecognizer->say({u"继续"_s});
     startListening();
     pushFor(loudBuffer(), 10);
-    ticker->fire();
+    fireTick();
     ASSERT_TRUE(waitForResults(1, 0));
 
     EXPECT_EQ(partials, QStringList {VoiceLexicon::punctuateChinese(u"继续", false)});
