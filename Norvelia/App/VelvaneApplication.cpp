@@ -14,6 +14,7 @@
 #include "Norvelia/Editor/EditorDialogs.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
@@ -44,6 +45,7 @@ VelvaneApplication::Services VelvaneApplication::Services::program(RunDiagnostic
 VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     : QObject(parent)
     , services(std::move(services))
+    , appearance(std::make_unique<AppearanceMonitor>(this->services.settings))
     , voicePresets(std::make_unique<VoicePresetStore>())
     , offlineVoice(std::make_unique<WhisperOfflineManager>())
     , controller(std::make_unique<DocumentController>(this->services.documentPrompter, this->services.documentServices))

@@ -23,6 +23,7 @@ namespace Norvelia {
 
 class ApplicationActions;
 class ApplicationPrompter;
+class AppearanceMonitor;
 class DocumentController;
 class DocumentPrompter;
 class EditorWindow;
@@ -161,6 +162,8 @@ private:
     void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
 
     Services services;
+    // Sets the application palette of the appearance before any window is made, and keeps it until the end.
+    std::unique_ptr<AppearanceMonitor> appearance;
     // The program's voice preset store and offline speech manager, shared by every window.
     std::unique_ptr<VoicePresetStore> voicePresets;
     std::unique_ptr<WhisperOfflineManager> offlineVoice;
