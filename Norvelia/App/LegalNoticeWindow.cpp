@@ -2,7 +2,7 @@
 
 #include "Kestrine/Texts/LegalCompliance.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
 #include <QHBoxLayout>
@@ -22,7 +22,6 @@ LegalNoticeWindow::LegalNoticeWindow(QWidget* parent)
     setObjectName(u"legalNoticeWindow"_s);
     setWindowTitle(u"版权与开源许可"_s);
     resize(580, 520);
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
 
     notice = new QPlainTextEdit(this);
     notice->setReadOnly(true);
@@ -30,10 +29,8 @@ LegalNoticeWindow::LegalNoticeWindow(QWidget* parent)
     notice->setFont(ViewFonts::systemFont(13));
     notice->setPlainText(LegalCompliance::fullNotice());
     notice->document()->setDocumentMargin(20);
-    QPalette palette = notice->palette();
-    palette.setColor(QPalette::Base, AdaptivePalette::paperColor().resolved(appearance));
-    palette.setColor(QPalette::Text, AdaptivePalette::inkColor().resolved(appearance));
-    notice->setPalette(palette);
+    followAdaptiveColors(
+        *notice, {{QPalette::Base, &AdaptivePalette::paperColor()}, {QPalette::Text, &AdaptivePalette::inkColor()}});
 
     channel = new QPushButton(
         u"打开官方发布频道（"_s + LegalCompliance::officialChannelURL().toString() + u"）"_s, this);
@@ -58,7 +55,7 @@ LegalNoticeWindow::LegalNoticeWindow(QWidget* parent)
 void LegalNoticeWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), AdaptivePalette::paperColor().resolved(AppearanceMonitor::shared().appearance()));
+    painter.fillRect(rect(), AdaptivePalette::paperColor().in(palette()));
 }
 
 }

@@ -2,12 +2,12 @@
 
 #include "Norvelia/App/PaletteLabel.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/SymbolCanvas.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,15 +20,13 @@ namespace Norvelia {
 OnboardingCardView::OnboardingCardView(const QString& iconName, VoiceSymbol fallbackSymbol, const QString& title,
     const QString& text, QWidget* parent)
     : QWidget(parent)
+    , iconName(iconName)
+    , fallbackSymbol(fallbackSymbol)
+    , symbol(new QLabel(this))
 {
-    const QColor accent = AdaptivePalette::accentColor().resolved(AppearanceMonitor::shared().appearance());
-    const QIcon fallback = symbolIcon(18, [fallbackSymbol, accent](QPainter& painter, const QRectF& box) {
-        paintVoiceSymbol(painter, fallbackSymbol, box, accent);
-    });
-    auto* symbol = new QLabel(this);
     symbol->setFixedSize(24, 24);
-    symbol->setPixmap(QIcon::fromTheme(iconName, fallback).pixmap(18, 18));
     symbol->setAlignment(Qt::AlignCenter);
+    refreshSymbol();
 
     QLabel* titleLabel =
         paletteLabel(title, ViewFonts::systemFont(13.5, QFont::DemiBold), AdaptivePalette::inkColor(), this);
@@ -46,9 +44,25 @@ OnboardingCardView::OnboardingCardView(const QString& iconName, VoiceSymbol fall
     row->addLayout(texts, 1);
 }
 
+void OnboardingCardView::refreshSymbol()
+{
+    const QColor accent = AdaptivePalette::accentColor().in(palette());
+    const QIcon fallback = symbolIcon(18, [this, accent](QPainter& painter, const QRectF& box) {
+        paintVoiceSymbol(painter, fallbackSymbol, box, accent);
+    });
+    symbol->setPixmap(QIcon::fromTheme(iconName, fallback).pixmap(18, 18));
+}
+
+void OnboardingCardView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshSymbol();
+}
+
 void OnboardingCardView::paintEvent(QPaintEvent*)
 {
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(palette());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace Norvelia {
 
 // One card of the welcome window: an icon beside a title and a wrapping text, on a rounded card. The icon is
@@ -16,7 +18,16 @@ public:
         QWidget* parent = nullptr);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Draws the icon again, our own symbol in the accent of the palette's appearance.
+    void refreshSymbol();
+
+    const QString iconName;
+    const VoiceSymbol fallbackSymbol;
+    QLabel* symbol = nullptr;
 };
 
 }

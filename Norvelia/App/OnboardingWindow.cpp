@@ -4,7 +4,7 @@
 #include "Norvelia/App/OnboardingCardView.h"
 #include "Norvelia/App/PaletteLabel.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/ShortcutText.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
@@ -113,9 +113,7 @@ void OnboardingWindow::buildContent()
     startButton->setObjectName(u"onboarding.startWriting"_s);
     startButton->setDefault(true);
     startButton->setAutoDefault(true);
-    QPalette accent = startButton->palette();
-    accent.setColor(QPalette::Button, AdaptivePalette::accentColor().resolved(AppearanceMonitor::shared().appearance()));
-    startButton->setPalette(accent);
+    followAdaptiveColor(*startButton, QPalette::Button, AdaptivePalette::accentColor());
     connect(startButton, &QPushButton::clicked, this, &OnboardingWindow::finishOnboarding);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -153,7 +151,7 @@ void OnboardingWindow::openSampleAndClose()
 void OnboardingWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), AdaptivePalette::paperColor().resolved(AppearanceMonitor::shared().appearance()));
+    painter.fillRect(rect(), AdaptivePalette::paperColor().in(palette()));
 }
 
 }

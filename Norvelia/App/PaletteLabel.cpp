@@ -1,7 +1,6 @@
 #include "Norvelia/App/PaletteLabel.h"
 
-#include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 
 #include <QLabel>
 
@@ -12,9 +11,7 @@ QLabel* paletteLabel(const QString& text, const QFont& font, const AdaptiveColor
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolved(AppearanceMonitor::shared().appearance()));
-    label->setPalette(palette);
+    followAdaptiveColor(*label, QPalette::WindowText, color);
     return label;
 }
 

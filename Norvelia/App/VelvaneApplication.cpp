@@ -13,6 +13,7 @@
 #include "Norvelia/Editor/EditorDialogs.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
+#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/View/IdleWork.h"
@@ -44,6 +45,7 @@ VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     : QObject(parent)
     , services(std::move(services))
     , idleTurns(std::make_unique<IdleTurns>(*this->services.clock))
+    , appearance(std::make_unique<AppearanceMonitor>(this->services.settings))
     , voicePresets(std::make_unique<VoicePresetStore>())
     , offlineVoice(std::make_unique<WhisperOfflineManager>())
     , controller(std::make_unique<DocumentController>(this->services.documentPrompter, this->services.documentServices))

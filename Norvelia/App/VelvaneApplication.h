@@ -25,6 +25,7 @@ namespace Norvelia {
 
 class ApplicationActions;
 class ApplicationPrompter;
+class AppearanceMonitor;
 class DocumentController;
 class DocumentPrompter;
 class EditorWindow;
@@ -169,6 +170,8 @@ private:
     Services services;
     // The main thread's idle turns, timed on the services' clock, for every window's pages.
     std::unique_ptr<IdleTurns> idleTurns;
+    // Sets the application palette of the appearance before any window is made, and keeps it until the end.
+    std::unique_ptr<AppearanceMonitor> appearance;
     // The program's voice preset store and offline speech manager, shared by every window.
     std::unique_ptr<VoicePresetStore> voicePresets;
     std::unique_ptr<WhisperOfflineManager> offlineVoice;

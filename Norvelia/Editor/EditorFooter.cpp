@@ -6,7 +6,7 @@
 #include "Norvelia/Editor/EditorFooterTexts.h"
 #include "Norvelia/Editor/EditorVoiceWritingTexts.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
@@ -103,6 +103,11 @@ EditorFooter::EditorFooter(Clock& clock, std::function<bool()> isNoteModeProvide
     row->addWidget(save);
     row->addSpacing(10);
     row->addWidget(versionButton);
+
+    for (QLabel* label : {location, count, save})
+        setChromeTextColor(label, AdaptivePalette::secondaryInkColor());
+    setChromeTextColor(docModeButton, AdaptivePalette::accentColor());
+    setChromeTextColor(versionButton, AdaptivePalette::tertiaryInkColor());
 }
 
 EditorFooter::~EditorFooter() = default;
@@ -149,19 +154,8 @@ void EditorFooter::showDocumentMode(bool isNoteMode)
 void EditorFooter::showDictation(bool isShownOn)
 {
     voiceHintButton->setText(voiceFooterButtonTitle(isShownOn));
-    QPalette palette = voiceHintButton->palette();
-    palette.setColor(QPalette::ButtonText,
-        (isShownOn ? AdaptivePalette::recordingColor() : AdaptivePalette::secondaryInkColor())
-            .resolved(AppearanceMonitor::shared().appearance()));
-    voiceHintButton->setPalette(palette);
-}
-
-void EditorFooter::refreshAppearance()
-{
-    for (QLabel* label : {location, count, save})
-        setChromeTextColor(label, AdaptivePalette::secondaryInkColor());
-    setChromeTextColor(docModeButton, AdaptivePalette::accentColor());
-    setChromeTextColor(versionButton, AdaptivePalette::tertiaryInkColor());
+    followAdaptiveColor(*voiceHintButton, QPalette::ButtonText,
+        isShownOn ? AdaptivePalette::recordingColor() : AdaptivePalette::secondaryInkColor());
 }
 
 }

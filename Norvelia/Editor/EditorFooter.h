@@ -51,7 +51,6 @@ public:
     void showDocumentMode(bool isNoteMode);
     // The voice switch's title and colour, by whether the voice buttons show voice writing on.
     void showDictation(bool isShownOn);
-    void refreshAppearance();
 
 signals:
     void documentModeToggleRequested();

@@ -49,6 +49,8 @@ EditorPages::EditorPages(IdleTurns& turns, QWidget* parent)
     }
     leftLabel->setObjectName(u"leftPageLabel"_s);
     rightLabel->setObjectName(u"rightPageLabel"_s);
+    for (QLabel* label : {immersiveCornerLabel, leftLabel, rightLabel})
+        setChromeTextColor(label, AdaptivePalette::tertiaryInkColor(), 0.65);
     connect(mainTextView->verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorPages::syncDualPageScroll);
     connect(mainTextView->verticalScrollBar(), &QScrollBar::rangeChanged, this, &EditorPages::syncDualPageScroll);
 }
@@ -151,12 +153,6 @@ void EditorPages::setCornerText(const QString& text)
 {
     immersiveCornerLabel->setText(text);
     immersiveCornerLabel->adjustSize();
-}
-
-void EditorPages::refreshAppearance()
-{
-    for (QLabel* label : {immersiveCornerLabel, leftLabel, rightLabel})
-        setChromeTextColor(label, AdaptivePalette::tertiaryInkColor(), 0.65);
 }
 
 void EditorPages::resizeEvent(QResizeEvent* event)

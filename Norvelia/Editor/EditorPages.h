@@ -49,7 +49,6 @@ public:
     void setFontScale(qreal scale);
     void showCorner(bool isShown);
     void setCornerText(const QString& text);
-    void refreshAppearance();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -3,7 +3,6 @@
 #include "Kestrine/Release/ApplicationInfo.h"
 #include "Norvelia/Editor/EditorVoiceWritingTexts.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/SegmentButton.h"
 #include "Norvelia/Kit/ShortcutText.h"
@@ -11,6 +10,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -169,7 +169,14 @@ void EditorToolbar::setVoiceButtonShown(bool isShown)
 void EditorToolbar::showDictation(bool isShownOn)
 {
     voiceToolbarButton->setChecked(isShownOn);
-    voiceToolbarButton->setIcon(voiceToolbarIcon(isShownOn, AppearanceMonitor::shared().appearance()));
+    voiceToolbarButton->setIcon(voiceToolbarIcon(isShownOn, appearanceShownBy(palette())));
+}
+
+void EditorToolbar::changeEvent(QEvent* event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && voiceToolbarButton)
+        showDictation(voiceToolbarButton->isChecked());
 }
 
 }

@@ -36,6 +36,10 @@ signals:
     void updateCheckRequested();
     void outlineToggleRequested();
 
+protected:
+    // The voice button's symbol is drawn in the appearance of the palette.
+    void changeEvent(QEvent* event) override;
+
 private:
     QToolButton* voiceToolbarButton = nullptr;
     // The toolbar's place of the voice button.

@@ -12,7 +12,7 @@
 #include "Norvelia/Editor/FormatMarkerBar.h"
 #include "Norvelia/Editor/SceneNavigator.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Library/LibraryPanel.h"
 #include "Norvelia/Library/LibrarySidebar.h"
@@ -49,9 +49,7 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, EditorServices servic
     addToolBar(Qt::TopToolBarArea, windowToolbar);
     makeParts();
     connectControls();
-    refreshAppearance();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this,
-        &EditorWindow::refreshAppearance);
+    holdWindowColors();
 
     connect(&manuscript, &ManuscriptDocument::displayNameChanged, this, &EditorWindow::refreshTitle);
     connect(&manuscript, &ManuscriptDocument::editedChanged, this, &EditorWindow::refreshTitle);
@@ -253,20 +251,14 @@ void EditorWindow::refreshStatus()
     footer->showStatus(document ? document->storageStatusText() : QString());
 }
 
-void EditorWindow::refreshAppearance()
+void EditorWindow::holdWindowColors()
 {
-    footer->refreshAppearance();
-    editorHost->refreshAppearance();
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
-    QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, AdaptivePalette::paperColor().resolved(appearance));
-    windowPalette.setColor(QPalette::Button, AdaptivePalette::paperColor().resolved(appearance));
-    windowPalette.setColor(QPalette::ButtonText, AdaptivePalette::inkColor().resolved(appearance));
-    windowPalette.setColor(QPalette::WindowText, AdaptivePalette::inkColor().resolved(appearance));
-    windowPalette.setColor(QPalette::Highlight, AdaptivePalette::accentTintColor().resolved(appearance));
-    setPalette(windowPalette);
-    windowToolbar->setPalette(windowPalette);
-    voiceControls->updateVoiceButtons();
+    using namespace AdaptivePalette;
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(windowToolbar)}) {
+        followAdaptiveColors(*widget, {{QPalette::Window, &paperColor()}, {QPalette::Button, &paperColor()},
+            {QPalette::ButtonText, &inkColor()}, {QPalette::WindowText, &inkColor()},
+            {QPalette::Highlight, &accentTintColor()}});
+    }
 }
 
 const Kestrine::ScriptIndex& EditorWindow::index() const

@@ -197,7 +197,8 @@ private:
     void saveFrame() const;
     void refreshTitle();
     void refreshStatus();
-    void refreshAppearance();
+    // The window and its toolbar keep paper and ink even where the application palette is not the program's.
+    void holdWindowColors();
     void windowBecameKey();
 
     QPointer<ManuscriptDocument> document;

@@ -1,7 +1,6 @@
 #include "Norvelia/Editor/EditorWorkspaceViews.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -12,14 +11,12 @@ namespace Norvelia {
 WritingWorkspaceView::WritingWorkspaceView(QWidget* parent)
     : QWidget(parent)
 {
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
 void WritingWorkspaceView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect().intersected(rect()),
-        AdaptivePalette::paperColor().resolved(AppearanceMonitor::shared().appearance()));
+    painter.fillRect(event->rect().intersected(rect()), AdaptivePalette::paperColor().in(palette()));
 }
 
 void WritingWorkspaceView::resizeEvent(QResizeEvent* event)
@@ -33,15 +30,13 @@ HairlineRuleView::HairlineRuleView(QWidget* parent)
     : QWidget(parent)
 {
     setFixedWidth(1);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
 void HairlineRuleView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const qreal pixel = 1.0 / devicePixelRatioF();
-    painter.fillRect(QRectF(0, 0, pixel, height()),
-        AdaptivePalette::subtleFillColor().resolved(AppearanceMonitor::shared().appearance()));
+    painter.fillRect(QRectF(0, 0, pixel, height()), AdaptivePalette::subtleFillColor().in(palette()));
 }
 
 }

@@ -4,7 +4,6 @@
 #include "Norvelia/Editor/MarkerBarLayout.h"
 #include "Norvelia/Editor/MarkerButton.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ShortcutText.h"
 
@@ -37,11 +36,6 @@ FormatMarkerBar::FormatMarkerBar(QWidget* parent)
         expandedWidths.append(button->expandedWidth());
         symbolWidths.append(button->symbolWidth());
     }
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, [this] {
-        update();
-        for (MarkerButton* button : std::as_const(buttons))
-            button->update();
-    });
 }
 
 void FormatMarkerBar::setCurrentRole(std::optional<LineRole> newRole)
@@ -105,7 +99,7 @@ QRectF FormatMarkerBar::ruleRect() const
 void FormatMarkerBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(palette());
     painter.fillRect(event->rect().intersected(rect()), AdaptivePalette::paperColor().resolved(appearance));
 
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,7 +1,6 @@
 #include "Norvelia/Editor/MarkerButton.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
 #include <QFontMetricsF>
@@ -68,7 +67,7 @@ void MarkerButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(palette());
     if (underMouse() && !isChecked()) {
         QPainterPath border;
         border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);

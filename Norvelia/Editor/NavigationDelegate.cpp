@@ -2,7 +2,6 @@
 
 #include "Norvelia/Editor/NavigatorModel.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
 #include <QAbstractItemView>
@@ -166,7 +165,7 @@ void NavigationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const NavigatorEntry* entry = entryOf(index);
     if (!entry)
         return;
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(option.palette);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (option.state & QStyle::State_Selected) {

@@ -1,7 +1,6 @@
 #include "Norvelia/Editor/OutlineTabControl.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
 #include <QAbstractButton>
@@ -40,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const Appearance appearance = AppearanceMonitor::shared().appearance();
+        const Appearance appearance = appearanceShownBy(palette());
         painter.setPen(isSelectedLook ? AdaptivePalette::inkColor().resolved(appearance)
                                       : AdaptivePalette::secondaryInkColor().resolved(appearance));
         painter.drawText(rect(), Qt::AlignCenter, text());
@@ -66,11 +65,6 @@ OutlineTabControl::OutlineTabControl(const QList<Tab>& tabs, QWidget* parent)
         tabButtons.append(button);
     }
     refreshButtonStyles();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, [this] {
-        update();
-        for (QAbstractButton* button : std::as_const(tabButtons))
-            button->update();
-    });
 }
 
 void OutlineTabControl::click(int index)
@@ -92,7 +86,7 @@ void OutlineTabControl::refreshButtonStyles()
 void OutlineTabControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(palette());
     const qreal pixel = 1.0 / devicePixelRatioF();
     painter.fillRect(QRectF(0, height() - pixel, width(), pixel), AdaptivePalette::subtleFillColor().resolved(appearance));
     if (selected >= tabButtons.size())

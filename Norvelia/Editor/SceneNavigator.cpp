@@ -5,7 +5,7 @@
 #include "Norvelia/Editor/OutlineTabControl.h"
 #include "Norvelia/Editor/SoftSearchContainer.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/ShortcutText.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
@@ -47,13 +47,6 @@ NavigatorLists listsFor(const NavigatorLists& previous, const ScriptIndex& index
 {
     std::optional<NavigatorLists> moved = movedNavigatorLists(previous, index, text, taggedEntities);
     return moved ? std::move(*moved) : NavigatorLists::build(index, text, taggedEntities);
-}
-
-void applyColors(QWidget* widget, QPalette::ColorRole role, const AdaptiveColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, color.resolved(AppearanceMonitor::shared().appearance()));
-    widget->setPalette(palette);
 }
 
 }
@@ -109,17 +102,10 @@ SceneNavigator::SceneNavigator(QWidget* parent)
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty->setFont(ViewFonts::systemFont(12));
 
-    const auto applyAppearance = [this] {
-        applyColors(search, QPalette::Base, AdaptivePalette::softFillColor());
-        applyColors(search, QPalette::Text, AdaptivePalette::inkColor());
-        applyColors(search, QPalette::PlaceholderText, AdaptivePalette::tertiaryInkColor());
-        applyColors(empty, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
-        QWidget::update();
-        list->viewport()->update();
-        searchBox->update();
-    };
-    applyAppearance();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, applyAppearance);
+    followAdaptiveColors(*search, {{QPalette::Base, &AdaptivePalette::softFillColor()},
+        {QPalette::Text, &AdaptivePalette::inkColor()},
+        {QPalette::PlaceholderText, &AdaptivePalette::tertiaryInkColor()}});
+    followAdaptiveColor(*empty, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
 
     applyFilter();
 }
@@ -288,7 +274,7 @@ void SceneNavigator::showContextMenu(const QPoint& position)
 void SceneNavigator::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), AdaptivePalette::panelBackgroundColor().resolved(AppearanceMonitor::shared().appearance()));
+    painter.fillRect(event->rect(), AdaptivePalette::panelBackgroundColor().in(palette()));
 }
 
 void SceneNavigator::resizeEvent(QResizeEvent* event)

@@ -1,7 +1,6 @@
 #include "Norvelia/Editor/SoftSearchContainer.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,7 +11,7 @@ void SoftSearchContainer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(palette());
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
     painter.fillPath(box, AdaptivePalette::softFillColor().resolved(appearance));

@@ -101,6 +101,53 @@ QColor AdaptiveColor::resolved(std::optional<Appearance> appearance, qreal alpha
     return color;
 }
 
+QColor AdaptiveColor::in(const QPalette& palette, qreal alpha) const
+{
+    return resolved(appearanceShownBy(palette), alpha);
+}
+
+QPalette applicationPalette(Appearance appearance)
+{
+    using namespace AdaptivePalette;
+    const QColor paper = paperColor().resolved(appearance);
+    const QColor ink = inkColor().resolved(appearance);
+    const QColor tertiaryInk = tertiaryInkColor().resolved(appearance);
+    const QColor accent = accentColor().resolved(appearance);
+    // The bevel shades of the standard controls derive from the paper.
+    QPalette palette(paper, paper);
+    palette.setColor(QPalette::Base, paper);
+    palette.setColor(QPalette::AlternateBase, softFillColor().resolved(appearance));
+    palette.setColor(QPalette::ToolTipBase, cardColor().resolved(appearance));
+    palette.setColor(QPalette::ToolTipText, ink);
+    palette.setColor(QPalette::PlaceholderText, tertiaryInk);
+    palette.setColor(QPalette::Highlight, accentTintColor().resolved(appearance));
+    palette.setColor(QPalette::HighlightedText, ink);
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::LinkVisited, accent);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Active, role, ink);
+        palette.setColor(QPalette::Inactive, role, ink);
+        palette.setColor(QPalette::Disabled, role, tertiaryInk);
+    }
+    return palette;
+}
+
+Appearance appearanceShownBy(const QPalette& palette)
+{
+    const QColor link = palette.color(QPalette::Link);
+    for (const Appearance appearance : allAppearances) {
+        if (AdaptivePalette::accentColor().resolved(appearance) == link)
+            return appearance;
+    }
+    return appearanceOfPalette(palette);
+}
+
+Appearance appearanceOfPalette(const QPalette& palette)
+{
+    const bool isDark = palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
+    return isDark ? Appearance::dark : Appearance::light;
+}
+
 namespace AdaptivePalette {
 
 const AdaptiveColor& paperColor() { return paletteColor(paper); }

@@ -3,6 +3,7 @@
 #include "Norvelia/Kit/Appearance.h"
 
 #include <QColor>
+#include <QPalette>
 
 #include <optional>
 
@@ -18,11 +19,27 @@ struct AdaptiveColor {
     // The value for the appearance, with its alpha multiplied by `alpha` for the translucent variants that
     // some views draw. No appearance gives the light value.
     QColor resolved(std::optional<Appearance> appearance, qreal alpha = 1.0) const;
+    // The value for the appearance `palette` shows (see appearanceShownBy).
+    QColor in(const QPalette& palette, qreal alpha = 1.0) const;
 };
 
 // The one of the four colours that belongs to the appearance; the light one when there is none.
 QColor resolveAdaptiveColor(std::optional<Appearance> appearance, const QColor& light, const QColor& dark,
                             const QColor& highContrastLight, const QColor& highContrastDark);
+
+// The palette the program gives the whole application in the appearance: paper windows, fields and buttons,
+// ink text, tertiary ink for placeholders and disabled text, the pale accent under selections and the accent
+// for links. Views draw what QPalette has no role for in the palette colours of the appearance it shows.
+QPalette applicationPalette(Appearance appearance);
+
+// The appearance a widget is drawn in, read off its palette: the one whose accent is the palette's link
+// colour. Each appearance has an accent of its own and no view sets the link colour by hand, so the widgets
+// that colour some roles themselves still tell. A palette the program did not make (the desktop's, in a view
+// made without the program) gives the appearance of its window and text colours.
+Appearance appearanceShownBy(const QPalette& palette);
+
+// Dark when the palette's window colour is darker than its window text, else light.
+Appearance appearanceOfPalette(const QPalette& palette);
 
 // The sixteen colours every view of the program takes its colours from: paper white, brown-grey ink and a
 // rust accent, the same in every window. Each is made once, on first use from any thread, and never changes;

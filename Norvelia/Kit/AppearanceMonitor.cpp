@@ -1,42 +1,44 @@
 #include "Norvelia/Kit/AppearanceMonitor.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QPointer>
+#include <QScopedValueRollback>
 
 namespace Norvelia {
-
-AppearanceMonitor& AppearanceMonitor::shared()
-{
-    static QPointer<AppearanceMonitor> monitor;
-    if (!monitor)
-        monitor = new AppearanceMonitor(Settings(), QCoreApplication::instance());
-    return *monitor;
-}
 
 AppearanceMonitor::AppearanceMonitor(Settings settings, QObject* parent)
     : QObject(parent)
     , settings(std::move(settings))
+    , desktopPalette(QApplication::palette())
 {
-    current = pickedAppearance().value_or(appearanceOfPalette(QGuiApplication::palette()));
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->installEventFilter(this);
+    current = pickedAppearance().value_or(appearanceOfPalette(desktopPalette));
+    setApplicationPalette(applicationPalette(current));
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+AppearanceMonitor::~AppearanceMonitor()
+{
+    if (QCoreApplication::instance())
+        setApplicationPalette(desktopPalette);
 }
 
 void AppearanceMonitor::refresh()
 {
-    const Appearance appearance = pickedAppearance().value_or(appearanceOfPalette(QGuiApplication::palette()));
-    if (appearance == current)
-        return;
+    const Appearance appearance = pickedAppearance().value_or(appearanceOfPalette(desktopPalette));
+    const bool isChanged = appearance != current;
     current = appearance;
-    emit appearanceChanged(current);
+    setApplicationPalette(applicationPalette(current));
+    if (isChanged)
+        emit appearanceChanged(current);
 }
 
 bool AppearanceMonitor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
+        && !isSettingPalette) {
+        desktopPalette = QApplication::palette();
         refresh();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -49,10 +51,10 @@ std::optional<Appearance> AppearanceMonitor::pickedAppearance() const
     return std::nullopt;
 }
 
-Appearance appearanceOfPalette(const QPalette& palette)
+void AppearanceMonitor::setApplicationPalette(const QPalette& palette)
 {
-    const bool isDark = palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
-    return isDark ? Appearance::dark : Appearance::light;
+    const QScopedValueRollback setting(isSettingPalette, true);
+    QApplication::setPalette(palette);
 }
 
 }

@@ -1,6 +1,6 @@
 #include "Norvelia/Kit/HoverHint.h"
 
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Kit/HoverCardPlacement.h"
 #include "Norvelia/Kit/HoverHintCard.h"
@@ -91,7 +91,7 @@ void HoverHint::present()
     QWidget* anchor = anchorWidget;
     if (!anchor || !anchor->isVisible() || !anchor->window()->isVisible())
         return;
-    card->fill(pendingSpec, AppearanceMonitor::shared().appearance());
+    card->fill(pendingSpec, appearanceShownBy(anchor->palette()));
     const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     std::optional<QRect> area;

@@ -1,7 +1,6 @@
 #include "Norvelia/Kit/SegmentButton.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
 #include <QFontMetrics>
@@ -14,11 +13,6 @@ namespace {
 
 constexpr qreal radius = 6;
 
-QColor resolvedColor(const AdaptiveColor& color, qreal alpha = 1.0)
-{
-    return color.resolved(AppearanceMonitor::shared().appearance(), alpha);
-}
-
 }
 
 SegmentButton::SegmentButton(const QString& title, Edge edge, QWidget* parent)
@@ -30,7 +24,6 @@ SegmentButton::SegmentButton(const QString& title, Edge edge, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setFont(ViewFonts::systemFont(11.5));
     setCursor(Qt::PointingHandCursor);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize SegmentButton::sizeHint() const
@@ -51,15 +44,15 @@ void SegmentButton::paintEvent(QPaintEvent*)
                                          : frame.adjusted(0, 0, -frame.width() / 2, 0));
     shape = shape.united(square);
     painter.fillPath(shape,
-                     resolvedColor(isChecked() ? AdaptivePalette::accentTintColor() : AdaptivePalette::paperColor()));
-    painter.strokePath(shape, QPen(resolvedColor(isChecked() ? AdaptivePalette::accentColor()
-                                                             : AdaptivePalette::hairlineColor(),
-                                                 isChecked() ? 0.6 : 1.0),
+                     (isChecked() ? AdaptivePalette::accentTintColor() : AdaptivePalette::paperColor()).in(palette()));
+    painter.strokePath(shape, QPen((isChecked() ? AdaptivePalette::accentColor() : AdaptivePalette::hairlineColor())
+                                       .in(palette(), isChecked() ? 0.6 : 1.0),
                                    0.8));
     // A segment that cannot be chosen fades its title.
-    painter.setPen(resolvedColor(!isEnabled()  ? AdaptivePalette::tertiaryInkColor()
-                                 : isChecked() ? AdaptivePalette::inkColor()
-                                               : AdaptivePalette::secondaryInkColor()));
+    painter.setPen((!isEnabled()  ? AdaptivePalette::tertiaryInkColor()
+                    : isChecked() ? AdaptivePalette::inkColor()
+                                  : AdaptivePalette::secondaryInkColor())
+                       .in(palette()));
     painter.setFont(ViewFonts::systemFont(11.5, isChecked() ? QFont::DemiBold : QFont::Normal));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

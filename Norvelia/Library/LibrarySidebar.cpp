@@ -1,8 +1,8 @@
 #include "Norvelia/Library/LibrarySidebar.h"
 
 #include "Norvelia/Document/DocumentModeStore.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Kit/AfterFirstPaint.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ShortcutText.h"
 #include "Norvelia/Kit/ViewFonts.h"
@@ -84,8 +84,6 @@ LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarServic
     applyLook(look);
     updateLibraryAppearance();
     connect(&library, &LocalFolderLibrary::changed, this, &LibrarySidebar::rebuildRoots);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this,
-        &LibrarySidebar::updateLibraryAppearance);
     rebuildRoots();
 }
 
@@ -221,7 +219,7 @@ void LibrarySidebar::changeEvent(QEvent* event)
 void LibrarySidebar::updateLibraryAppearance()
 {
     const Appearance appearance =
-        sidebarAppearance(AppearanceMonitor::shared().appearance(), ContrastPreference::wantsIncreasedContrast());
+        sidebarAppearance(appearanceShownBy(palette()), ContrastPreference::wantsIncreasedContrast());
     if (appearance != look.appearance)
         applyLook(SidebarLook::of(appearance));
 }

@@ -1,6 +1,5 @@
 #include "Norvelia/View/ScriptTextView.h"
 
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/View/RestyleSpan.h"
 #include "Norvelia/View/ScriptContextMenu.h"
 #include "Norvelia/View/ScriptLineLooks.h"
@@ -48,7 +47,7 @@ void ScriptTextView::setUp()
     // The view paints its caret itself.
     setCursorWidth(0);
     setFont(scriptStyleSheet().roleStyle(LineRole::action).font());
-    applyAppearance();
+    looks.applyAppearance();
     setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
 
     connect(textDocument, &ScriptTextDocument::textReplaced, this,
@@ -65,13 +64,6 @@ void ScriptTextView::setUp()
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { insertionPoint.restart(); });
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, [this] {
-        applyAppearance();
-        if (shownIndex)
-            styling.restyleEverything();
-        else
-            setTypingFormat(scriptStyleSheet().roleStyle(LineRole::action).character);
-    });
     if (auto* layout = qobject_cast<ScriptDocumentLayout*>(textDocument->documentLayout())) {
         connect(layout, &ScriptDocumentLayout::heightsChanged, this,
                 [this](const QList<ScriptDocumentLayout::HeightChange>& changes) { scrolling.keepTextInPlace(changes); });
@@ -111,28 +103,6 @@ TextContainerInset ScriptTextView::textContainerInset() const
 {
     return TextContainerInset{textDocument->horizontalTextMargin() - lineFragmentPadding,
                               textDocument->verticalTextMargin()};
-}
-
-const ScriptStyleSheet& ScriptTextView::scriptStyleSheet() const
-{
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
-    if (!looks || looks->scale() != scale || looks->appearance() != appearance)
-        looks.emplace(scale, appearance);
-    return *looks;
-}
-
-void ScriptTextView::applyAppearance()
-{
-    const ScriptStyleSheet& sheet = scriptStyleSheet();
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, sheet.paperColor());
-    colors.setColor(QPalette::Window, sheet.paperColor());
-    colors.setColor(QPalette::Text, sheet.inkColor());
-    colors.setColor(QPalette::Button, sheet.scrollerColor());
-    colors.setColor(QPalette::Highlight, sheet.selectionColor());
-    // No brush: selected text keeps its own colours over the selection's fill.
-    colors.setBrush(QPalette::HighlightedText, QBrush());
-    setPalette(colors);
 }
 
 void ScriptTextView::updateTextContainerInset()
@@ -212,28 +182,6 @@ void ScriptTextView::setTypingFormat(const QTextCharFormat& format)
         setCurrentCharFormat(format);
 }
 
-void ScriptTextView::setFontScale(qreal fontScale)
-{
-    const qreal oldScale = scale;
-    scale = fontScale;
-    fontScaleDidChange(oldScale);
-}
-
-void ScriptTextView::fontScaleDidChange(qreal oldScale)
-{
-    const qreal clamped = std::clamp(scale, smallestFontScale, largestFontScale);
-    if (clamped != scale) {
-        setFontScale(clamped);
-        return;
-    }
-    if (std::abs(oldScale - clamped) > 0.001) {
-        // The caret's line keeps its place on screen while the text grows or shrinks around it.
-        const int caretTop = cursorRect().top();
-        styling.restyleEverything();
-        scrolling.scrollCaretLineTo(caretTop);
-    }
-}
-
 void ScriptTextView::paintEvent(QPaintEvent* event)
 {
     QTextEdit::paintEvent(event);
@@ -258,6 +206,8 @@ void ScriptTextView::focusOutEvent(QFocusEvent* event)
 void ScriptTextView::changeEvent(QEvent* event)
 {
     QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        looks.followPalette();
     if (event->type() != QEvent::ActivationChange)
         return;
     if (isActiveWindow())

@@ -16,6 +16,7 @@
 #include "Norvelia/View/ScriptTextDocument.h"
 #include "Norvelia/View/ScriptViewDrawing.h"
 #include "Norvelia/View/ScriptViewEditing.h"
+#include "Norvelia/View/ScriptViewLooks.h"
 #include "Norvelia/View/ScriptViewScrolling.h"
 #include "Norvelia/View/ScriptViewStyling.h"
 #include "Norvelia/View/TextContainerInset.h"
@@ -102,8 +103,8 @@ public:
     bool beganKeyWithMarkedText() const { return keyInput.isKeyFromMarkedText(); }
     // The input method is composing text that is not yet part of the document.
     bool hasMarkedText() const { return keyInput.hasMarkedText(); }
-    // The looks at the current scale in the current appearance.
-    const ScriptStyleSheet& scriptStyleSheet() const;
+    // The looks at the current scale in the appearance the view's palette shows.
+    const ScriptStyleSheet& scriptStyleSheet() const { return looks.styleSheet(); }
 
     // A page of the dual-page layout ends its text this far above its bottom edge: the page's foot, where
     // the window puts the page's number.
@@ -118,8 +119,8 @@ public:
 
     // The scale of every script font, kept within [smallestFontScale, largestFontScale]; a change of more
     // than 0.001 restyles the text and keeps the caret's line where it stood in the view.
-    qreal fontScale() const { return scale; }
-    void setFontScale(qreal fontScale);
+    qreal fontScale() const { return looks.fontScale(); }
+    void setFontScale(qreal fontScale) { looks.setFontScale(fontScale); }
 
     // The space between the view's edges and its text.
     TextContainerInset textContainerInset() const;
@@ -267,12 +268,11 @@ private:
     friend class InsertionPoint;
     friend class ScriptKeyInput;
     friend class ScriptViewEditing;
+    friend class ScriptViewLooks;
     friend class ScriptViewScrolling;
     friend class ScriptViewStyling;
 
     void setUp();
-    void fontScaleDidChange(qreal oldScale);
-    void applyAppearance();
     void noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added);
     void noteTextLoaded();
     void noteCaretMoved();
@@ -296,8 +296,6 @@ private:
     bool isLoadingText = false;
     bool dualPagePane = false;
     bool secondaryMirror = false;
-    qreal scale = 1.0;
-    mutable std::optional<ScriptStyleSheet> looks;
     QStringList characterNames;
 
     ScriptKeyInput keyInput{*this};
@@ -307,6 +305,7 @@ private:
     LineHighlights highlights{*this};
     InsertionPoint insertionPoint{*this};
     ScriptViewScrolling scrolling{*this};
+    ScriptViewLooks looks{*this};
     ScriptViewDrawing drawing{*this};
     ScriptViewStyling styling;
 };

@@ -1,7 +1,6 @@
 #include "Norvelia/View/SuggestionList.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
 #include <QFontMetricsF>
@@ -50,7 +49,7 @@ int SuggestionList::rowAt(QPoint position) const
 
 void SuggestionList::paintEvent(QPaintEvent*)
 {
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(palette());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;

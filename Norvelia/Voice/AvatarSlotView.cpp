@@ -1,10 +1,10 @@
 #include "Norvelia/Voice/AvatarSlotView.h"
 
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "Norvelia/Voice/AvatarImagePicker.h"
 #include "Norvelia/Voice/CircularAvatarView.h"
 #include "Norvelia/Voice/KeycapBadgeView.h"
-#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -120,7 +120,7 @@ void AvatarSlotView::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     const QRectF titleRect(1, 2 + avatarDiameter + 3, width() - 2, metrics.height());
     painter.setFont(font);
-    painter.setPen(voiceColor(active ? AdaptivePalette::inkColor() : AdaptivePalette::secondaryInkColor()));
+    painter.setPen((active ? AdaptivePalette::inkColor() : AdaptivePalette::secondaryInkColor()).in(palette()));
     painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop,
         metrics.elidedText(titleText, Qt::ElideRight, titleRect.width()));
 }

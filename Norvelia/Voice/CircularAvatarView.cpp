@@ -1,8 +1,8 @@
 #include "Norvelia/Voice/CircularAvatarView.h"
 
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "Norvelia/Voice/AvatarImagePicker.h"
-#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -75,7 +75,7 @@ void CircularAvatarView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF circle = contentCircle();
     if (active) {
-        painter.setPen(QPen(voiceColor(AdaptivePalette::accentColor()), 1.6));
+        painter.setPen(QPen(AdaptivePalette::accentColor().in(palette()), 1.6));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
     }
@@ -93,7 +93,7 @@ void CircularAvatarView::paintEvent(QPaintEvent*)
     painter.restore();
 
     if (!active) {
-        painter.setPen(QPen(voiceColor(AdaptivePalette::hairlineColor(), 0.7), 0.7));
+        painter.setPen(QPen(AdaptivePalette::hairlineColor().in(palette(), 0.7), 0.7));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(0.35, 0.35, -0.35, -0.35));
     }
@@ -119,12 +119,12 @@ void CircularAvatarView::paintInitial(QPainter& painter, const QRectF& circle) c
 
 void CircularAvatarView::paintKindSymbol(QPainter& painter, const QRectF& circle) const
 {
-    painter.fillRect(circle, voiceColor(AdaptivePalette::softFillColor()));
+    painter.fillRect(circle, AdaptivePalette::softFillColor().in(palette()));
     const qreal side = circle.width() * 0.44;
     QRectF box(0, 0, side, side);
     box.moveCenter(circle.center());
     paintVoiceSymbol(painter, kindSymbol(avatarSlot.kind()), box,
-        voiceColor(active ? AdaptivePalette::accentColor() : AdaptivePalette::secondaryInkColor()));
+        (active ? AdaptivePalette::accentColor() : AdaptivePalette::secondaryInkColor()).in(palette()));
 }
 
 }

@@ -1,7 +1,7 @@
 #include "Norvelia/Voice/KeycapBadgeView.h"
 
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Kit/ViewFonts.h"
-#include "Norvelia/Voice/VoiceColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -49,11 +49,11 @@ void KeycapBadgeView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath cap;
     cap.addRoundedRect(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4), 4, 4);
-    painter.fillPath(cap, voiceColor(active ? AdaptivePalette::accentColor() : AdaptivePalette::paperColor()));
+    painter.fillPath(cap, (active ? AdaptivePalette::accentColor() : AdaptivePalette::paperColor()).in(palette()));
     if (!active)
-        painter.strokePath(cap, QPen(voiceColor(AdaptivePalette::hairlineColor()), 0.7));
+        painter.strokePath(cap, QPen(AdaptivePalette::hairlineColor().in(palette()), 0.7));
     painter.setFont(badgeFont());
-    painter.setPen(voiceColor(active ? AdaptivePalette::paperColor() : AdaptivePalette::accentColor()));
+    painter.setPen((active ? AdaptivePalette::paperColor() : AdaptivePalette::accentColor()).in(palette()));
     const QFontMetricsF metrics(badgeFont());
     const qreal x = std::floor((width() - metrics.horizontalAdvance(keyText)) / 2);
     const qreal top = std::floor((height() - metrics.height()) / 2) + 0.5;

@@ -1,6 +1,6 @@
 #include "Norvelia/Voice/SoftCardContainer.h"
 
-#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,8 +13,8 @@ void SoftCardContainer::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(card, voiceColor(AdaptivePalette::softFillColor()));
-    painter.strokePath(card, QPen(voiceColor(AdaptivePalette::subtleFillColor()), 0.75));
+    painter.fillPath(card, AdaptivePalette::softFillColor().in(palette()));
+    painter.strokePath(card, QPen(AdaptivePalette::subtleFillColor().in(palette()), 0.75));
 }
 
 }

@@ -1,6 +1,6 @@
 #include "Norvelia/Voice/VoiceConfigPopover.h"
 
-#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Voice/VoiceSlotConfigViewController.h"
 
 #include <QApplication>
@@ -98,8 +98,8 @@ bool VoiceConfigPopover::eventFilter(QObject* watched, QEvent* event)
 void VoiceConfigPopover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), voiceColor(AdaptivePalette::cardColor()));
-    painter.setPen(QPen(voiceColor(AdaptivePalette::hairlineColor()), 1));
+    painter.fillRect(rect(), AdaptivePalette::cardColor().in(palette()));
+    painter.setPen(QPen(AdaptivePalette::hairlineColor().in(palette()), 1));
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 

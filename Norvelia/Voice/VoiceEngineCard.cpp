@@ -1,9 +1,9 @@
 #include "Norvelia/Voice/VoiceEngineCard.h"
 
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/SegmentButton.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "Norvelia/Platform/SpeechRecognizer.h"
-#include "Norvelia/Voice/VoiceColors.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
 
 #include <QBoxLayout>
@@ -55,7 +55,7 @@ VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager,
     setObjectName(u"voice.engineCard"_s);
     auto* title = new QLabel(u"识别引擎"_s, this);
     title->setFont(ViewFonts::systemFont(11.5, QFont::DemiBold));
-    followVoiceColor(title, QPalette::WindowText, AdaptivePalette::inkColor());
+    followAdaptiveColor(*title, QPalette::WindowText, AdaptivePalette::inkColor());
     engineControl->setExclusive(true);
     engineControl->addButton(systemButton, 0);
     engineControl->addButton(whisperButton, 1);
@@ -92,13 +92,13 @@ VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager,
     statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setFont(ViewFonts::systemFont(10.5));
     statusLabel->setMinimumWidth(1);
-    followVoiceColor(statusLabel, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
+    followAdaptiveColor(*statusLabel, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
 
     systemNote->setObjectName(u"voice.systemNote"_s);
     systemNote->setTextFormat(Qt::PlainText);
     systemNote->setFont(ViewFonts::systemFont(10.5));
     systemNote->setWordWrap(true);
-    followVoiceColor(systemNote, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
+    followAdaptiveColor(*systemNote, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
 
     auto* secondLine = new QHBoxLayout;
     secondLine->setSpacing(8);

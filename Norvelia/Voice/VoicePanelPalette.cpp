@@ -1,39 +1,40 @@
 #include "Norvelia/Voice/VoicePanelPalette.h"
 
-#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 
 #include <QWidget>
 
 namespace Norvelia {
 
-void applyVoicePanelPalette(QWidget* panel)
+void applyVoicePanelPalette(QWidget& panel)
 {
-    QPalette palette = panel->palette();
-    const QColor ink = voiceColor(AdaptivePalette::inkColor());
+    using namespace AdaptivePalette;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, voiceColor(AdaptivePalette::cardColor()));
-        palette.setColor(group, QPalette::WindowText, ink);
-        palette.setColor(group, QPalette::Base, voiceColor(AdaptivePalette::paperColor()));
-        palette.setColor(group, QPalette::AlternateBase, voiceColor(AdaptivePalette::softFillColor()));
-        palette.setColor(group, QPalette::Text, ink);
-        palette.setColor(group, QPalette::Button, voiceColor(AdaptivePalette::softFillColor()));
-        palette.setColor(group, QPalette::ButtonText, ink);
-        palette.setColor(group, QPalette::PlaceholderText, voiceColor(AdaptivePalette::tertiaryInkColor()));
-        palette.setColor(group, QPalette::Highlight, voiceColor(AdaptivePalette::accentColor()));
-        palette.setColor(group, QPalette::HighlightedText, voiceColor(AdaptivePalette::paperColor()));
-        palette.setColor(group, QPalette::Mid, voiceColor(AdaptivePalette::hairlineColor()));
-        palette.setColor(group, QPalette::Light, voiceColor(AdaptivePalette::cardColor()));
-        palette.setColor(group, QPalette::Dark, voiceColor(AdaptivePalette::hairlineColor()));
+        followAdaptiveColors(panel, {
+            {QPalette::Window, &cardColor(), 1.0, group},
+            {QPalette::WindowText, &inkColor(), 1.0, group},
+            {QPalette::Base, &paperColor(), 1.0, group},
+            {QPalette::AlternateBase, &softFillColor(), 1.0, group},
+            {QPalette::Text, &inkColor(), 1.0, group},
+            {QPalette::Button, &softFillColor(), 1.0, group},
+            {QPalette::ButtonText, &inkColor(), 1.0, group},
+            {QPalette::PlaceholderText, &tertiaryInkColor(), 1.0, group},
+            {QPalette::Highlight, &accentColor(), 1.0, group},
+            {QPalette::HighlightedText, &paperColor(), 1.0, group},
+            {QPalette::Mid, &hairlineColor(), 1.0, group},
+            {QPalette::Light, &cardColor(), 1.0, group},
+            {QPalette::Dark, &hairlineColor(), 1.0, group},
+        });
     }
-    const QColor dimmed = voiceColor(AdaptivePalette::tertiaryInkColor());
-    palette.setColor(QPalette::Disabled, QPalette::Window, voiceColor(AdaptivePalette::cardColor()));
-    palette.setColor(QPalette::Disabled, QPalette::Base, voiceColor(AdaptivePalette::softFillColor()));
-    palette.setColor(QPalette::Disabled, QPalette::Button, voiceColor(AdaptivePalette::softFillColor()));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
-    palette.setColor(QPalette::Disabled, QPalette::Text, dimmed);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
-    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, dimmed);
-    panel->setPalette(palette);
+    followAdaptiveColors(panel, {
+        {QPalette::Window, &cardColor(), 1.0, QPalette::Disabled},
+        {QPalette::Base, &softFillColor(), 1.0, QPalette::Disabled},
+        {QPalette::Button, &softFillColor(), 1.0, QPalette::Disabled},
+        {QPalette::WindowText, &tertiaryInkColor(), 1.0, QPalette::Disabled},
+        {QPalette::Text, &tertiaryInkColor(), 1.0, QPalette::Disabled},
+        {QPalette::ButtonText, &tertiaryInkColor(), 1.0, QPalette::Disabled},
+        {QPalette::PlaceholderText, &tertiaryInkColor(), 1.0, QPalette::Disabled},
+    });
 }
 
 }

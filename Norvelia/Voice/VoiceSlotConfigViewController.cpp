@@ -1,13 +1,12 @@
 #include "Norvelia/Voice/VoiceSlotConfigViewController.h"
 
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "Norvelia/Platform/SpeechRecognizer.h"
 #include "Norvelia/Voice/AvatarImagePicker.h"
 #include "Norvelia/Voice/CircularAvatarView.h"
 #include "Norvelia/Voice/SlotFallbackIndex.h"
-#include "Norvelia/Voice/VoiceColors.h"
 #include "Norvelia/Voice/VoiceEngineCard.h"
 #include "Norvelia/Voice/VoicePanelPalette.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
@@ -43,7 +42,7 @@ QLabel* makeLabel(const QString& text, qreal size, QFont::Weight weight, const A
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(ViewFonts::systemFont(size, weight));
-    followVoiceColor(label, QPalette::WindowText, color);
+    followAdaptiveColor(*label, QPalette::WindowText, color);
     return label;
 }
 
@@ -131,14 +130,12 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Plain);
     separator->setFixedHeight(1);
-    followVoiceColor(separator, QPalette::WindowText, AdaptivePalette::hairlineColor());
+    followAdaptiveColor(*separator, QPalette::WindowText, AdaptivePalette::hairlineColor());
     main->addWidget(separator);
     main->addSpacing(8 - main->spacing());
     main->addWidget(makeButtonRow());
 
-    applyVoicePanelPalette(this);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this,
-        [this] { applyVoicePanelPalette(this); });
+    applyVoicePanelPalette(*this);
     rebuildRows();
 }
 
@@ -184,8 +181,8 @@ QWidget* VoiceSlotConfigViewController::makeButtonRow()
     QPushButton* confirm = makeButton(u"确认"_s, row);
     confirm->setObjectName(u"voice.confirm"_s);
     confirm->setDefault(true);
-    followVoiceColor(confirm, QPalette::Button, AdaptivePalette::accentColor());
-    followVoiceColor(confirm, QPalette::ButtonText, AdaptivePalette::paperColor());
+    followAdaptiveColor(*confirm, QPalette::Button, AdaptivePalette::accentColor());
+    followAdaptiveColor(*confirm, QPalette::ButtonText, AdaptivePalette::paperColor());
     connect(confirm, &QPushButton::clicked, this, [this] { commitAndClose(); });
     buttons->addWidget(add);
     buttons->addWidget(reset);
@@ -245,7 +242,7 @@ void VoiceSlotConfigViewController::rebuildRows()
         removeButton->setAutoRaise(true);
         removeButton->setFocusPolicy(Qt::NoFocus);
         removeButton->setEnabled(voiceSlots.size() > 1);
-        followVoiceColor(removeButton, QPalette::ButtonText, AdaptivePalette::tertiaryInkColor());
+        followAdaptiveColor(*removeButton, QPalette::ButtonText, AdaptivePalette::tertiaryInkColor());
 
         connect(kindPopup, &QComboBox::currentIndexChanged, this, [this, index] { kindChanged(index); });
         connect(removeButton, &QToolButton::clicked, this, [this, index] { removeSlot(index); });

@@ -1,6 +1,6 @@
 #include "Norvelia/Voice/VoiceSymbolButton.h"
 
-#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -30,12 +30,12 @@ void VoiceSymbolButton::paintEvent(QPaintEvent*)
     if (underMouse() || isDown()) {
         QPainterPath bezel;
         bezel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-        painter.fillPath(bezel, voiceColor(AdaptivePalette::softFillColor()));
-        painter.strokePath(bezel, QPen(voiceColor(AdaptivePalette::subtleFillColor()), 0.7));
+        painter.fillPath(bezel, AdaptivePalette::softFillColor().in(palette()));
+        painter.strokePath(bezel, QPen(AdaptivePalette::subtleFillColor().in(palette()), 0.7));
     }
     const qreal inset = side * 0.22;
     paintVoiceSymbol(painter, symbol, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-        voiceColor(AdaptivePalette::secondaryInkColor()));
+        AdaptivePalette::secondaryInkColor().in(palette()));
 }
 
 void VoiceSymbolButton::enterEvent(QEnterEvent* event)

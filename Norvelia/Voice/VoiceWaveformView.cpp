@@ -1,6 +1,6 @@
 #include "Norvelia/Voice/VoiceWaveformView.h"
 
-#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,8 +46,8 @@ void VoiceWaveformView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = isShowingSound() ? voiceColor(AdaptivePalette::recordingColor())
-                                         : voiceColor(AdaptivePalette::tertiaryInkColor());
+    const QColor fill = isShowingSound() ? AdaptivePalette::recordingColor().in(palette())
+                                         : AdaptivePalette::tertiaryInkColor().in(palette());
     const qreal firstX = (width() - ((sampleCount - 1) * barGap + sampleCount * barWidth)) / 2;
     QPainterPath bars;
     for (int index = 0; index < sampleCount; ++index) {

@@ -1,6 +1,6 @@
 #include "Norvelia/Voice/VoiceWritingBar.h"
 
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ShortcutText.h"
 #include "Norvelia/Kit/ViewFonts.h"
@@ -9,11 +9,11 @@
 #include "Norvelia/Voice/SlotFallbackIndex.h"
 #include "Norvelia/Voice/StatusDotView.h"
 #include "Norvelia/Voice/VoiceBarStatus.h"
-#include "Norvelia/Voice/VoiceColors.h"
 #include "Norvelia/Voice/VoiceSymbolButton.h"
 #include "Norvelia/Voice/VoiceWaveformView.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
@@ -71,12 +71,6 @@ VoiceWritingBar::VoiceWritingBar(QWidget* parent)
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buildControls();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::appearanceChanged, this, [this] {
-        refreshAppearance();
-        update();
-        for (QWidget* child : findChildren<QWidget*>())
-            child->update();
-    });
     refreshAppearance();
 }
 
@@ -235,6 +229,13 @@ void VoiceWritingBar::updateLevel(float level)
     meter->setLevel(isListening() ? level : 0.0f);
 }
 
+void VoiceWritingBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshAppearance();
+}
+
 void VoiceWritingBar::refreshAppearance()
 {
     using Kind = VoiceDictationEngine::State::Kind;
@@ -249,19 +250,19 @@ void VoiceWritingBar::refreshAppearance()
     micButton->setVisible(!voiceMode);
 
     if (isListening())
-        statusDot->setColor(voiceColor(AdaptivePalette::recordingColor()));
+        statusDot->setColor(AdaptivePalette::recordingColor().in(palette()));
     else if (state.kind == Kind::error || state.kind == Kind::modelMissing)
-        statusDot->setColor(voiceColor(AdaptivePalette::accentColor()));
+        statusDot->setColor(AdaptivePalette::accentColor().in(palette()));
     else
-        statusDot->setColor(voiceColor(AdaptivePalette::secondaryInkColor()));
-    setVoiceColor(downloadButton, QPalette::ButtonText, AdaptivePalette::accentColor());
-    setVoiceColor(leftDivider, QPalette::Window, AdaptivePalette::subtleFillColor());
-    setVoiceColor(rightDivider, QPalette::Window, AdaptivePalette::subtleFillColor());
+        statusDot->setColor(AdaptivePalette::secondaryInkColor().in(palette()));
+    followAdaptiveColor(*downloadButton, QPalette::ButtonText, AdaptivePalette::accentColor());
+    followAdaptiveColor(*leftDivider, QPalette::Window, AdaptivePalette::subtleFillColor());
+    followAdaptiveColor(*rightDivider, QPalette::Window, AdaptivePalette::subtleFillColor());
     card->setVoiceActive(voiceMode);
 
     const VoiceBarStatus status = voiceBarStatus(state);
     statusLabel->setText(twoLineText(status.text, statusLabel->font(), statusLabelWidth));
-    setVoiceColor(statusLabel, QPalette::WindowText, status.color());
+    followAdaptiveColor(*statusLabel, QPalette::WindowText, status.color());
     statusLabel->setToolTip(status.labelTip);
     if (status.meterTip)
         meter->setToolTip(*status.meterTip);
@@ -284,7 +285,7 @@ QSize VoiceWritingBar::sizeHint() const
 void VoiceWritingBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect().intersected(rect()), voiceColor(AdaptivePalette::paperColor()));
+    painter.fillRect(event->rect().intersected(rect()), AdaptivePalette::paperColor().in(palette()));
     // A soft shadow below the card: rings that grow and fade, shifted 2 pixels down.
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF cardFrame = QRectF(card->geometry()).translated(0, 2);

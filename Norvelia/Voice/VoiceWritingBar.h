@@ -93,6 +93,7 @@ signals:
     void onDownloadModel();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

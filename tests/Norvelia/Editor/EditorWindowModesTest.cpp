@@ -3,7 +3,7 @@
 #include "Norvelia/App/FocusedEditing.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/FormatMarkerBar.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/View/ScriptDocumentLayout.h"
 #include "Norvelia/View/ScriptTextView.h"
@@ -83,10 +83,12 @@ TEST_F(EditorWindowModesTest, TheWritingCodeSwitchShowsTheChosenSegmentInEveryAp
         return std::abs(one.red() - other.red()) + std::abs(one.green() - other.green())
             + std::abs(one.blue() - other.blue());
     };
+    const QPalette original = QApplication::palette();
     for (Appearance appearance : allAppearances) {
         SCOPED_TRACE(appearanceRawValue(appearance).toStdString());
-        qputenv(AppearanceMonitor::overrideVariable, appearanceRawValue(appearance).toUtf8());
-        AppearanceMonitor::shared().refresh();
+        // Qt hands the application palette to the windows through posted events.
+        QApplication::setPalette(applicationPalette(appearance));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
         for (int chosen : {0, 1}) {
             window->setSourceMode(chosen == 1);
             const QImage image = toolbar->grab().toImage();
@@ -96,8 +98,8 @@ TEST_F(EditorWindowModesTest, TheWritingCodeSwitchShowsTheChosenSegmentInEveryAp
                 << "chosen " << chosen;
         }
     }
-    qunsetenv(AppearanceMonitor::overrideVariable);
-    AppearanceMonitor::shared().refresh();
+    QApplication::setPalette(original);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
 }
 
 TEST_F(EditorWindowModesTest, FocusModeHidesTheChromeAndGivesBackThePanelsWanted)

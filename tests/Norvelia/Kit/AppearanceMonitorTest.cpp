@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using namespace Norvelia;
 
@@ -70,6 +72,43 @@ TEST_F(AppearanceMonitorTest, PickedAppearanceWinsOverThePalette)
     qputenv(AppearanceMonitor::overrideVariable, "sepia");
     storeOverride(u"Dark"_s);
     EXPECT_EQ(AppearanceMonitor(settings()).appearance(), Appearance::light);
+}
+
+TEST_F(AppearanceMonitorTest, SetsThePaletteOfItsAppearanceAndIsNotFooledByIt)
+{
+    const QPalette desktop = paletteWith(Qt::white, Qt::black);
+    QApplication::setPalette(desktop);
+    qputenv(AppearanceMonitor::overrideVariable, "dark");
+    std::optional<AppearanceMonitor> monitor(std::in_place, settings());
+    QSignalSpy changes(&*monitor, &AppearanceMonitor::appearanceChanged);
+    EXPECT_EQ(monitor->appearance(), Appearance::dark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AdaptivePalette::paperColor().dark);
+    EXPECT_EQ(appearanceShownBy(QApplication::palette()), Appearance::dark);
+
+    // Its own dark palette does not make the desktop dark: without the override the desktop's light shows.
+    qunsetenv(AppearanceMonitor::overrideVariable);
+    monitor->refresh();
+    EXPECT_EQ(monitor->appearance(), Appearance::light);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AdaptivePalette::paperColor().light);
+
+    // A palette the desktop sets in its place is read, and the monitor's own comes back over it.
+    QApplication::setPalette(paletteWith(QColor(30, 30, 30), QColor(230, 230, 230)));
+    EXPECT_EQ(monitor->appearance(), Appearance::dark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AdaptivePalette::paperColor().dark);
+    QApplication::setPalette(desktop);
+    EXPECT_EQ(monitor->appearance(), Appearance::light);
+    EXPECT_EQ(changes.count(), 3);
+
+    // The setting is read again on a change of the desktop's palette.
+    storeOverride(u"highContrastLight"_s);
+    QApplication::setPalette(paletteWith(QColor(250, 250, 250), Qt::black));
+    EXPECT_EQ(monitor->appearance(), Appearance::highContrastLight);
+    EXPECT_EQ(appearanceShownBy(QApplication::palette()), Appearance::highContrastLight);
+
+    monitor.reset();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(250, 250, 250))
+        << "the desktop's palette is back";
 }
 
 TEST(AdaptivePalette, ColoursResolvePerAppearance)

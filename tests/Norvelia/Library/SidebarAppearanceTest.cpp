@@ -1,6 +1,6 @@
 #include "SidebarTestSupport.h"
 
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Platform/ContrastPreference.h"
 
 #include <QApplication>

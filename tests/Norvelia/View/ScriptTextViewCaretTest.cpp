@@ -1,7 +1,6 @@
 #include "ScriptInputTestSupport.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <QInputMethodEvent>
 #include <QSignalSpy>
@@ -59,11 +58,14 @@ TEST_F(ScriptTextViewCaret, TakesTheAccentOfTheDarkAppearance)
     QPalette dark = light;
     dark.setColor(QPalette::Window, Qt::black);
     dark.setColor(QPalette::WindowText, Qt::white);
+    // Qt hands the application palette to the windows through posted events.
     QApplication::setPalette(dark);
-    ASSERT_EQ(AppearanceMonitor::shared().appearance(), Appearance::dark);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    ASSERT_EQ(appearanceShownBy(view.palette()), Appearance::dark);
     EXPECT_EQ(view.insertionPointColor(), AdaptivePalette::accentColor().dark);
     EXPECT_EQ(paintedColorAt(view.insertionPointRect().center()), AdaptivePalette::accentColor().dark);
     QApplication::setPalette(light);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     EXPECT_EQ(view.insertionPointColor(), AdaptivePalette::accentColor().light);
 }
 

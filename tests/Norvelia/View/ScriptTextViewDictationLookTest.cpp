@@ -1,7 +1,6 @@
 #include "ScriptInputTestSupport.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 
 #include <array>
 #include <functional>
@@ -14,10 +13,10 @@ using namespace ScriptViewTestSupport;
 
 namespace {
 
-// The ink of partial dictated text in the appearance the program shows now.
-QColor paleInk()
+// The ink of partial dictated text in the appearance the view shows now.
+QColor paleInk(const ScriptTextView& view)
 {
-    return AdaptivePalette::inkColor().resolved(AppearanceMonitor::shared().appearance(), 0.58);
+    return AdaptivePalette::inkColor().in(view.palette(), 0.58);
 }
 
 // The colour the view paints the character at `position` in: Qt paints the first overlay that covers it,
@@ -63,8 +62,9 @@ protected:
 
     void TearDown() override
     {
-        qunsetenv(AppearanceMonitor::overrideVariable);
-        AppearanceMonitor::shared().refresh();
+        QApplication::setPalette(original);
+        // Qt hands the application palette to the windows through posted events.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     }
 
     // Shows partial text at the end of the script and restyles it, as the editor window does after each
@@ -83,6 +83,7 @@ protected:
             EXPECT_EQ(shownColorAt(view, position), color) << row << " at " << position;
     }
 
+    const QPalette original = QApplication::palette();
     SteppedIdleTurns idle;
     ScriptTextView view{idle.turns};
     qsizetype start = 0;
@@ -100,8 +101,8 @@ TEST_F(ScriptTextViewDictationLook, LiveTextStaysPaleThroughEveryRestyle)
         {"full", [](ScriptTextView& shown) { styleAll(shown); }},
         {"font step", [](ScriptTextView& shown) { shown.setFontScale(1.2); }},
         {"appearance", [](ScriptTextView&) {
-             qputenv(AppearanceMonitor::overrideVariable, "dark");
-             AppearanceMonitor::shared().refresh();
+             QApplication::setPalette(applicationPalette(Appearance::dark));
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
          }},
         {"focus mode", [](ScriptTextView& shown) {
              shown.setImmersiveDimmingEnabled(true);
@@ -111,11 +112,11 @@ TEST_F(ScriptTextViewDictationLook, LiveTextStaysPaleThroughEveryRestyle)
     for (const auto& testCase : cases) {
         SetUp();
         const TextRange live = putPartial(u"你好"_s);
-        expectShownIn(live, paleInk(), testCase.row);
+        expectShownIn(live, paleInk(view), testCase.row);
         testCase.restyleBy(view);
         ASSERT_EQ(view.liveDictationRange(), live) << testCase.row;
-        expectShownIn(live, paleInk(), testCase.row);
-        EXPECT_NE(shownColorAt(view, offsetOf(view, u"林夏"_s)), paleInk()) << testCase.row;
+        expectShownIn(live, paleInk(view), testCase.row);
+        EXPECT_NE(shownColorAt(view, offsetOf(view, u"林夏"_s)), paleInk(view)) << testCase.row;
         view.setImmersiveDimmingEnabled(false);
         view.setFontScale(1.0);
         TearDown();
@@ -127,7 +128,7 @@ TEST_F(ScriptTextViewDictationLook, EachPartialResultReplacesThePaleText)
     putPartial(u"你"_s);
     const TextRange live = putPartial(u"你好吗"_s, 1);
     EXPECT_EQ(view.toRawText().mid(start), u"你好吗"_s);
-    expectShownIn(live, paleInk(), "longer partial");
+    expectShownIn(live, paleInk(view), "longer partial");
 }
 
 TEST_F(ScriptTextViewDictationLook, ThePaleLookEndsWithTheLiveText)
@@ -158,9 +159,9 @@ TEST_F(ScriptTextViewDictationLook, ThePaleLookEndsWithTheLiveText)
         EXPECT_EQ(view.toRawText().mid(start), testCase.left) << testCase.row;
         // At once, before any restyle, and after one.
         for (qsizetype position = start; position < start + testCase.left.size(); ++position)
-            EXPECT_NE(shownColorAt(view, position), paleInk()) << testCase.row;
+            EXPECT_NE(shownColorAt(view, position), paleInk(view)) << testCase.row;
         for (const QTextEdit::ExtraSelection& overlay : view.extraSelections())
-            EXPECT_NE(overlay.format.foreground().color(), paleInk()) << testCase.row;
+            EXPECT_NE(overlay.format.foreground().color(), paleInk(view)) << testCase.row;
         restyle(view);
         for (qsizetype position = start; position < start + testCase.left.size(); ++position)
             EXPECT_EQ(shownColorAt(view, position), formatAt(view, position).foreground().color()) << testCase.row;
@@ -192,8 +193,8 @@ TEST(ScriptTextViewDictationLookPages, LiveTextIsPaleOnBothPagesWhereverItMovesU
         for (ScriptTextView* page : both) {
             SCOPED_TRACE(page == pages.firstPage ? "first page" : "second page");
             for (qsizetype position = live.location; position < live.end(); ++position)
-                EXPECT_EQ(shownColorAt(*page, position), paleInk()) << row << " at " << position;
-            EXPECT_NE(shownColorAt(*page, offsetOf(*page, u"林夏"_s)), paleInk()) << row;
+                EXPECT_EQ(shownColorAt(*page, position), paleInk(*page)) << row << " at " << position;
+            EXPECT_NE(shownColorAt(*page, offsetOf(*page, u"林夏"_s)), paleInk(*page)) << row;
         }
     };
 
@@ -225,6 +226,6 @@ TEST(ScriptTextViewDictationLookPages, LiveTextIsPaleOnBothPagesWhereverItMovesU
     for (ScriptTextView* page : both) {
         SCOPED_TRACE(page == pages.firstPage ? "first page at the end" : "second page at the end");
         for (const QTextEdit::ExtraSelection& overlay : page->extraSelections())
-            EXPECT_NE(overlay.format.foreground().color(), paleInk());
+            EXPECT_NE(overlay.format.foreground().color(), paleInk(*page));
     }
 }

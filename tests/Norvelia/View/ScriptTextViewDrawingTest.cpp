@@ -1,6 +1,6 @@
 #include "Norvelia/View/ScriptTextView.h"
 
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "ScriptViewTestSupport.h"
 
 #include <gmock/gmock.h>

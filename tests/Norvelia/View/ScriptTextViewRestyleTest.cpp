@@ -2,7 +2,6 @@
 
 #include "Kestrine/Texts/BuiltInScriptTemplates.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "ScriptViewTestSupport.h"
 
@@ -113,7 +112,7 @@ TEST_F(ScriptTextViewRestyle, LoadedScriptComesInWithTheLooksOfAFullRestyle)
     styleAll(view);
     EXPECT_GT(layoutUpdates.count(), 0);
     EXPECT_EQ(formatAt(view, offsetOf(view, u"许听"_s)).background().color(),
-              AdaptivePalette::characterTintColor().resolved(AppearanceMonitor::shared().appearance(), 0.11));
+              AdaptivePalette::characterTintColor().in(view.palette(), 0.11));
 }
 
 TEST_F(ScriptTextViewRestyle, IndexOfAnEarlierTextIsIgnored)
@@ -203,15 +202,18 @@ TEST_F(ScriptTextViewRestyle, AppearanceSwitchRestylesWithTheOtherColours)
     QPalette dark = light;
     dark.setColor(QPalette::Window, Qt::black);
     dark.setColor(QPalette::WindowText, Qt::white);
+    // Qt hands the application palette to the windows through posted events.
     QApplication::setPalette(dark);
-    EXPECT_EQ(AppearanceMonitor::shared().appearance(), Appearance::dark);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    EXPECT_EQ(appearanceShownBy(view.palette()), Appearance::dark);
     EXPECT_EQ(formatAt(view, dialogue + 3).foreground().color(), AdaptivePalette::inkColor().dark);
     EXPECT_EQ(formatAt(view, dialogue).foreground().color(),
               AdaptivePalette::tertiaryInkColor().resolved(Appearance::dark, 0.07));
     EXPECT_EQ(view.palette().color(QPalette::Base), AdaptivePalette::paperColor().dark);
 
     QApplication::setPalette(light);
-    EXPECT_EQ(AppearanceMonitor::shared().appearance(), Appearance::light);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    EXPECT_EQ(appearanceShownBy(view.palette()), Appearance::light);
     EXPECT_EQ(formatAt(view, dialogue + 3).foreground().color(), AdaptivePalette::inkColor().light);
 }
 
@@ -237,7 +239,7 @@ TEST_F(ScriptTextViewRestyle, SecondPageShowsOnlyItsOwnCaretLineAndDimming)
     EXPECT_EQ(overlayColorAt(secondPage, firstPageLine), std::nullopt);
 
     view.setImmersiveDimmingEnabled(true);
-    const QColor faintInk = AdaptivePalette::inkColor().resolved(AppearanceMonitor::shared().appearance(), 0.3);
+    const QColor faintInk = AdaptivePalette::inkColor().in(view.palette(), 0.3);
     EXPECT_EQ(overlayColorAt(view, lineStart(100)), faintInk);
     EXPECT_EQ(overlayColorAt(secondPage, lineStart(100)), std::nullopt);
 
@@ -250,7 +252,7 @@ TEST_F(ScriptTextViewRestyle, DimmingKeepsTheCueOfADialogueLine)
 {
     view.setRawText(u"@沈默\n# 有人吗？\n\n@许听\n¥ （画外）\n# 信早就寄出去了。\n\n+ 海雾。"_s);
     styleAll(view);
-    const Appearance appearance = AppearanceMonitor::shared().appearance();
+    const Appearance appearance = appearanceShownBy(view.palette());
     const QColor fullInk = AdaptivePalette::inkColor().resolved(appearance);
     const QColor faintInk = AdaptivePalette::inkColor().resolved(appearance, 0.3);
     view.setImmersiveDimmingEnabled(true);

@@ -1,6 +1,6 @@
 #include "Norvelia/View/ScriptTextView.h"
 
-#include "Norvelia/Kit/AppearanceMonitor.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/View/ScriptDocumentLayout.h"
 #include "Norvelia/View/ScriptFindBar.h"
 #include "Norvelia/View/ScriptLineLooks.h"
@@ -251,7 +251,7 @@ TEST_F(ScriptTextViewSlices, LineTooLongToStyleStaysPlainAndItsNeighboursAreStyl
     runSlices();
     const qsizetype start = text.indexOf(longLine);
     const QTextCharFormat plain = ScriptLineLooks::plainCharacters(
-        ScriptStyleSheet(1.0, AppearanceMonitor::shared().appearance()), false, false);
+        ScriptStyleSheet(1.0, appearanceShownBy(view.palette())), false, false);
     EXPECT_EQ(formatAt(view, start), plain);
     EXPECT_EQ(formatAt(view, start + longLine.size() - 2), plain);
     EXPECT_EQ(paragraphAt(view, start), QTextBlockFormat());

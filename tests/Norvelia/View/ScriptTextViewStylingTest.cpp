@@ -1,7 +1,6 @@
 #include "Norvelia/View/ScriptTextView.h"
 
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/ViewFonts.h"
 #include "ScriptViewTestSupport.h"
 
@@ -42,7 +41,7 @@ protected:
     QColor ink(qreal alpha = 1.0) const { return AdaptivePalette::inkColor().resolved(appearance(), alpha); }
     QColor faint(qreal alpha) const { return AdaptivePalette::tertiaryInkColor().resolved(appearance(), alpha); }
     QColor accent(qreal alpha) const { return AdaptivePalette::accentColor().resolved(appearance(), alpha); }
-    static Appearance appearance() { return AppearanceMonitor::shared().appearance(); }
+    Appearance appearance() const { return appearanceShownBy(view.palette()); }
 
     // Where the character at `position` stands on its line, from the left edge of the text column.
     qreal xOf(qsizetype position)

@@ -1,7 +1,6 @@
 #include "DictationTestDoubles.h"
 #include "LocalModelServer.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
-#include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/SegmentButton.h"
 #include "Norvelia/Voice/CircularAvatarView.h"
 #include "Norvelia/Voice/VoiceConfigPopover.h"
@@ -417,14 +416,16 @@ TEST(VoiceConfigPopover, EscapeClosesAndConfirmSaves)
 
 TEST_F(VoiceSlotConfigTest, AnOpenPanelFollowsTheAppearance)
 {
-    qputenv(AppearanceMonitor::overrideVariable, "light");
-    AppearanceMonitor::shared().refresh();
+    const QPalette original = QApplication::palette();
+    // Qt hands the application palette to the windows through posted events.
+    QApplication::setPalette(applicationPalette(Appearance::light));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     auto panel = makePanel({makeSlot(u"A"_s, VoiceSlotKind::character)}, {u"林夏"_s});
     const QList<QLabel*> labels = panel->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
 
-    qputenv(AppearanceMonitor::overrideVariable, "dark");
-    AppearanceMonitor::shared().refresh();
+    QApplication::setPalette(applicationPalette(Appearance::dark));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     const QColor darkInk = AdaptivePalette::inkColor().resolved(Appearance::dark);
     const QColor darkSecondary = AdaptivePalette::secondaryInkColor().resolved(Appearance::dark);
     for (const QLabel* label : labels) {
@@ -432,8 +433,8 @@ TEST_F(VoiceSlotConfigTest, AnOpenPanelFollowsTheAppearance)
         EXPECT_TRUE(text == darkInk || text == darkSecondary) << label->text().toStdString();
     }
     EXPECT_EQ(panel->palette().color(QPalette::Window), AdaptivePalette::cardColor().resolved(Appearance::dark));
-    qunsetenv(AppearanceMonitor::overrideVariable);
-    AppearanceMonitor::shared().refresh();
+    QApplication::setPalette(original);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
 }
 
 TEST(VoiceConfigPopover, ShowsEveryRowWholeWithEitherEngine)

@@ -5,7 +5,7 @@
 #include "Norvelia/Voice/KeycapBadgeView.h"
 #include "Norvelia/Voice/StatusDotView.h"
 #include "Norvelia/Voice/VoiceBarStatus.h"
-#include "Norvelia/Voice/VoiceColors.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Voice/VoiceWaveformView.h"
 #include "Norvelia/Voice/VoiceWritingBar.h"
 
@@ -153,9 +153,9 @@ TEST_F(VoiceWritingBarTest, StatesShowTheirTextsColoursAndTips)
         SCOPED_TRACE(row.name);
         bar.updateState(row.state);
         EXPECT_EQ(statusLabel()->text(), row.text);
-        EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), voiceColor(row.color()));
+        EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), row.color().in(bar.palette()));
         EXPECT_EQ(statusLabel()->toolTip(), row.labelTip);
-        EXPECT_EQ(statusDot()->color(), voiceColor(row.dotColor()));
+        EXPECT_EQ(statusDot()->color(), row.dotColor().in(bar.palette()));
         EXPECT_EQ(meter()->isVisible(), row.isMeterShown);
         if (!row.meterTip.isEmpty())
             meterTip = row.meterTip;
