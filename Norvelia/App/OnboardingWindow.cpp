@@ -113,7 +113,9 @@ void OnboardingWindow::buildContent()
     startButton->setObjectName(u"onboarding.startWriting"_s);
     startButton->setDefault(true);
     startButton->setAutoDefault(true);
-    followAdaptiveColor(*startButton, QPalette::Button, AdaptivePalette::accentColor());
+    // Paper on the accent, as the voice panel's confirm button: legible in every appearance.
+    followAdaptiveColors(*startButton, {{QPalette::Button, &AdaptivePalette::accentColor()},
+                                        {QPalette::ButtonText, &AdaptivePalette::paperColor()}});
     connect(startButton, &QPushButton::clicked, this, &OnboardingWindow::finishOnboarding);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);

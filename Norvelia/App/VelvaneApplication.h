@@ -114,7 +114,6 @@ public:
 
     DocumentController& documents() const { return *controller; }
     ApplicationActions& actions() const { return *applicationActions; }
-    UpdateChecker& updateChecker() const { return *checker; }
     LegalNoticeWindow* legalNoticeWindow() const;
     QuickVoiceCaptureController& voiceCapture() const { return *capture; }
 

@@ -31,7 +31,6 @@ public:
     void scheduleChromeFade();
     // Brings the chrome back at once and drops the pending step.
     void restoreChrome();
-    bool isDimmed() const { return chromeDimmedForTyping; }
 
 private:
     void dimChromeForTyping();

@@ -21,7 +21,6 @@ public:
 
     const SidebarItems& roots() const { return rootItems; }
     const SidebarItems& results() const { return resultItems; }
-    bool showsResults() const { return isShowingResults; }
 
     // Each resets the model.
     void setRoots(SidebarItems roots);

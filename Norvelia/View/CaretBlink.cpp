@@ -1,13 +1,15 @@
 #include "Norvelia/View/CaretBlink.h"
 
+#include "Norvelia/Kit/Clock.h"
+
 #include <QGuiApplication>
 #include <QStyleHints>
-#include <QTimerEvent>
 
 namespace Norvelia {
 
-CaretBlink::CaretBlink(QObject* parent)
+CaretBlink::CaretBlink(Clock& clock, QObject* parent)
     : QObject(parent)
+    , phase(clock.makeTimer(Timer::Kind::repeating, [this] { setShown(!shown); }))
 {
     connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, [this] {
         if (running)
@@ -15,31 +17,25 @@ CaretBlink::CaretBlink(QObject* parent)
     });
 }
 
+CaretBlink::~CaretBlink() = default;
+
 void CaretBlink::restart()
 {
     running = true;
     // The flash time is a whole on-and-off period.
     const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
     if (flashTime > 0)
-        timer.start(flashTime / 2, this);
+        phase->start(std::chrono::milliseconds(flashTime / 2));
     else
-        timer.stop();
+        phase->stop();
     setShown(true);
 }
 
 void CaretBlink::stop()
 {
     running = false;
-    timer.stop();
+    phase->stop();
     setShown(false);
-}
-
-void CaretBlink::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == timer.timerId())
-        setShown(!shown);
-    else
-        QObject::timerEvent(event);
 }
 
 void CaretBlink::setShown(bool isShown)

@@ -1,18 +1,23 @@
 #pragma once
 
-#include <QBasicTimer>
 #include <QObject>
+
+#include <memory>
 
 namespace Norvelia {
 
+class Clock;
+class Timer;
+
 // The blinking of one view's caret. Every restart shows the caret at once, so it never vanishes while the
 // author types or moves it; then it goes on and off at the desktop's cursor flash rate (QStyleHints), and
-// stays on when that rate is 0. Stopped, the caret is hidden.
+// stays on when that rate is 0. Stopped, the caret is hidden. The phases are timed on the view's clock.
 class CaretBlink : public QObject {
     Q_OBJECT
 
 public:
-    explicit CaretBlink(QObject* parent = nullptr);
+    explicit CaretBlink(Clock& clock, QObject* parent = nullptr);
+    ~CaretBlink() override;
 
     bool isShown() const { return shown; }
 
@@ -24,13 +29,10 @@ public:
 signals:
     void shownChanged(bool isShown);
 
-protected:
-    void timerEvent(QTimerEvent* event) override;
-
 private:
     void setShown(bool isShown);
 
-    QBasicTimer timer;
+    const std::unique_ptr<Timer> phase;
     bool shown = false;
     bool running = false;
 };

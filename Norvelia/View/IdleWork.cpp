@@ -21,8 +21,8 @@ bool SliceBudget::isSpent() const
     return clock && clock->now() >= deadline;
 }
 
-IdleTurns::IdleTurns(const Clock& clock, std::chrono::nanoseconds budget)
-    : clock(clock)
+IdleTurns::IdleTurns(Clock& clock, std::chrono::nanoseconds budget)
+    : turnClock(clock)
     , budget(budget)
 {
 }
@@ -43,7 +43,7 @@ void IdleTurns::remove(IdleWork* work)
 void IdleTurns::runTurn()
 {
     isTurnPosted = false;
-    const SliceBudget turn(clock, budget);
+    const SliceBudget turn(turnClock, budget);
     // Each work that waited when the turn began gets one slice at most; one that asks again goes last.
     for (qsizetype count = waiting.size(), ran = 0; count > 0 && !waiting.isEmpty(); --count, ++ran) {
         if (ran > 0 && turn.isSpent())

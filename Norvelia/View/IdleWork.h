@@ -43,9 +43,12 @@ public:
     static constexpr std::chrono::milliseconds defaultBudget{5};
 
     // The budget is measured on `clock`, which outlives the turns.
-    explicit IdleTurns(const Clock& clock, std::chrono::nanoseconds budget = defaultBudget);
+    explicit IdleTurns(Clock& clock, std::chrono::nanoseconds budget = defaultBudget);
     IdleTurns(const IdleTurns&) = delete;
     IdleTurns& operator=(const IdleTurns&) = delete;
+
+    // The main thread's clock, which the views that work in these turns also blink and fade on.
+    Clock& clock() const { return turnClock; }
 
 private:
     friend class IdleWork;
@@ -54,7 +57,7 @@ private:
     void remove(IdleWork* work);
     void runTurn();
 
-    const Clock& clock;
+    Clock& turnClock;
     std::chrono::nanoseconds budget;
     QList<IdleWork*> waiting;
     bool isTurnPosted = false;

@@ -13,8 +13,9 @@ constexpr int insertionPointWidth = 2;
 
 }
 
-InsertionPoint::InsertionPoint(ScriptTextView& view)
+InsertionPoint::InsertionPoint(ScriptTextView& view, Clock& clock)
     : view(view)
+    , blinking(clock)
 {
     QObject::connect(&blinking, &CaretBlink::shownChanged, &view, [this] { refresh(); });
 }

@@ -17,7 +17,8 @@ class ScriptTextView;
 // focus, so the second page shows its own caret when the author types there.
 class InsertionPoint {
 public:
-    explicit InsertionPoint(ScriptTextView& view);
+    // Blinks on `clock`.
+    InsertionPoint(ScriptTextView& view, Clock& clock);
 
     // The rectangle the caret is painted in (viewport coordinates); empty while it is not shown (the view
     // has no focus, the caret is in its off phase, or the input method hides it).

@@ -1,5 +1,7 @@
 #include "Norvelia/View/LineFlash.h"
 
+#include "Norvelia/Kit/Clock.h"
+
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,36 +17,61 @@ const QColor& flashColor()
     return color;
 }
 
-constexpr int fadeMilliseconds = 400;
+// About one frame of the display, as Qt's animations step.
+constexpr std::chrono::milliseconds frameInterval{16};
 constexpr qreal cornerRadius = 6;
+
+const QEasingCurve& easeOut()
+{
+    static const QEasingCurve curve = [] {
+        QEasingCurve bezier(QEasingCurve::BezierSpline);
+        bezier.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return bezier;
+    }();
+    return curve;
+}
 
 }
 
-LineFlash::LineFlash(QObject* parent)
+LineFlash::LineFlash(Clock& clock, QObject* parent)
     : QObject(parent)
+    , clock(clock)
+    , frames(clock.makeTimer(Timer::Kind::repeating, [this] { showNextFrame(); }))
 {
-    animation.setStartValue(1.0);
-    animation.setEndValue(0.0);
-    animation.setDuration(fadeMilliseconds);
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    animation.setEasingCurve(easeOut);
-    connect(&animation, &QVariantAnimation::valueChanged, this, [this] { emit changed(shownBand); });
-    connect(&animation, &QVariantAnimation::finished, this, [this] {
-        emit changed(shownBand);
-        emit finished();
-    });
+}
+
+LineFlash::~LineFlash() = default;
+
+bool LineFlash::isShown() const
+{
+    return frames->isActive();
 }
 
 void LineFlash::start(const QRectF& band)
 {
-    if (isShown()) {
-        animation.stop();
+    if (isShown())
         emit changed(shownBand);
-    }
     shownBand = band;
-    animation.start();
+    startTime = clock.now();
+    frames->start(frameInterval);
     emit changed(shownBand);
+}
+
+void LineFlash::showNextFrame()
+{
+    if (clock.now() - startTime >= fadeDuration) {
+        frames->stop();
+        emit changed(shownBand);
+        emit finished();
+        return;
+    }
+    emit changed(shownBand);
+}
+
+qreal LineFlash::strength() const
+{
+    const qreal progress = std::chrono::duration<qreal>(clock.now() - startTime) / fadeDuration;
+    return 1 - easeOut().valueForProgress(std::clamp<qreal>(progress, 0, 1));
 }
 
 void LineFlash::paint(QPainter& painter, QPointF origin) const
@@ -52,7 +79,7 @@ void LineFlash::paint(QPainter& painter, QPointF origin) const
     if (!isShown())
         return;
     QColor color = flashColor();
-    color.setAlphaF(float(color.alphaF() * animation.currentValue().toReal()));
+    color.setAlphaF(float(color.alphaF() * strength()));
     QPainterPath path;
     path.addRoundedRect(shownBand.translated(origin), cornerRadius, cornerRadius);
     painter.fillPath(path, color);

@@ -161,7 +161,6 @@ public:
     void styleNextSlice(const SliceBudget& budget = SliceBudget::unbounded()) { styling.styleNextSlice(budget); }
     // How many characters a slice styles at most (whole lines, at least one); what waits is styled at once
     // when it is no more than this.
-    qsizetype stylingSliceLength() const { return styling.sliceLength(); }
     void setStylingSliceLength(qsizetype length) { styling.setSliceLength(length); }
 
     // Input and editing.
@@ -303,10 +302,11 @@ private:
     DictatedText dictation{*this};
     ScriptViewEditing editing{*this};
     LineHighlights highlights{*this};
-    InsertionPoint insertionPoint{*this};
+    // The caret blinks and the flash fades on the clock of the document's idle turns.
+    InsertionPoint insertionPoint{*this, textDocument->idleTurns().clock()};
     ScriptViewScrolling scrolling{*this};
     ScriptViewLooks looks{*this};
-    ScriptViewDrawing drawing{*this};
+    ScriptViewDrawing drawing{*this, textDocument->idleTurns().clock()};
     ScriptViewStyling styling;
 };
 

@@ -23,8 +23,9 @@ constexpr qreal smallestNumberedInset = 44;
 
 }
 
-ScriptViewDrawing::ScriptViewDrawing(ScriptTextView& view)
+ScriptViewDrawing::ScriptViewDrawing(ScriptTextView& view, Clock& clock)
     : view(view)
+    , flash(clock)
 {
     QObject::connect(&flash, &LineFlash::changed, &view, [&view](QRectF band) {
         const QPointF scroll(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());

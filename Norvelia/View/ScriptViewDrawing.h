@@ -15,7 +15,8 @@ class ScriptTextView;
 // the margin has room for them), a placeholder while the text is empty, and a flash over a jump target.
 class ScriptViewDrawing {
 public:
-    explicit ScriptViewDrawing(ScriptTextView& view);
+    // The flash fades on `clock`.
+    ScriptViewDrawing(ScriptTextView& view, Clock& clock);
 
     // Briefly highlights the line that holds `position`.
     void flashLine(qsizetype position);

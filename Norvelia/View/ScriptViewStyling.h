@@ -31,7 +31,6 @@ public:
 
     StylingBacklog& backlog() { return waiting; }
     const StylingBacklog& backlog() const { return waiting; }
-    qsizetype sliceLength() const { return slice; }
     void setSliceLength(qsizetype length) { slice = std::max<qsizetype>(length, 1); }
 
     // Restyles from a new index (see ScriptTextView::applyStyledIndex).

@@ -1,8 +1,12 @@
 #include "AppTestSupport.h"
 #include "Norvelia/App/OnboardingWindow.h"
+#include "Norvelia/Kit/AdaptivePalette.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace AppTestSupport;
 
@@ -65,6 +69,35 @@ TEST_F(OnboardingWindowTest, ReturnStartsWriting)
     EXPECT_TRUE(settings.flag(Settings::onboardingSeenKey));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(!watched || !watched->isVisible());
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& first, const QColor& second)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double one = luminance(first);
+    const double other = luminance(second);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+TEST_F(OnboardingWindowTest, TheStartButtonsTitleStandsOutOnTheAccentInEveryAppearance)
+{
+    const QPalette desktop = QApplication::palette();
+    OnboardingWindow* window = OnboardingWindow::show({}, settings);
+    for (const Appearance appearance : allAppearances) {
+        QApplication::setPalette(applicationPalette(appearance));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+        const QPalette button = window->startWritingButton()->palette();
+        EXPECT_EQ(button.color(QPalette::Button), AdaptivePalette::accentColor().resolved(appearance));
+        EXPECT_GE(contrast(button.color(QPalette::ButtonText), button.color(QPalette::Button)), 4.5)
+            << appearanceRawValue(appearance).toStdString();
+    }
+    QApplication::setPalette(desktop);
 }
 
 TEST_F(OnboardingWindowTest, TheCardsShowLinuxShortcuts)

@@ -36,7 +36,7 @@ std::unique_ptr<IdleWork> countedWork(QString& log, QChar name, int units, IdleT
 // first in the next turn, before the one that ran; and each turn is a turn of the event loop of its own.
 TEST(IdleWorkTest, TheWorksWaitingShareATurnsBudgetAndTheOneLeftOutGoesFirstNext)
 {
-    const ManualClock clock(1ms);
+    ManualClock clock(1ms);
     IdleTurns turns(clock, 8ms);
     QString log;
     const auto first = countedWork(log, u'a', 3, turns);
@@ -55,7 +55,7 @@ TEST(IdleWorkTest, TheWorksWaitingShareATurnsBudgetAndTheOneLeftOutGoesFirstNext
 
 TEST(IdleWorkTest, AWorkCancelledOrGoneNeverRuns)
 {
-    const ManualClock clock;
+    ManualClock clock;
     IdleTurns turns(clock);
     QString log;
     auto gone = countedWork(log, u'g', 1, turns);
@@ -74,7 +74,7 @@ TEST(IdleWorkTest, AWorkCancelledOrGoneNeverRuns)
 // out before another scheduler was given, or before the work went, does nothing.
 TEST(IdleWorkTest, AGivenSchedulerRunsTheStepsAndForgetsThemWithTheWork)
 {
-    const ManualClock clock(1ms);
+    ManualClock clock(1ms);
     QString log;
     IdleTurns turns(clock);
     auto work = countedWork(log, u'w', 20, turns);

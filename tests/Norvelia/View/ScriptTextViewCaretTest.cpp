@@ -82,12 +82,11 @@ TEST_F(ScriptTextViewCaret, BlinksAtTheDesktopRateAndShowsAtOnceAfterAMove)
     const int flashTime = hints->cursorFlashTime();
     hints->setCursorFlashTime(60);
     QSignalSpy blinks(&view.insertionPointBlink(), &CaretBlink::shownChanged);
-    ASSERT_TRUE(blinks.wait());
-    EXPECT_TRUE(view.insertionPointRect().isEmpty());
-    ASSERT_TRUE(blinks.wait());
-    EXPECT_FALSE(view.insertionPointRect().isEmpty());
-    ASSERT_TRUE(blinks.wait());
-    EXPECT_TRUE(view.insertionPointRect().isEmpty());
+    for (const bool isShown : {false, true, false}) {
+        idle.clock.advance(std::chrono::milliseconds(30));
+        EXPECT_EQ(view.insertionPointRect().isEmpty(), !isShown);
+    }
+    EXPECT_EQ(blinks.count(), 3);
 
     QTest::keyClick(&view, Qt::Key_Right);
     EXPECT_FALSE(view.insertionPointRect().isEmpty());

@@ -128,8 +128,12 @@ TEST_F(ScriptTextViewDrawing, FlashMarksTheLineOfTheLastCharacterAndFades)
     const QTextBlock lastLine = view.document()->findBlock(int(offsetOf(view, u"海雾"_s)));
     const QRectF lineBox = view.document()->documentLayout()->blockBoundingRect(lastLine);
     EXPECT_TRUE(view.lineFlash().band().contains(QPointF(lineBox.center().x(), lineBox.center().y())));
-    ASSERT_TRUE(finished.wait(2000));
+    idle.clock.advance(LineFlash::fadeDuration / 2);
+    EXPECT_TRUE(view.lineFlash().isShown());
+    EXPECT_EQ(finished.count(), 0);
+    idle.clock.advance(LineFlash::fadeDuration);
     EXPECT_FALSE(view.lineFlash().isShown());
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(ScriptTextViewDrawing, EmptyTextAndBlankLinesAreNotFlashed)
