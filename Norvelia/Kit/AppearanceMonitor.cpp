@@ -34,8 +34,15 @@ void AppearanceMonitor::refresh()
 
 bool AppearanceMonitor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
-        && !isSettingPalette) {
+    if (isSettingPalette)
+        return QObject::eventFilter(watched, event);
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+        desktopPalette = QApplication::palette();
+        refresh();
+    } else if (watched->isWindowType() && event->type() == QEvent::ThemeChange) {
+        // Qt keeps the palette the monitor set over a new desktop theme, so a theme change shows no change
+        // of the application palette: the desktop's is read from under it.
+        setApplicationPalette(QPalette());
         desktopPalette = QApplication::palette();
         refresh();
     }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -109,6 +111,23 @@ TEST_F(AppearanceMonitorTest, SetsThePaletteOfItsAppearanceAndIsNotFooledByIt)
     monitor.reset();
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(250, 250, 250))
         << "the desktop's palette is back";
+}
+
+TEST_F(AppearanceMonitorTest, ADesktopThemeChangeIsReadFromUnderItsOwnPalette)
+{
+    const Appearance platform = appearanceOfPalette(original);
+    ASSERT_EQ(platform, Appearance::light) << "the platform's own palette is the light one here";
+    QApplication::setPalette(paletteWith(QColor(30, 30, 30), QColor(230, 230, 230)));
+    AppearanceMonitor monitor(settings());
+    ASSERT_EQ(monitor.appearance(), Appearance::dark);
+
+    // The theme changed to the platform's light one: its windows hear of it, the application palette does not.
+    QWidget window;
+    window.winId();
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(window.windowHandle(), &themeChange);
+    EXPECT_EQ(monitor.appearance(), platform);
+    EXPECT_EQ(appearanceShownBy(QApplication::palette()), platform);
 }
 
 TEST(AdaptivePalette, ColoursResolvePerAppearance)
