@@ -28,12 +28,11 @@ QString lastPathComponent(const QString& title)
 ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> services, QObject* parent)
     : QObject(parent)
     , services(std::move(services))
-    , recoveryId(QUuid::createUuid())
-    , draftTimer(this->services->clock->makeTimer(Timer::Kind::singleShot, [this] { writeDraftNow(); }))
     , autosaveTimer(this->services->clock->makeTimer(Timer::Kind::singleShot, [this] { autosaveNow(); }))
+    , recoveryCopies(*this, this->services)
 {
     fileIO.setMaxThreadCount(1);
-    draftIO.setMaxThreadCount(1);
+    connect(&recoveryCopies, &RecoveryCopies::stateChanged, this, [this] { publishStorageStatus(); });
     undoInProgressProvider = [this] { return undoHistory.isStepRunning(); };
     connect(&undoHistory, &DocumentUndoStack::stepUndone, this, [this] { updateChangeCount(Change::undone); });
     connect(&undoHistory, &DocumentUndoStack::stepRedone, this, [this] { updateChangeCount(Change::redone); });
@@ -148,10 +147,9 @@ void ManuscriptDocument::noteTextChanged(const QString& text)
     if (isAtSavedText) {
         diskRevision = textBuffer.currentRevision();
         saveFailure.reset();
-        draftFailure.reset();
-        discardRecoveryCopy(std::nullopt);
+        recoveryCopies.discard();
     } else {
-        scheduleDraft();
+        recoveryCopies.scheduleDraft();
     }
     publishStorageStatus();
 }
@@ -166,6 +164,7 @@ QString ManuscriptDocument::storageStatusText() const
 {
     const quint64 revision = textBuffer.currentRevision();
     const bool isUntitled = path.isEmpty();
+    const std::optional<quint64>& draftRevision = recoveryCopies.draftRevision();
     // A failure is newer than the outside change it stands beside: finding an outside change clears the
     // failure before it, so a failure that remains came from the author's answer to it.
     if (saveFailure && draftRevision == revision)
@@ -176,12 +175,12 @@ QString ManuscriptDocument::storageStatusText() const
         return draftRevision == revision ? u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s
                                          : u"文件已被其他程序改动，未覆盖"_s;
     }
-    if (draftFailure)
+    if (const std::optional<QString>& draftFailure = recoveryCopies.draftFailure())
         return u"恢复副本写入失败 · "_s + *draftFailure;
     if (diskRevision == revision) {
         if (isUntitled)
             return u"未命名"_s;
-        return hasCleanupFailure ? u"已存到文件 · 旧恢复副本待清理"_s : u"已存到文件"_s;
+        return recoveryCopies.hasCleanupFailure() ? u"已存到文件 · 旧恢复副本待清理"_s : u"已存到文件"_s;
     }
     if (draftRevision == revision)
         return isUntitled ? u"未命名 · 恢复副本已存"_s : u"原稿待存 · 恢复副本已存"_s;
@@ -220,8 +219,17 @@ void ManuscriptDocument::replaceText(const DocumentFile& file, const QString& ti
         setDisplayName(lastPathComponent(title));
     updateChangeCount(Change::done);
     reloadEditorText();
-    scheduleDraft();
+    recoveryCopies.scheduleDraft();
     publishStorageStatus();
+}
+
+void ManuscriptDocument::adoptRecoveredDraft(const DraftRecord& draft)
+{
+    if (!path.isEmpty() || isEdited() || !textBuffer.isEmpty())
+        return;
+    recoveryCopies.setRecoveredOriginal(draft);
+    replaceText(DocumentFile(draft.text(), draft.encoding()),
+        removingPathExtension(draft.name()) + u"（恢复）"_s);
 }
 
 QString ManuscriptDocument::removingPathExtension(const QString& name)
@@ -263,8 +271,7 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<FileSt
             mode = DocumentMode::note;
     }
     saveFailure.reset();
-    draftFailure.reset();
-    discardRecoveryCopy(std::nullopt);
+    recoveryCopies.discard();
     reloadEditorText();
     publishStorageStatus();
 }
@@ -274,7 +281,7 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<FileSt
 void ManuscriptDocument::waitForPendingWrites()
 {
     fileIO.waitForDone();
-    draftIO.waitForDone();
+    recoveryCopies.waitForPendingWrites();
 }
 
 void ManuscriptDocument::close()
@@ -284,7 +291,7 @@ void ManuscriptDocument::close()
     wasClosed = true;
     // A save in flight ends before anything it writes for goes away.
     fileIO.waitForDone();
-    removeRecoveryCopyOnClose();
+    recoveryCopies.close();
     const QList<DocumentWindowHost*> hosts = std::exchange(windowHosts, {});
     for (DocumentWindowHost* host : hosts)
         host->closeDocumentWindow();

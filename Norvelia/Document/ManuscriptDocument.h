@@ -6,6 +6,7 @@
 #include "Norvelia/Document/DocumentMode.h"
 #include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Document/DocumentUndoStack.h"
+#include "Norvelia/Document/RecoveryCopies.h"
 #include "Norvelia/Document/SaveOutcome.h"
 
 #include <QByteArrayView>
@@ -27,16 +28,15 @@ class LibraryFolderAccess;
 // The document of one open manuscript. It owns the text (a lock-guarded buffer that a save may copy on a
 // worker while the author types), reads and writes the file through DocumentFile, and counts text revisions
 // so it always knows whether the text in memory is the text in the file (`diskRevision`) and in the recovery
-// copy (`draftRevision`). While the text is not in its file it keeps a recovery copy in the recovery folder
-// (at most one write in flight, about one per recovery delay while the author types), and it publishes a
-// one-line storage status for the footer of its windows. Before it saves in place it checks that the file is
-// still the one it last read or wrote; when another program changed it, the author's text goes to the
-// recovery copy and nothing is overwritten until the author decides. It reports through signals and never
-// shows a dialog: the document controller and the windows do that.
+// copy (`draftRevision`). While the text is not in its file its RecoveryCopies keep a copy in the recovery
+// folder, and it publishes a one-line storage status for the footer of its windows. Before it saves in
+// place it checks that the file is still the one it last read or wrote; when another program changed it,
+// the author's text goes to the recovery copy and nothing is overwritten until the author decides. It
+// reports through signals and never shows a dialog: the document controller and the windows do that.
 //
 // Everything but the buffer, read() and dataForSaving() belongs to the main thread. Saves run on the
-// document's own worker, one at a time; recovery-folder calls on another worker of its own, in order; their
-// results come back to the main thread and are dropped once the document is gone.
+// document's own worker, one at a time; their results come back to the main thread and are dropped once the
+// document is gone.
 class ManuscriptDocument : public QObject {
     Q_OBJECT
 
@@ -103,6 +103,8 @@ public:
     bool hasOutsideChange() const { return isOutsideChangePending; }
     // True while the buffer's text is the text of the file.
     bool isTextInFile() const;
+    // True when the buffer's `revision` is the text of the file.
+    bool isRevisionInFile(quint64 revision) const { return diskRevision == revision; }
     // While the author is asked whether to keep the changes, autosave writes nothing: "don't save" must
     // leave the file as it was. Releasing arms autosave again.
     void holdAutosave();
@@ -130,8 +132,11 @@ public:
     void replaceText(const Kestrine::DocumentFile& file, const QString& title = {});
 
     // Recovery copies.
-    const QUuid& recoveryID() const { return recoveryId; }
-    const std::optional<Kestrine::DraftRecord>& recoveredOriginal() const { return recoveredDraft; }
+    const QUuid& recoveryID() const { return recoveryCopies.recoveryID(); }
+    const std::optional<Kestrine::DraftRecord>& recoveredOriginal() const
+    {
+        return recoveryCopies.recoveredOriginal();
+    }
     // Fills an untitled, empty, unedited document with the copy's text, titled after the copy + "（恢复）".
     void adoptRecoveredDraft(const Kestrine::DraftRecord& draft);
 
@@ -167,19 +172,10 @@ private:
     void scheduleAutosave();
     void autosaveNow();
 
-    // Recovery copies.
-    void scheduleDraft();
-    void writeDraftNow();
-    void finishDraftWrite(const std::optional<Kestrine::Error>& error, quint64 revision);
-    void discardRecoveryCopy(const std::optional<Kestrine::DraftRecord>& adopted);
-    void markCleanupFailure();
-    void removeRecoveryCopyOnClose();
-
     std::shared_ptr<LibraryFolderAccess> folderAccess;
     DocumentMode mode = DocumentMode::screenplay;
     DocumentBuffer textBuffer;
     const std::shared_ptr<DocumentServices> services;
-    const QUuid recoveryId;
     QString path;
     QString customDisplayName;
     QList<DocumentWindowHost*> windowHosts;
@@ -189,15 +185,10 @@ private:
     // The file as the document last read or wrote it; none while it has no file or could not tell.
     std::optional<Kestrine::FileStamp> diskStamp;
     int pendingPrimarySaves = 0;
-    std::optional<quint64> draftRevision;
-    bool isDraftWriting = false;
     bool isAutosaveHeld = false;
     bool isOutsideChangePending = false;
     bool wasClosed = false;
-    std::optional<Kestrine::DraftRecord> recoveredDraft;
     std::optional<QString> saveFailure;
-    std::optional<QString> draftFailure;
-    bool hasCleanupFailure = false;
     QString publishedStatus;
 
     DocumentUndoStack undoHistory;
@@ -205,13 +196,12 @@ private:
     // Grows with every change-count update, so a save knows whether the document changed while it ran.
     quint64 changeGeneration = 0;
 
-    // Made from the services' clock, which outlives them.
-    const std::unique_ptr<Timer> draftTimer;
+    // Made from the services' clock, which outlives it.
     const std::unique_ptr<Timer> autosaveTimer;
+    RecoveryCopies recoveryCopies;
 
-    // Last, so that they stop before anything their tasks use goes away.
+    // Last, so that it stops before anything its tasks use goes away.
     QThreadPool fileIO;
-    QThreadPool draftIO;
 };
 
 }

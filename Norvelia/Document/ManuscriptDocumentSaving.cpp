@@ -35,7 +35,7 @@ QByteArray ManuscriptDocument::dataForSaving() const
 
 bool ManuscriptDocument::isTextInFile() const
 {
-    return diskRevision == textBuffer.currentRevision();
+    return isRevisionInFile(textBuffer.currentRevision());
 }
 
 void ManuscriptDocument::save(const QString& filePath, SaveOperation operation, SaveCompletion completion)
@@ -111,15 +111,13 @@ void ManuscriptDocument::finishSave(const FinishedSave& save)
         if (const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot(); snapshot.revision == save.revision) {
             diskRevision = save.revision;
             diskText = snapshot.file.text();
-            draftFailure.reset();
-            discardRecoveryCopy(recoveredDraft);
-            recoveredDraft.reset();
+            recoveryCopies.discardAfterSave();
             if (changeGeneration == save.changeToken)
                 updateChangeCount(Change::cleared);
         } else {
             diskRevision.reset();
             diskText.reset();
-            scheduleDraft();
+            recoveryCopies.scheduleDraft();
         }
         break;
     case SaveOutcome::Kind::failed:
@@ -139,8 +137,7 @@ void ManuscriptDocument::noteOutsideChange()
     isOutsideChangePending = true;
     saveFailure.reset();
     // The author's text goes to the recovery copy at once rather than after the usual delay.
-    if (!isDraftWriting && draftRevision != textBuffer.currentRevision())
-        writeDraftNow();
+    recoveryCopies.writeDraftAtOnce();
     emit outsideChangeFound();
 }
 

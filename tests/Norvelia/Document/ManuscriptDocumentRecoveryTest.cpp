@@ -407,6 +407,44 @@ TEST_F(ManuscriptDocumentRecoveryTest, TheFirstCleanSaveRemovesTheAdoptedCopyUnl
     }
 }
 
+TEST_F(ManuscriptDocumentRecoveryTest, AFailedRemovalIsShownUntilTheNextDiscardSucceeds)
+{
+    for (const bool isOwnCopyStuck : {true, false}) {
+        SCOPED_TRACE(isOwnCopyStuck ? "own copy" : "adopted copy");
+        const DraftRecord draft = saveCopy(u"第一集.md"_s, u"正文"_s, QDateTime::currentDateTimeUtc());
+        ManuscriptDocument& document = controller.openUntitledDocument(false);
+        document.adoptRecoveredDraft(draft);
+        passRecoveryDelay(document);
+        ASSERT_TRUE(copyExists(document.recoveryID()));
+        // A folder where the copy's file was cannot be removed as a file.
+        const QString stuckPath = DraftStore::local().draftPath(isOwnCopyStuck ? document.recoveryID() : draft.id());
+        QFile::remove(stuckPath);
+        ASSERT_TRUE(QDir().mkpath(stuckPath + u"/占位"_s));
+
+        QStringList announced;
+        QObject::connect(&document, &ManuscriptDocument::storageStatusChanged,
+            [&] { announced.append(document.storageStatusText()); });
+        std::optional<SaveOutcome> outcome;
+        document.save(folder.filePath(u"第一集-%1.md"_s.arg(isOwnCopyStuck)), ManuscriptDocument::SaveOperation::saveAs,
+            [&](const SaveOutcome& result) { outcome = result; });
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->kind, SaveOutcome::Kind::saved);
+        document.waitForPendingWrites();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(announced, QStringList({u"已存到文件"_s, u"已存到文件 · 旧恢复副本待清理"_s}));
+
+        // Typing away from the saved text and back discards again, and this time the removal succeeds.
+        ASSERT_TRUE(QDir(stuckPath).removeRecursively());
+        document.updateText(u"正文改"_s);
+        document.updateText(u"正文"_s);
+        EXPECT_EQ(status(document), "已存到文件");
+        passRecoveryDelay(document);
+        EXPECT_EQ(status(document), "已存到文件");
+        EXPECT_FALSE(copyExists(document.recoveryID()));
+        document.close();
+    }
+}
+
 TEST_F(ManuscriptDocumentRecoveryTest, ListingIsNewestFirstAndCountsUnreadableCopies)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -1,33 +1,53 @@
-// The recovery-copy half of ManuscriptDocument: while the text is not in its file, a copy of it is kept in
-// the recovery folder so that it survives a crash, a forced quit or a power loss.
+#include "Norvelia/Document/RecoveryCopies.h"
 
 #include "Norvelia/Document/ManuscriptDocument.h"
 
 #include <QDateTime>
 
-using namespace Qt::StringLiterals;
+#include <utility>
+
 using namespace Kestrine;
 
 namespace Norvelia {
 
+RecoveryCopies::RecoveryCopies(const ManuscriptDocument& document, std::shared_ptr<DocumentServices> services)
+    : document(document)
+    , services(std::move(services))
+    , recoveryId(QUuid::createUuid())
+    , draftTimer(this->services->clock->makeTimer(Timer::Kind::singleShot, [this] { writeDraftNow(); }))
+{
+    draftIO.setMaxThreadCount(1);
+}
+
+void RecoveryCopies::setRecoveredOriginal(const DraftRecord& draft)
+{
+    recoveredDraft = draft;
+}
+
 // A throttle, not a debounce: edits while a copy is armed or being written neither re-arm nor postpone it,
 // and the end of a write re-arms when the text moved on, so continuous typing gets a copy about every delay.
-void ManuscriptDocument::scheduleDraft()
+void RecoveryCopies::scheduleDraft()
 {
-    if (wasClosed || draftTimer->isActive() || isDraftWriting)
+    if (isClosed || draftTimer->isActive() || isDraftWriting)
         return;
     draftTimer->start(services->timings.recoveryCopyDelay);
 }
 
-void ManuscriptDocument::writeDraftNow()
+void RecoveryCopies::writeDraftAtOnce()
+{
+    if (!isDraftWriting && copiedRevision != document.buffer().currentRevision())
+        writeDraftNow();
+}
+
+void RecoveryCopies::writeDraftNow()
 {
     draftTimer->stop();
-    const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot();
+    const DocumentBuffer::Snapshot snapshot = document.buffer().snapshot();
     const quint64 revision = snapshot.revision;
-    if (wasClosed || isDraftWriting || diskRevision == revision || draftRevision == revision)
+    if (isClosed || isDraftWriting || document.isRevisionInFile(revision) || copiedRevision == revision)
         return;
     isDraftWriting = true;
-    const DraftRecord record(recoveryId, displayName(), snapshot.file.text(), snapshot.file.encoding(),
+    const DraftRecord record(recoveryId, document.displayName(), snapshot.file.text(), snapshot.file.encoding(),
         QDateTime::currentDateTimeUtc());
     draftIO.start([this, store = services->drafts, record, revision] {
         std::optional<Error> failure;
@@ -41,35 +61,47 @@ void ManuscriptDocument::writeDraftNow()
     });
 }
 
-void ManuscriptDocument::finishDraftWrite(const std::optional<Error>& error, quint64 revision)
+void RecoveryCopies::finishDraftWrite(const std::optional<Error>& error, quint64 revision)
 {
-    if (wasClosed)
+    if (isClosed)
         return;
     isDraftWriting = false;
-    const quint64 current = textBuffer.currentRevision();
+    const quint64 current = document.buffer().currentRevision();
     // When the text became the saved text meanwhile, the removal of the copy is already queued behind this
     // write: nothing is noted.
-    const bool isUnsaved = diskRevision != current;
-    if (isUnsaved) {
+    if (!document.isRevisionInFile(current)) {
         if (!error) {
-            draftRevision = revision;
+            copiedRevision = revision;
             if (revision == current)
-                draftFailure.reset();
+                writeFailure.reset();
         } else if (revision == current) {
-            draftFailure = error->description();
+            writeFailure = error->description();
         }
         if (revision != current)
             scheduleDraft();
     }
-    publishStorageStatus();
+    emit stateChanged();
 }
 
-void ManuscriptDocument::discardRecoveryCopy(const std::optional<DraftRecord>& adopted)
+void RecoveryCopies::discard()
 {
-    if (!draftRevision && !isDraftWriting && !hasCleanupFailure && !adopted)
+    writeFailure.reset();
+    discardRecoveryCopy(std::nullopt);
+}
+
+void RecoveryCopies::discardAfterSave()
+{
+    writeFailure.reset();
+    discardRecoveryCopy(recoveredDraft);
+    recoveredDraft.reset();
+}
+
+void RecoveryCopies::discardRecoveryCopy(const std::optional<DraftRecord>& adopted)
+{
+    if (!copiedRevision && !isDraftWriting && !isCleanupFailed && !adopted)
         return;
-    draftRevision.reset();
-    hasCleanupFailure = false;
+    copiedRevision.reset();
+    isCleanupFailed = false;
     // An armed timer is left to run: it finds the text saved and writes nothing.
     draftIO.start([this, store = services->drafts, id = recoveryId, adopted] {
         try {
@@ -82,14 +114,15 @@ void ManuscriptDocument::discardRecoveryCopy(const std::optional<DraftRecord>& a
     });
 }
 
-void ManuscriptDocument::markCleanupFailure()
+void RecoveryCopies::markCleanupFailure()
 {
-    hasCleanupFailure = true;
-    publishStorageStatus();
+    isCleanupFailed = true;
+    emit stateChanged();
 }
 
-void ManuscriptDocument::removeRecoveryCopyOnClose()
+void RecoveryCopies::close()
 {
+    isClosed = true;
     // Queued behind every write and removal of this document, so waiting for the queue waits for them too.
     draftIO.start([store = services->drafts, id = recoveryId] {
         try {
@@ -101,13 +134,9 @@ void ManuscriptDocument::removeRecoveryCopyOnClose()
     draftIO.waitForDone();
 }
 
-void ManuscriptDocument::adoptRecoveredDraft(const DraftRecord& draft)
+void RecoveryCopies::waitForPendingWrites()
 {
-    if (!path.isEmpty() || isEdited() || !textBuffer.isEmpty())
-        return;
-    recoveredDraft = draft;
-    replaceText(DocumentFile(draft.text(), draft.encoding()),
-        removingPathExtension(draft.name()) + u"（恢复）"_s);
+    draftIO.waitForDone();
 }
 
 }
