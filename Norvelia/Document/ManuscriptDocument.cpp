@@ -1,6 +1,7 @@
 #include "Norvelia/Document/ManuscriptDocument.h"
 
 #include "Norvelia/Document/DocumentWindowHost.h"
+#include "Norvelia/Document/StorageStatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -162,29 +163,16 @@ bool ManuscriptDocument::isBackAtSavedText(const QString& text) const
 
 QString ManuscriptDocument::storageStatusText() const
 {
-    const quint64 revision = textBuffer.currentRevision();
-    const bool isUntitled = path.isEmpty();
-    const std::optional<quint64>& draftRevision = recoveryCopies.draftRevision();
-    // A failure is newer than the outside change it stands beside: finding an outside change clears the
-    // failure before it, so a failure that remains came from the author's answer to it.
-    if (saveFailure && draftRevision == revision)
-        return u"原稿保存失败，恢复副本已存 · "_s + *saveFailure;
-    if (saveFailure)
-        return u"原稿保存失败 · "_s + *saveFailure;
-    if (isOutsideChangePending && diskRevision != revision) {
-        return draftRevision == revision ? u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s
-                                         : u"文件已被其他程序改动，未覆盖"_s;
-    }
-    if (const std::optional<QString>& draftFailure = recoveryCopies.draftFailure())
-        return u"恢复副本写入失败 · "_s + *draftFailure;
-    if (diskRevision == revision) {
-        if (isUntitled)
-            return u"未命名"_s;
-        return recoveryCopies.hasCleanupFailure() ? u"已存到文件 · 旧恢复副本待清理"_s : u"已存到文件"_s;
-    }
-    if (draftRevision == revision)
-        return isUntitled ? u"未命名 · 恢复副本已存"_s : u"原稿待存 · 恢复副本已存"_s;
-    return isUntitled ? u"未命名 · 已编辑"_s : u"原稿待存"_s;
+    return Norvelia::storageStatusText({
+        .revision = textBuffer.currentRevision(),
+        .diskRevision = diskRevision,
+        .draftRevision = recoveryCopies.draftRevision(),
+        .isUntitled = path.isEmpty(),
+        .isOutsideChangePending = isOutsideChangePending,
+        .saveFailure = saveFailure,
+        .draftFailure = recoveryCopies.draftFailure(),
+        .hasCleanupFailure = recoveryCopies.hasCleanupFailure(),
+    });
 }
 
 void ManuscriptDocument::publishStorageStatus()

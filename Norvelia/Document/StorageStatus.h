@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace Norvelia {
+
+// Where a document's text stands against its file and its recovery copy, as far as its footer tells.
+struct StorageState {
+    quint64 revision = 0;
+    std::optional<quint64> diskRevision;
+    std::optional<quint64> draftRevision;
+    bool isUntitled = false;
+    bool isOutsideChangePending = false;
+    std::optional<QString> saveFailure;
+    std::optional<QString> draftFailure;
+    bool hasCleanupFailure = false;
+};
+
+// The one-line storage status of a document's windows: the newest trouble first, then where the text is kept.
+QString storageStatusText(const StorageState& state);
+
+}
