@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace Norvelia {
 
 AppearanceMonitor::AppearanceMonitor(Settings settings, QObject* parent)
@@ -39,14 +41,22 @@ bool AppearanceMonitor::eventFilter(QObject* watched, QEvent* event)
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
         desktopPalette = QApplication::palette();
         refresh();
-    } else if (watched->isWindowType() && event->type() == QEvent::ThemeChange) {
-        // Qt keeps the palette the monitor set over a new desktop theme, so a theme change shows no change
-        // of the application palette: the desktop's is read from under it.
-        setApplicationPalette(QPalette());
-        desktopPalette = QApplication::palette();
-        refresh();
+    } else if (watched->isWindowType() && event->type() == QEvent::ThemeChange
+               && !std::exchange(isThemeReadPending, true)) {
+        // Every window hears of one theme change: the desktop's palette is read once, after them all.
+        QMetaObject::invokeMethod(this, &AppearanceMonitor::readDesktopTheme, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void AppearanceMonitor::readDesktopTheme()
+{
+    isThemeReadPending = false;
+    // Qt keeps the palette the monitor set over a new desktop theme, so a theme change shows no change of
+    // the application palette: the desktop's is read from under it.
+    setApplicationPalette(QPalette());
+    desktopPalette = QApplication::palette();
+    refresh();
 }
 
 std::optional<Appearance> AppearanceMonitor::pickedAppearance() const

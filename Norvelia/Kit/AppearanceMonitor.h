@@ -44,12 +44,14 @@ protected:
 private:
     std::optional<Appearance> pickedAppearance() const;
     void setApplicationPalette(const QPalette& palette);
+    void readDesktopTheme();
 
     const Settings settings;
     QPalette desktopPalette;
     Appearance current = Appearance::light;
     // While set, a change of the application palette is the monitor's own.
     bool isSettingPalette = false;
+    bool isThemeReadPending = false;
 };
 
 }

@@ -126,6 +126,7 @@ TEST_F(AppearanceMonitorTest, ADesktopThemeChangeIsReadFromUnderItsOwnPalette)
     window.winId();
     QEvent themeChange(QEvent::ThemeChange);
     QCoreApplication::sendEvent(window.windowHandle(), &themeChange);
+    QCoreApplication::sendPostedEvents(&monitor, QEvent::MetaCall);
     EXPECT_EQ(monitor.appearance(), platform);
     EXPECT_EQ(appearanceShownBy(QApplication::palette()), platform);
 }
