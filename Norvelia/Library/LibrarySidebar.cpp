@@ -6,6 +6,7 @@
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ShortcutText.h"
 #include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/Library/LibrarySidebarCommands.h"
 #include "Norvelia/Library/LibrarySidebarSearch.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/Library/SidebarCellDelegate.h"
@@ -62,7 +63,6 @@ void setColors(QWidget* widget, std::initializer_list<std::pair<QPalette::ColorR
 LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarServices services, QWidget* parent)
     : LibraryPanel(parent)
     , library(library)
-    , folderPicker(services.folderPicker ? services.folderPicker : SidebarFolderPicker::system())
     , hoverHint(services.hoverHint)
     , titleLabel(new QLabel(u"文稿"_s, this))
     , newFile(makeHeaderButton(u"library.newFile"_s, u"新建文稿"_s, this))
@@ -76,10 +76,15 @@ LibrarySidebar::LibrarySidebar(LocalFolderLibrary& library, LibrarySidebarServic
     , searchIcon(new QAction(this))
     , tree(new SidebarTree(library, *model, *outlineView, *search, activeFile, this))
     , searcher(new LibrarySidebarSearch(library, *model, *tree, *services.clock, services.searchDelay, this))
+    , commands(new LibrarySidebarCommands(library, *model, *tree,
+          services.folderPicker ? services.folderPicker : SidebarFolderPicker::system(), activeFile, *this))
     , look(SidebarLook::of(Appearance::dark))
 {
     connect(searcher, &LibrarySidebarSearch::requested, this, &LibrarySidebar::searchRequested);
     connect(searcher, &LibrarySidebarSearch::statusChanged, this, &LibrarySidebar::setStatus);
+    connect(commands, &LibrarySidebarCommands::openRequested, this, &LibraryPanel::onOpenFile);
+    connect(commands, &LibrarySidebarCommands::newFileRequested, this, &LibraryPanel::onNewFile);
+    connect(commands, &LibrarySidebarCommands::foldersAdded, this, &LibrarySidebar::showAddedRoots);
     buildInterface();
     applyLook(look);
     updateLibraryAppearance();
@@ -149,11 +154,11 @@ void LibrarySidebar::buildInterface()
     // folder's arrow is the view's own.
     connect(outlineView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (SidebarItem* item = SidebarModel::itemOf(index))
-            activateItem(*item);
+            commands->activateItem(*item);
     });
-    connect(outlineView, &SidebarOutlineView::onReturn, this, &LibrarySidebar::activateSelection);
-    outlineView->onRemoveRoot = [this] { return removeSelectedRoot(); };
-    outlineView->contextMenu = [this](const QModelIndex& index) { return contextMenu(index); };
+    connect(outlineView, &SidebarOutlineView::onReturn, commands, &LibrarySidebarCommands::activateSelection);
+    outlineView->onRemoveRoot = [this] { return commands->removeSelectedRoot(); };
+    outlineView->contextMenu = [this](const QModelIndex& index) { return commands->contextMenu(index); };
 
     connect(card->newScreenplayButton(), &QPushButton::clicked, this, [this] { createNewFile(DocumentMode::screenplay); });
     connect(card->newNoteButton(), &QPushButton::clicked, this, [this] { createNewFile(DocumentMode::note); });
@@ -275,6 +280,26 @@ void LibrarySidebar::focusSearchOrAdd()
         card->addFolderButton()->setFocus(Qt::ShortcutFocusReason);
 }
 
+void LibrarySidebar::addFolder()
+{
+    commands->addFolder();
+}
+
+void LibrarySidebar::createNewFile(DocumentMode mode)
+{
+    commands->createNewFile(mode);
+}
+
+std::unique_ptr<QMenu> LibrarySidebar::newFileMenu()
+{
+    return commands->newFileMenu();
+}
+
+std::unique_ptr<QMenu> LibrarySidebar::contextMenu(const QModelIndex& index)
+{
+    return commands->contextMenu(index);
+}
+
 // What the outline shows
 
 void LibrarySidebar::rebuildRoots()
@@ -299,6 +324,18 @@ void LibrarySidebar::showLibraryTree()
     searcher->cancel();
     setStatus(std::nullopt);
     tree->showLibraryTree();
+}
+
+void LibrarySidebar::showAddedRoots(const QSet<QUuid>& rootIDs)
+{
+    search->clear();
+    rebuildRoots();
+    for (const std::unique_ptr<SidebarItem>& root : model->roots()) {
+        if (!rootIDs.contains(root->rootID()))
+            continue;
+        tree->expand(*root);
+        outlineView->scrollTo(model->indexOf(root.get()));
+    }
 }
 
 void LibrarySidebar::setActiveFile(const QString& filePath, bool force)
@@ -361,7 +398,7 @@ bool LibrarySidebar::handleSearchKey(const QKeyEvent& event)
     case Qt::Key_Enter:
         if (!tree->queryStands() || model->results().empty())
             return false;
-        activateItem(*model->results().front());
+        commands->activateItem(*model->results().front());
         return true;
     case Qt::Key_Escape:
         if (!tree->queryStands())

@@ -24,6 +24,7 @@ namespace Norvelia {
 
 class Clock;
 class HoverHint;
+class LibrarySidebarCommands;
 class LibrarySidebarSearch;
 class LocalFolderLibrary;
 class SidebarCellDelegate;
@@ -65,19 +66,11 @@ public:
     // the folders that could not be added.
     void addFolder() override;
 
-    // Commands of the header, the empty card and the context menu.
+    // Commands of the header, the empty card and the context menu (LibrarySidebarCommands).
     void createNewFile(DocumentMode mode);
     std::unique_ptr<QMenu> newFileMenu();
     // The menu of a row (invalid index: no row); none for files, messages and no row.
     std::unique_ptr<QMenu> contextMenu(const QModelIndex& index);
-    // Removes the selected row's root; false when no root row is selected.
-    bool removeSelectedRoot();
-    // The folder a new manuscript of the header or the empty card goes into; none when no root is open.
-    std::optional<QString> targetFolderForNewFile() const;
-
-    // Opens a file, or opens or closes a folder.
-    void activateItem(SidebarItem& item);
-    void activateSelection();
 
     // The search field's text, trimmed.
     QString query() const;
@@ -111,13 +104,13 @@ private:
 
     void rebuildRoots();
     void showLibraryTree();
+    void showAddedRoots(const QSet<QUuid>& rootIDs);
 
     void searchTextEdited();
     void setStatus(const std::optional<QString>& text);
     bool handleSearchKey(const QKeyEvent& event);
 
     LocalFolderLibrary& library;
-    const std::shared_ptr<SidebarFolderPicker> folderPicker;
     const QPointer<HoverHint> hoverHint;
 
     QLabel* const titleLabel;
@@ -132,6 +125,7 @@ private:
     QAction* const searchIcon;
     SidebarTree* const tree;
     LibrarySidebarSearch* const searcher;
+    LibrarySidebarCommands* const commands;
 
     SidebarLook look;
     bool isComposing = false;
