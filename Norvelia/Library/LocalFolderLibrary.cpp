@@ -1,13 +1,11 @@
 #include "Norvelia/Library/LocalFolderLibrary.h"
 
 #include "Norvelia/Document/DocumentModeStore.h"
-#include "Norvelia/Library/InsideWalk.h"
 #include "Norvelia/Library/LibraryError.h"
 #include "Norvelia/Library/LibraryPaths.h"
 #include "Norvelia/Library/LocalFolderLibraryRestoration.h"
 #include "Norvelia/Platform/FolderWatcher.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -19,17 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-namespace {
-
-// The title of a root: the folder's name ("/" for the top folder).
-QString rootTitle(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
-}
-
-}
-
 LocalFolderLibrary::LocalFolderLibrary(
     Settings defaults, LibraryBookmarks bookmarks, bool observeChanges, LibraryServices services, QObject* parent)
     : QObject(parent)
@@ -40,14 +27,14 @@ LocalFolderLibrary::LocalFolderLibrary(
 {
     pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     if (const std::optional<QByteArray> stored = this->defaults.data(Settings::libraryBookmarksKey))
-        saved = Saved::decoded(*stored).value_or(QList<Saved>());
+        rootSet = LibraryRootSet(Saved::decoded(*stored).value_or(QList<Saved>()));
     restoreAccess();
     if (observeChanges && qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
                 return;
             QMetaObject::invokeMethod(this, [this] {
-                if (!saved.isEmpty())
+                if (!rootSet.saved().isEmpty())
                     restoreAccess();
             }, Qt::QueuedConnection);
         });
@@ -65,15 +52,7 @@ LocalFolderLibrary::~LocalFolderLibrary()
 
 QList<LibraryRoot> LocalFolderLibrary::roots() const
 {
-    QList<LibraryRoot> list;
-    for (const Saved& record : saved) {
-        const std::shared_ptr<LibraryFolderAccess> access = active.value(record.id);
-        if (access)
-            list.append({record.id, rootTitle(access->path()), access->path()});
-        else
-            list.append({record.id, rootTitle(record.lastPath), std::nullopt});
-    }
-    return list;
+    return rootSet.roots();
 }
 
 QUuid LocalFolderLibrary::addRoot(const QUrl& folder)
@@ -83,22 +62,8 @@ QUuid LocalFolderLibrary::addRoot(const QUrl& folder)
         throw LibraryError(LibraryError::Case::notLocal);
     const QByteArray bookmark = bookmarks.create(*path);
     const LibraryBookmarks::Resolved resolved = bookmarks.resolve(bookmark);
-    const auto access = std::make_shared<LibraryFolderAccess>(resolved.path, bookmarks, services.probe);
-    const QString standardizedPath = DocumentModeStore::standardizedPath(access->path());
-
-    const auto existing = std::find_if(saved.cbegin(), saved.cend(), [&](const Saved& record) {
-        const std::shared_ptr<LibraryFolderAccess> open = active.value(record.id);
-        return record.lastPath == standardizedPath
-            || (open && open->device() == access->device() && open->inode() == access->inode());
-    });
-    const QUuid id = existing != saved.cend() ? existing->id : QUuid::createUuid();
-    const Saved record {id, bookmark, standardizedPath};
-    const auto sameId = std::find_if(saved.begin(), saved.end(), [&](const Saved& other) { return other.id == id; });
-    if (sameId != saved.end())
-        *sameId = record;
-    else
-        saved.append(record);
-    active.insert(id, access);
+    const QUuid id =
+        rootSet.add(bookmark, std::make_shared<LibraryFolderAccess>(resolved.path, bookmarks, services.probe));
     persist();
     refresh();
     return id;
@@ -106,22 +71,21 @@ QUuid LocalFolderLibrary::addRoot(const QUrl& folder)
 
 void LocalFolderLibrary::removeRoot(const QUuid& id)
 {
-    if (saved.removeIf([&](const Saved& record) { return record.id == id; }) == 0)
+    if (!rootSet.remove(id))
         return;
-    active.remove(id);
     persist();
     refresh();
 }
 
 void LocalFolderLibrary::persist() const
 {
-    defaults.setData(Settings::libraryBookmarksKey, Saved::encoded(saved));
+    defaults.setData(Settings::libraryBookmarksKey, Saved::encoded(rootSet.saved()));
 }
 
 QList<LocalFolderLibrary::WatchedRoot> LocalFolderLibrary::activeRoots() const
 {
     QList<WatchedRoot> list;
-    for (const std::shared_ptr<LibraryFolderAccess>& access : active)
+    for (const auto& [id, access] : rootSet.openRoots())
         list.append({access->path(), access->device(), access->inode()});
     std::sort(list.begin(), list.end(), [](const WatchedRoot& first, const WatchedRoot& second) {
         return std::tie(first.path, first.device, first.inode) < std::tie(second.path, second.device, second.inode);
@@ -160,7 +124,7 @@ void LocalFolderLibrary::watchFolderChanges()
         QMetaObject::invokeMethod(this, [this, rootMayHaveMoved] {
             if (!rootMayHaveMoved) {
                 refresh();
-            } else if (!saved.isEmpty()) {
+            } else if (!rootSet.saved().isEmpty()) {
                 wantsNewWatcher = true;
                 restoreAccess();
             }
@@ -181,11 +145,11 @@ void LocalFolderLibrary::restoreAccess()
         restoration->deleteLater();
         restoration = nullptr;
     }
-    if (saved.isEmpty())
+    if (rootSet.saved().isEmpty())
         return;
     QFuture<QList<Restoration::Restored>> work = LibraryTasks::start<QList<Restoration::Restored>>(pool,
         LibraryTasks::utilityPriority,
-        [snapshot = saved, bookmarks = bookmarks, probe = services.probe](const CancellationCheck& isCancelled) {
+        [snapshot = rootSet.saved(), bookmarks = bookmarks, probe = services.probe](const CancellationCheck& isCancelled) {
             QList<Restoration::Restored> restored;
             for (const Saved& record : snapshot) {
                 if (isCancelled())
@@ -207,7 +171,7 @@ void LocalFolderLibrary::restoreAccess()
             }
             return restored;
         });
-    restoration = new Restoration(saved, work, this);
+    restoration = new Restoration(rootSet.saved(), work, this);
     Restoration* started = restoration;
     connect(&started->watcher, &QFutureWatcherBase::finished, this, [this, started] { applyRestoration(*started); });
     started->watcher.setFuture(work);
@@ -223,18 +187,7 @@ void LocalFolderLibrary::applyRestoration(Restoration& finished)
     bool hasChanged = false;
     for (qsizetype index = 0; index < outcome.value->size(); ++index) {
         const Restoration::Restored& result = outcome.value->at(index);
-        const Saved& before = finished.snapshot.at(index);
-        const auto current = std::find_if(saved.begin(), saved.end(), [&](const Saved& record) {
-            return record.id == before.id && record.bookmark == before.bookmark;
-        });
-        if (current == saved.end())
-            continue;
-        *current = result.record;
-        hasChanged |= result.record.lastPath != before.lastPath || result.record.bookmark != before.bookmark;
-        if (result.access)
-            active.insert(before.id, result.access);
-        else
-            active.remove(before.id);
+        hasChanged |= rootSet.applyRestored(finished.snapshot.at(index), result.record, result.access);
     }
     finished.end();
     if (hasChanged)
@@ -244,31 +197,12 @@ void LocalFolderLibrary::applyRestoration(Restoration& finished)
 
 std::optional<LibraryLocation> LocalFolderLibrary::folderAccessForFolder(const QUrl& folder) const
 {
-    return folderAccess(folder, true);
+    return rootSet.locate(folder, true);
 }
 
 std::optional<LibraryLocation> LocalFolderLibrary::folderAccessForFile(const QUrl& file) const
 {
-    return folderAccess(file, false);
-}
-
-std::optional<LibraryLocation> LocalFolderLibrary::folderAccess(const QUrl& url, bool directory) const
-{
-    QList<std::shared_ptr<LibraryFolderAccess>> candidates;
-    for (const Saved& record : saved) {
-        if (const std::shared_ptr<LibraryFolderAccess> access = active.value(record.id))
-            candidates.append(access);
-    }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& first, const auto& second) {
-        return first->path().size() > second->path().size();
-    });
-    for (const std::shared_ptr<LibraryFolderAccess>& access : std::as_const(candidates)) {
-        try {
-            return LibraryLocation {access, resolveInside(url, *access, directory)};
-        } catch (const Kestrine::Error&) {
-        }
-    }
-    return std::nullopt;
+    return rootSet.locate(file, false);
 }
 
 }

@@ -6,6 +6,7 @@
 #include "Norvelia/Library/LibraryFolderAccess.h"
 #include "Norvelia/Library/LibraryLocation.h"
 #include "Norvelia/Library/LibraryRoot.h"
+#include "Norvelia/Library/LibraryRootSet.h"
 #include "Norvelia/Library/LibrarySavedRoot.h"
 #include "Norvelia/Library/LibraryServices.h"
 #include "Norvelia/Platform/Settings.h"
@@ -55,7 +56,7 @@ public:
 
     // One root per saved record, in the author's order.
     QList<LibraryRoot> roots() const;
-    const QList<Saved>& savedRoots() const { return saved; }
+    const QList<Saved>& savedRoots() const { return rootSet.saved(); }
 
     // Adds the folder as a root, or renews the root it already is (same standardised path, or the same
     // folder while that root is open), and answers the root's id. Throws LibraryError, Error::posix or the
@@ -113,7 +114,6 @@ private:
 
     // Sorted by path.
     QList<WatchedRoot> activeRoots() const;
-    std::optional<LibraryLocation> folderAccess(const QUrl& url, bool directory) const;
     void applyRestoration(Restoration& finished);
     void watchFolderChanges();
 
@@ -130,8 +130,7 @@ private:
     const LibraryBookmarks bookmarks;
     const bool observeChanges;
     const LibraryServices services;
-    QList<Saved> saved;
-    QHash<QUuid, std::shared_ptr<LibraryFolderAccess>> active;
+    LibraryRootSet rootSet;
     QHash<QUuid, QFuture<Catalog>> catalogs;
     quint64 indexVersion = 0;
     std::optional<std::chrono::milliseconds> lastFallbackSearch;

@@ -71,21 +71,18 @@ void LocalFolderLibrary::collectCatalogs(const std::shared_ptr<SearchRun>& run)
         lastFallbackSearch.reset();
     }
     run->startVersion = indexVersion;
-    for (const Saved& record : std::as_const(saved)) {
-        const std::shared_ptr<LibraryFolderAccess> access = active.value(record.id);
-        if (!access)
-            continue;
-        auto catalog = catalogs.constFind(record.id);
+    for (const auto& [rootID, access] : rootSet.openRoots()) {
+        auto catalog = catalogs.constFind(rootID);
         if (catalog == catalogs.cend()) {
-            catalog = catalogs.insert(record.id,
+            catalog = catalogs.insert(rootID,
                 LibraryTasks::start<Catalog>(pool, LibraryTasks::utilityPriority,
-                    [access, rootID = record.id](const CancellationCheck& isCancelled) {
+                    [access, rootID](const CancellationCheck& isCancelled) {
                         return buildCatalog(*access, rootID, isCancelled);
                     }));
         }
-        run->pending.append({record.id, *catalog});
+        run->pending.append({rootID, *catalog});
     }
-    if (run->pending.isEmpty() && !saved.isEmpty()) {
+    if (run->pending.isEmpty() && !rootSet.saved().isEmpty()) {
         run->request.fail(LibraryError(LibraryError::Case::unavailable));
         return;
     }
@@ -163,7 +160,7 @@ QFuture<QList<LibraryEntry>> LocalFolderLibrary::children(const QUrl& folder, co
     run->rootID = rootID;
     const QFuture<QList<LibraryEntry>> result = run->request.future();
     run->request.whenCancelled(this, [run] { run->work.cancel(); });
-    afterRestoration(!active.contains(rootID), [this, run] { startListing(run); });
+    afterRestoration(!rootSet.access(rootID), [this, run] { startListing(run); });
     return result;
 }
 
@@ -171,7 +168,7 @@ void LocalFolderLibrary::startListing(const std::shared_ptr<ListingRun>& run)
 {
     if (run->request.isOver())
         return;
-    const std::shared_ptr<LibraryFolderAccess> access = active.value(run->rootID);
+    const std::shared_ptr<LibraryFolderAccess> access = rootSet.access(run->rootID);
     if (!access) {
         run->request.fail(LibraryError(LibraryError::Case::unavailable));
         return;
@@ -197,7 +194,7 @@ void LocalFolderLibrary::startListing(const std::shared_ptr<ListingRun>& run)
             run->request.fail(*outcome.error);
             return;
         }
-        const std::shared_ptr<LibraryFolderAccess> current = active.value(run->rootID);
+        const std::shared_ptr<LibraryFolderAccess> current = rootSet.access(run->rootID);
         if (!outcome.value || !current || current->path() != outcome.value->rootPath) {
             run->request.cancel();
             return;
