@@ -80,8 +80,16 @@ void EditorWindow::buildEditorLayout()
     workspace = new WritingWorkspaceView(this);
     setCentralWidget(workspace);
     editorHost = new EditorPages(services.idleTurns, workspace);
-    libraryPanel
-        = services.library ? new LibrarySidebar(*services.library, {nullptr, services.clock, services.timings.librarySearchDelay, nullptr}, workspace) : new LibraryPanel(workspace);
+    if (services.library) {
+        libraryPanel = new LibrarySidebar(*services.library,
+            {.folderPicker = nullptr,
+                .clock = services.clock,
+                .searchDelay = services.timings.librarySearchDelay,
+                .hoverHint = &services.hoverHint},
+            workspace);
+    } else {
+        libraryPanel = new LibraryPanel(workspace);
+    }
     libraryPanel->setObjectName(u"folderLibrary"_s);
     libraryPanel->setFixedWidth(libraryWidth);
     sceneNavigator = new SceneNavigator(workspace);

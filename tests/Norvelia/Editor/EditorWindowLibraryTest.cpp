@@ -2,12 +2,16 @@
 #include "EditorWindowTestSupport.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Library/LibraryPanel.h"
+#include "Norvelia/Library/LibrarySidebar.h"
 #include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/View/ScriptTextView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -203,6 +207,33 @@ TEST_F(EditorWindowLibraryTest, BecomingTheActiveWindowMarksItsFileAgain)
     window->show();
     window->activateWindow();
     ASSERT_TRUE(waitUntil([this] { return window->librarySidebar()->activeFilePath() == ownMark(); }));
+}
+
+TEST_F(EditorWindowLibraryTest, TheNewFileMenuPutsAwayTheHoverCardFirst)
+{
+    auto* sidebar = dynamic_cast<LibrarySidebar*>(window->librarySidebar());
+    ASSERT_NE(sidebar, nullptr);
+    // The window is the active one already: becoming active would take the card away by itself.
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return window->isActiveWindow(); }));
+    // A card of a control elsewhere, which no event around the menu would take away.
+    QWidget elsewhere;
+    editor.hoverHint.show(&elsewhere, {u"别处"_s, {}, {}, false});
+    ASSERT_TRUE(editor.hoverHint.isScheduled());
+
+    bool wasMenuOpen = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            wasMenuOpen = true;
+            menu->close();
+        }
+    });
+    // A click made by the keyboard or an accessibility tool, which the card's own watch on the mouse misses.
+    sidebar->newFileButton()->click();
+
+    EXPECT_TRUE(wasMenuOpen);
+    EXPECT_FALSE(editor.hoverHint.isScheduled());
 }
 
 }
