@@ -3,10 +3,8 @@
 #include "Norvelia/Document/DocumentWindowHost.h"
 #include "Norvelia/Document/StorageStatus.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QThread>
 
 #include <utility>
@@ -29,10 +27,10 @@ QString lastPathComponent(const QString& title)
 ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> services, QObject* parent)
     : QObject(parent)
     , services(std::move(services))
-    , autosaveTimer(this->services->clock->makeTimer(Timer::Kind::singleShot, [this] { autosaveNow(); }))
     , recoveryCopies(*this, this->services)
+    , saves(*this, this->services)
 {
-    fileIO.setMaxThreadCount(1);
+    connect(&saves, &DocumentSaves::saveFinished, this, &ManuscriptDocument::finishSave);
     connect(&recoveryCopies, &RecoveryCopies::stateChanged, this, [this] { publishStorageStatus(); });
     undoInProgressProvider = [this] { return undoHistory.isStepRunning(); };
     connect(&undoHistory, &DocumentUndoStack::stepUndone, this, [this] { updateChangeCount(Change::undone); });
@@ -99,7 +97,7 @@ void ManuscriptDocument::updateChangeCount(Change change)
     if (isEdited() != wasEdited)
         emit editedChanged(isEdited());
     if (isEdited())
-        scheduleAutosave();
+        saves.scheduleAutosave();
 }
 
 void ManuscriptDocument::addWindow(DocumentWindowHost& window)
@@ -158,7 +156,7 @@ void ManuscriptDocument::noteTextChanged(const QString& text)
 bool ManuscriptDocument::isBackAtSavedText(const QString& text) const
 {
     // While a save runs the file may already hold other text, so nothing counts as saved until it ends.
-    return pendingPrimarySaves == 0 && diskText && text == *diskText;
+    return !saves.isPrimarySaveRunning() && diskText && text == *diskText;
 }
 
 QString ManuscriptDocument::storageStatusText() const
@@ -250,7 +248,7 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<FileSt
         return;
     diskRevision = revision;
     diskText = snapshot.file.text();
-    diskStamp = stamp;
+    saves.noteDiskStamp(stamp);
     isOutsideChangePending = false;
     if (!path.isEmpty()) {
         if (const std::optional<DocumentMode> remembered = services->modes->mode(path))
@@ -268,7 +266,7 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<FileSt
 
 void ManuscriptDocument::waitForPendingWrites()
 {
-    fileIO.waitForDone();
+    saves.waitForPendingWrites();
     recoveryCopies.waitForPendingWrites();
 }
 
@@ -278,7 +276,7 @@ void ManuscriptDocument::close()
         return;
     wasClosed = true;
     // A save in flight ends before anything it writes for goes away.
-    fileIO.waitForDone();
+    saves.waitForPendingWrites();
     recoveryCopies.close();
     const QList<DocumentWindowHost*> hosts = std::exchange(windowHosts, {});
     for (DocumentWindowHost* host : hosts)

@@ -4,16 +4,15 @@
 #include "Kestrine/Files/FileStamp.h"
 #include "Norvelia/Document/DocumentBuffer.h"
 #include "Norvelia/Document/DocumentMode.h"
+#include "Norvelia/Document/DocumentSaves.h"
 #include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Document/DocumentUndoStack.h"
 #include "Norvelia/Document/RecoveryCopies.h"
-#include "Norvelia/Document/SaveOutcome.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <functional>
@@ -28,11 +27,12 @@ class LibraryFolderAccess;
 // The document of one open manuscript. It owns the text (a lock-guarded buffer that a save may copy on a
 // worker while the author types), reads and writes the file through DocumentFile, and counts text revisions
 // so it always knows whether the text in memory is the text in the file (`diskRevision`) and in the recovery
-// copy (`draftRevision`). While the text is not in its file its RecoveryCopies keep a copy in the recovery
-// folder, and it publishes a one-line storage status for the footer of its windows. Before it saves in
-// place it checks that the file is still the one it last read or wrote; when another program changed it,
-// the author's text goes to the recovery copy and nothing is overwritten until the author decides. It
-// reports through signals and never shows a dialog: the document controller and the windows do that.
+// copy (`draftRevision`). Its DocumentSaves write the file; while the text is not in its file its
+// RecoveryCopies keep a copy in the recovery folder, and it publishes a one-line storage status for the
+// footer of its windows. Before it saves in place it checks that the file is still the one it last read or
+// wrote; when another program changed it, the author's text goes to the recovery copy and nothing is
+// overwritten until the author decides. It reports through signals and never shows a dialog: the document
+// controller and the windows do that.
 //
 // Everything but the buffer, read() and dataForSaving() belongs to the main thread. Saves run on the
 // document's own worker, one at a time; their results come back to the main thread and are dropped once the
@@ -41,12 +41,10 @@ class ManuscriptDocument : public QObject {
     Q_OBJECT
 
 public:
-    // Save, save as and autosave in place are primary: they change what the document believes about its
-    // file. Save-to writes a copy elsewhere and changes nothing.
-    enum class SaveOperation { save, saveAs, saveTo, autosaveInPlace };
+    using SaveOperation = DocumentSaves::SaveOperation;
+    using SaveCompletion = DocumentSaves::SaveCompletion;
     // How a change reaches the change count: an edit, an undo, a redo, or the text back at the saved text.
     enum class Change { done, undone, redone, cleared };
-    using SaveCompletion = std::function<void(const SaveOutcome&)>;
 
     // The services are its controller's; by default the program's own.
     explicit ManuscriptDocument(
@@ -107,8 +105,8 @@ public:
     bool isRevisionInFile(quint64 revision) const { return diskRevision == revision; }
     // While the author is asked whether to keep the changes, autosave writes nothing: "don't save" must
     // leave the file as it was. Releasing arms autosave again.
-    void holdAutosave();
-    void releaseAutosave();
+    void holdAutosave() { saves.holdAutosave(); }
+    void releaseAutosave() { saves.releaseAutosave(); }
     // Stops recovery copies, waits for the document's writes in flight, removes its recovery copy, closes
     // its windows and releases the library folder. Nothing is written to the recovery folder afterwards.
     void close();
@@ -153,7 +151,6 @@ signals:
     void closed();
 
 private:
-    static bool isPrimary(SaveOperation operation);
     // The clean absolute path of the file; empty for none.
     static QString absoluteFilePath(const QString& filePath);
     // The name without what follows its last "." (unless the "." begins it).
@@ -166,11 +163,8 @@ private:
     void reloadEditorText();
     void startSave(const QString& location, SaveOperation operation, bool isCheckingOutsideChange,
         SaveCompletion completion);
-    struct FinishedSave;
-    void finishSave(const FinishedSave& save);
+    void finishSave(const DocumentSaves::FinishedSave& save);
     void noteOutsideChange();
-    void scheduleAutosave();
-    void autosaveNow();
 
     std::shared_ptr<LibraryFolderAccess> folderAccess;
     DocumentMode mode = DocumentMode::screenplay;
@@ -182,10 +176,6 @@ private:
 
     std::optional<quint64> diskRevision = 0;
     std::optional<QString> diskText = QString();
-    // The file as the document last read or wrote it; none while it has no file or could not tell.
-    std::optional<Kestrine::FileStamp> diskStamp;
-    int pendingPrimarySaves = 0;
-    bool isAutosaveHeld = false;
     bool isOutsideChangePending = false;
     bool wasClosed = false;
     std::optional<QString> saveFailure;
@@ -196,12 +186,9 @@ private:
     // Grows with every change-count update, so a save knows whether the document changed while it ran.
     quint64 changeGeneration = 0;
 
-    // Made from the services' clock, which outlives it.
-    const std::unique_ptr<Timer> autosaveTimer;
     RecoveryCopies recoveryCopies;
-
-    // Last, so that it stops before anything its tasks use goes away.
-    QThreadPool fileIO;
+    // Last, so that its worker stops before anything its tasks use goes away.
+    DocumentSaves saves;
 };
 
 }

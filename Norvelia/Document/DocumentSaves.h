@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Kestrine/Files/FileStamp.h"
+#include "Norvelia/Document/DocumentServices.h"
+#include "Norvelia/Document/SaveOutcome.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Norvelia {
+
+class ManuscriptDocument;
+
+// The writing of one document's file: it runs every save on the document's own worker, one at a time,
+// checks before a save in place that no other program changed the file since the document last read or
+// wrote it, counts the primary saves in flight and arms autosave in place. It keeps the worker, its tasks
+// and their timing apart from what the document believes about its text: the document says where to write,
+// and takes in each finished save itself. It asks the document for the bytes and, for autosave, for its
+// file, its change count and whether it is closed or waiting on an outside change.
+//
+// Main thread only, but for its worker. A finished save comes back to the main thread and is dropped once
+// this object is gone or the document closed; the caller's completion still runs.
+class DocumentSaves : public QObject {
+    Q_OBJECT
+
+public:
+    // Save, save as and autosave in place are primary: they change what the document believes about its
+    // file. Save-to writes a copy elsewhere and changes nothing.
+    enum class SaveOperation { save, saveAs, saveTo, autosaveInPlace };
+    using SaveCompletion = std::function<void(const SaveOutcome&)>;
+
+    // What one save is for; the revision and the change token are the document's, handed back unchanged.
+    struct SaveOptions {
+        // A clean absolute path.
+        QString location;
+        SaveOperation operation;
+        quint64 revision;
+        quint64 changeToken;
+        // Whether a write to the document's own file waits for the author when another program changed it.
+        bool isCheckingOutsideChange;
+    };
+    // How a save ended, with the stamp of the file it wrote.
+    struct FinishedSave {
+        SaveOptions options;
+        SaveOutcome outcome;
+        std::optional<Kestrine::FileStamp> stamp;
+    };
+
+    static bool isPrimary(SaveOperation operation) { return operation != SaveOperation::saveTo; }
+
+    // The document owns it and outlives it; the services are the document's.
+    DocumentSaves(ManuscriptDocument& document, std::shared_ptr<DocumentServices> services);
+
+    // Writes the document's bytes, as the buffer holds them when the worker gets to it, unless the check
+    // finds the file changed (a file that is gone is written again). saveFinished, then the completion,
+    // follow on the main thread.
+    void start(const SaveOptions& options, SaveCompletion completion);
+    // The stamp of the file as the document read it; none while it has no file or could not tell.
+    void noteDiskStamp(const std::optional<Kestrine::FileStamp>& stamp) { diskStamp = stamp; }
+    // True from the start of a primary save until its end has come back.
+    bool isPrimarySaveRunning() const { return pendingPrimarySaves > 0; }
+
+    // Arms an autosave in place after the autosave delay, unless one is armed or the document has no file.
+    void scheduleAutosave();
+    void holdAutosave();
+    // Arms autosave again when the document is edited.
+    void releaseAutosave();
+
+    // Blocks until the saves already started have written; their ends still arrive through the event loop.
+    void waitForPendingWrites();
+
+signals:
+    void saveFinished(const DocumentSaves::FinishedSave& save);
+
+private:
+    void finish(const FinishedSave& save);
+    void autosaveNow();
+
+    ManuscriptDocument& document;
+    const std::shared_ptr<DocumentServices> services;
+    // The file as the document last read or wrote it.
+    std::optional<Kestrine::FileStamp> diskStamp;
+    int pendingPrimarySaves = 0;
+    bool isAutosaveHeld = false;
+
+    // Made from the services' clock, which outlives it.
+    const std::unique_ptr<Timer> autosaveTimer;
+    // Last, so that it stops before anything its tasks use goes away.
+    QThreadPool fileIO;
+};
+
+}
