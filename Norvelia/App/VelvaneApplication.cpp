@@ -3,6 +3,7 @@
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Norvelia/App/ApplicationActions.h"
 #include "Norvelia/App/ApplicationDialogs.h"
+#include "Norvelia/App/EditorWindowOrder.h"
 #include "Norvelia/App/LegalNoticeWindow.h"
 #include "Norvelia/App/OnboardingWindow.h"
 #include "Norvelia/App/UpdateChecker.h"
@@ -49,6 +50,7 @@ VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     , voicePresets(std::make_unique<VoicePresetStore>())
     , offlineVoice(std::make_unique<WhisperOfflineManager>())
     , controller(std::make_unique<DocumentController>(this->services.documentPrompter, this->services.documentServices))
+    , editorWindowOrder(std::make_unique<EditorWindowOrder>(*controller))
     , entities(std::make_unique<ScriptEntityStore>(this->services.settings))
     , hoverHint(std::make_unique<HoverHint>(*this->services.clock, this->services.timings.hoverCardDelay))
     , checker(std::make_unique<UpdateChecker>(this->services.prompter, this->services.settings))
@@ -60,7 +62,10 @@ VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     connect(controller.get(), &DocumentController::windowsNeeded, this, &VelvaneApplication::makeWindows);
     // The document layer decides when the program ends, after its review of unsaved manuscripts.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    connect(qApp, &QApplication::focusChanged, this, &VelvaneApplication::noteFocusWindow);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        editorWindowOrder->noteActiveWindow();
+        applicationActions->refreshEnabledStates();
+    });
 }
 
 VelvaneApplication::~VelvaneApplication()
@@ -116,22 +121,6 @@ void VelvaneApplication::handleUrls(const QList<QUrl>& urls)
         handleUrl();
 }
 
-bool VelvaneApplication::bringFrontWindowForward() const
-{
-    EditorWindow* window = frontEditorWindow();
-    if (!window)
-        return false;
-    bringWindowForward(*window);
-    return true;
-}
-
-void VelvaneApplication::bringWindowForward(EditorWindow& window)
-{
-    if (window.isMinimized())
-        window.showNormal();
-    window.showDocumentWindow();
-}
-
 void VelvaneApplication::handleUrl()
 {
     capture->triggerVoiceCapture();
@@ -139,7 +128,7 @@ void VelvaneApplication::handleUrl()
 
 bool VelvaneApplication::reopen()
 {
-    if (bringFrontWindowForward())
+    if (editorWindowOrder->bringFrontWindowForward())
         return true;
     if (!controller->documents().isEmpty())
         return true;
@@ -180,24 +169,6 @@ void VelvaneApplication::openFile(const QString& filePath)
     }
 }
 
-EditorWindow* VelvaneApplication::frontEditorWindow() const
-{
-    if (auto* active = qobject_cast<EditorWindow*>(QApplication::activeWindow()))
-        return active;
-    for (const QPointer<EditorWindow>& window : activationOrder) {
-        if (window && window->isVisible())
-            return window;
-    }
-    for (ManuscriptDocument* document : controller->documents()) {
-        for (DocumentWindowHost* host : document->windows()) {
-            auto* window = dynamic_cast<EditorWindow*>(host);
-            if (window && window->isVisible())
-                return window;
-        }
-    }
-    return nullptr;
-}
-
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
     auto* window = new EditorWindow(document,
@@ -210,15 +181,6 @@ void VelvaneApplication::makeWindows(ManuscriptDocument& document)
     connect(window, &EditorWindow::updateCheckRequested, this, &VelvaneApplication::checkForUpdates);
     connect(&document, &ManuscriptDocument::closed, this, &VelvaneApplication::quitWhenNoDocumentIsLeft,
         Qt::QueuedConnection);
-}
-
-void VelvaneApplication::noteFocusWindow()
-{
-    if (auto* active = qobject_cast<EditorWindow*>(QApplication::activeWindow())) {
-        activationOrder.removeIf([active](const QPointer<EditorWindow>& window) { return !window || window == active; });
-        activationOrder.prepend(active);
-    }
-    applicationActions->refreshEnabledStates();
 }
 
 void VelvaneApplication::quit()

@@ -29,6 +29,7 @@ class AppearanceMonitor;
 class DocumentController;
 class DocumentPrompter;
 class EditorWindow;
+class EditorWindowOrder;
 class HoverHint;
 class IdleTurns;
 class LegalNoticeWindow;
@@ -40,14 +41,14 @@ class VoicePresetStore;
 class WhisperOfflineManager;
 struct DocumentServices;
 
-// The application as a whole: it owns the document controller, the tagged entities, the hover card and the
-// one set of application actions, and hands each editor window what it uses. It runs the launch (run log,
-// autosave delay, the first documents, the quick capture's tray item once the first window is painted, then
-// the welcome window and a silent update check a moment later), opens what a second launch hands over,
-// starts the quick voice capture for "norvelia:" links, and runs the application commands of the menus.
-// Commands that create or open a manuscript, and the diagnostics export, write a failure to the run log and
-// then show it. Closing the last manuscript ends the program (programEnded) unless a tray item keeps it
-// running. Main thread only.
+// The application as a whole: it owns the document controller, the tagged entities, the hover card, the order
+// of the editor windows and the one set of application actions, and hands each editor window what it uses. It
+// runs the launch (run log, autosave delay, the first documents, the quick capture's tray item once the first
+// window is painted, then the welcome window and a silent update check a moment later), opens what a second
+// launch hands over, starts the quick voice capture for "norvelia:" links, and runs the application commands
+// of the menus. Commands that create or open a manuscript, and the diagnostics export, write a failure to the
+// run log and then show it. Closing the last manuscript ends the program (programEnded) unless a tray item
+// keeps it running. Main thread only.
 class VelvaneApplication : public QObject {
     Q_OBJECT
 
@@ -103,17 +104,12 @@ public:
     // Shows the manuscript in its window.
     void showManuscript(ManuscriptDocument& document);
 
-    // The editor window the author works in: the active one, else the one active most recently, else the
-    // first shown one; none when no editor window is shown.
-    EditorWindow* frontEditorWindow() const;
-    // Shows the window again when minimised, raises it and gives it the focus.
-    static void bringWindowForward(EditorWindow& window);
-
     // While set (by the tray item), closing the last window leaves the program running.
     bool keepsRunningWithoutWindows = false;
 
     DocumentController& documents() const { return *controller; }
     ApplicationActions& actions() const { return *applicationActions; }
+    EditorWindowOrder& windowOrder() const { return *editorWindowOrder; }
     LegalNoticeWindow* legalNoticeWindow() const;
     QuickVoiceCaptureController& voiceCapture() const { return *capture; }
 
@@ -151,12 +147,9 @@ signals:
 
 private:
     void makeWindows(ManuscriptDocument& document);
-    // False when no editor window is open.
-    bool bringFrontWindowForward() const;
     void finishLaunchAfterDelay();
     void quitWhenNoDocumentIsLeft();
     void endProgram();
-    void noteFocusWindow();
     // Logs the failure at "ERROR/" + category with the context, then shows it.
     void reportFailure(const QString& category, const QString& context, const std::exception& error);
     // Runs a command; an error it throws is reported with the context.
@@ -174,10 +167,9 @@ private:
     // The program's voice preset store and offline speech manager, shared by every window.
     std::unique_ptr<VoicePresetStore> voicePresets;
     std::unique_ptr<WhisperOfflineManager> offlineVoice;
-    // The editor windows the author has worked in, the most recent first. Made before the actions, which
-    // ask for the front window as soon as they exist.
-    QList<QPointer<EditorWindow>> activationOrder;
     std::unique_ptr<DocumentController> controller;
+    // Made before the actions, which ask for the front window as soon as they exist.
+    std::unique_ptr<EditorWindowOrder> editorWindowOrder;
     std::unique_ptr<ScriptEntityStore> entities;
     std::unique_ptr<HoverHint> hoverHint;
     std::unique_ptr<UpdateChecker> checker;
