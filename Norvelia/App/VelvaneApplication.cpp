@@ -2,13 +2,12 @@
 
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Norvelia/App/ApplicationActions.h"
-#include "Norvelia/App/ApplicationDialogs.h"
+#include "Norvelia/App/ApplicationPrompter.h"
 #include "Norvelia/App/EditorWindowOrder.h"
 #include "Norvelia/App/LegalNoticeWindow.h"
 #include "Norvelia/App/OnboardingWindow.h"
 #include "Norvelia/App/UpdateChecker.h"
 #include "Norvelia/Document/DocumentController.h"
-#include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorDialogs.h"
@@ -16,7 +15,6 @@
 #include "Norvelia/Kit/AfterFirstPaint.h"
 #include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
-#include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
@@ -30,19 +28,7 @@ using namespace Kestrine;
 
 namespace Norvelia {
 
-VelvaneApplication::Services VelvaneApplication::Services::program(RunDiagnostics& diagnostics)
-{
-    Services services;
-    services.prompter = std::make_shared<ApplicationDialogs>();
-    services.documentPrompter = std::make_shared<DocumentDialogs>();
-    services.documentServices = std::make_shared<DocumentServices>();
-    services.documentServices->clock = services.clock;
-    services.diagnostics = &diagnostics;
-    services.library = std::make_shared<LocalFolderLibrary>(services.settings, LibraryBookmarks::system(), true);
-    return services;
-}
-
-VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
+VelvaneApplication::VelvaneApplication(ApplicationServices services, QObject* parent)
     : QObject(parent)
     , services(std::move(services))
     , idleTurns(std::make_unique<IdleTurns>(*this->services.clock))

@@ -1,45 +1,31 @@
 #pragma once
 
+#include "Norvelia/App/ApplicationServices.h"
 #include "Norvelia/App/LaunchRequest.h"
-#include "Norvelia/App/QuickVoiceCaptureController.h"
-#include "Norvelia/Kit/Clock.h"
-#include "Norvelia/Kit/Timings.h"
-#include "Norvelia/Platform/Settings.h"
-#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-
-namespace Kestrine {
-class Error;
-class RunDiagnostics;
-}
 
 namespace Norvelia {
 
 class ApplicationActions;
-class ApplicationPrompter;
 class AppearanceMonitor;
 class DocumentController;
-class DocumentPrompter;
 class EditorWindow;
 class EditorWindowOrder;
 class HoverHint;
 class IdleTurns;
 class LegalNoticeWindow;
-class LocalFolderLibrary;
 class ManuscriptDocument;
 class ScriptEntityStore;
 class UpdateChecker;
 class VoicePresetStore;
 class WhisperOfflineManager;
-struct DocumentServices;
 
 // The application as a whole: it owns the document controller, the tagged entities, the hover card, the order
 // of the editor windows and the one set of application actions, and hands each editor window what it uses. It
@@ -53,31 +39,7 @@ class VelvaneApplication : public QObject {
     Q_OBJECT
 
 public:
-    // What the application is made of. The program's own parts come from program(); tests put in answers
-    // instead of dialogs, a log of their own, no library, no network and a clock they move by hand.
-    struct Services {
-        std::shared_ptr<ApplicationPrompter> prompter;
-        std::shared_ptr<DocumentPrompter> documentPrompter;
-        std::shared_ptr<DocumentServices> documentServices;
-        Kestrine::RunDiagnostics* diagnostics = nullptr;
-        // None: editor windows without a library.
-        std::shared_ptr<LocalFolderLibrary> library;
-        Settings settings;
-        bool checksForUpdates = true;
-        bool showsOnboarding = true;
-        // What the application's and its windows' delays wait on, and the delays.
-        std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
-        Timings timings;
-        // What each editor window's dictation engine works with; none: the program's own (the microphone).
-        std::function<VoiceDictationServices()> voiceServices;
-        QuickVoiceCaptureController::Options voiceCapture;
-
-        // The program's dialogs, the folder library over the user's settings, the application's clock for
-        // the documents too, and the run log given.
-        static Services program(Kestrine::RunDiagnostics& diagnostics);
-    };
-
-    explicit VelvaneApplication(Services services, QObject* parent = nullptr);
+    explicit VelvaneApplication(ApplicationServices services, QObject* parent = nullptr);
     ~VelvaneApplication() override;
 
     // The launch: starts the run log's session, opens the request's files and links (or one untitled
@@ -159,7 +121,7 @@ private:
     void createManuscript(const std::function<void(ManuscriptDocument&)>& prepare);
     void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
 
-    Services services;
+    ApplicationServices services;
     // The main thread's idle turns, timed on the services' clock, for every window's pages.
     std::unique_ptr<IdleTurns> idleTurns;
     // Sets the application palette of the appearance before any window is made, and keeps it until the end.
