@@ -58,9 +58,9 @@ public:
     QEventLoop loop;
 };
 
-VelvaneApplication::Services benchmarkServices()
+ApplicationServices benchmarkServices()
 {
-    VelvaneApplication::Services services;
+    ApplicationServices services;
     services.prompter = std::make_shared<ApplicationDialogs>();
     services.documentPrompter = std::make_shared<DocumentDialogs>();
     services.documentServices = std::make_shared<DocumentServices>();

@@ -1,6 +1,7 @@
 #include "Norvelia/App/ApplicationActions.h"
 
 #include "Norvelia/App/ApplicationMenus.h"
+#include "Norvelia/App/EditorWindowOrder.h"
 #include "Norvelia/App/VelvaneApplication.h"
 #include "Norvelia/Editor/EditorWindow.h"
 
@@ -61,7 +62,7 @@ CommandTarget ApplicationActions::currentTarget() const
     // Without a window manager no window is ever made active, though the editor has the keys: the front
     // editor is then the one the author works in.
     QWidget* active = QApplication::activeWindow();
-    EditorWindow* window = active ? qobject_cast<EditorWindow*>(active) : application.frontEditorWindow();
+    EditorWindow* window = active ? qobject_cast<EditorWindow*>(active) : application.windowOrder().frontEditorWindow();
     return {application, window, QApplication::focusWidget()};
 }
 

@@ -1,6 +1,7 @@
 #include "Norvelia/App/ApplicationMenus.h"
 
 #include "Kestrine/Screenplay/LineRole.h"
+#include "Norvelia/App/EditorWindowOrder.h"
 #include "Norvelia/App/FocusedEditing.h"
 #include "Norvelia/App/QuickVoiceCaptureController.h"
 #include "Norvelia/App/VelvaneApplication.h"
@@ -103,7 +104,7 @@ void toggleMaximized(EditorWindow& window)
 
 void bringAllToFront(VelvaneApplication& application)
 {
-    EditorWindow* front = application.frontEditorWindow();
+    EditorWindow* front = application.windowOrder().frontEditorWindow();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<EditorWindow*>(widget);
         if (window && window != front && window->isVisible())

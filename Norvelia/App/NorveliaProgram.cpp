@@ -65,7 +65,7 @@ void prepare(QApplication& application, Kestrine::RunDiagnostics& diagnostics)
     ViewFonts::useInterfaceFontForApplication();
 }
 
-int run(QApplication& application, VelvaneApplication::Services services,
+int run(QApplication& application, ApplicationServices services,
     const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted)
 {
     const LaunchRequest request = LaunchRequest::fromArguments(application.arguments().mid(1), QDir::currentPath());

@@ -28,7 +28,7 @@ void prepare(QApplication& application, Kestrine::RunDiagnostics& diagnostics);
 // Hands the command line to the running instance and ends, or becomes the running instance: launches with
 // the services and runs until the program ends; the program's icon follows the first paint. `whenStarted`
 // sees the application before its launch.
-int run(QApplication& application, VelvaneApplication::Services services,
+int run(QApplication& application, ApplicationServices services,
     const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted = {});
 
 }

@@ -1,5 +1,6 @@
 #include "Norvelia/App/QuickVoiceCaptureController.h"
 
+#include "Norvelia/App/EditorWindowOrder.h"
 #include "Norvelia/App/VelvaneApplication.h"
 #include "Norvelia/App/VoiceCaptureTrayIcon.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
@@ -43,7 +44,7 @@ void QuickVoiceCaptureController::installStatusItem()
 
 void QuickVoiceCaptureController::triggerVoiceCapture()
 {
-    if (EditorWindow* window = application.frontEditorWindow()) {
+    if (EditorWindow* window = application.windowOrder().frontEditorWindow()) {
         startIn(*window);
         return;
     }
@@ -68,7 +69,7 @@ void QuickVoiceCaptureController::startVoiceWriting(ManuscriptDocument* document
 
 void QuickVoiceCaptureController::startIn(EditorWindow& window)
 {
-    VelvaneApplication::bringWindowForward(window);
+    EditorWindowOrder::bringWindowForward(window);
     if (!window.isVoiceWritingActive())
         window.enterVoiceWriting(true);
 }

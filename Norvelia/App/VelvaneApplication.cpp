@@ -2,12 +2,12 @@
 
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Norvelia/App/ApplicationActions.h"
-#include "Norvelia/App/ApplicationDialogs.h"
+#include "Norvelia/App/ApplicationPrompter.h"
+#include "Norvelia/App/EditorWindowOrder.h"
 #include "Norvelia/App/LegalNoticeWindow.h"
 #include "Norvelia/App/OnboardingWindow.h"
 #include "Norvelia/App/UpdateChecker.h"
 #include "Norvelia/Document/DocumentController.h"
-#include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorDialogs.h"
@@ -15,7 +15,6 @@
 #include "Norvelia/Kit/AfterFirstPaint.h"
 #include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
-#include "Norvelia/Library/LocalFolderLibrary.h"
 #include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
@@ -29,19 +28,7 @@ using namespace Kestrine;
 
 namespace Norvelia {
 
-VelvaneApplication::Services VelvaneApplication::Services::program(RunDiagnostics& diagnostics)
-{
-    Services services;
-    services.prompter = std::make_shared<ApplicationDialogs>();
-    services.documentPrompter = std::make_shared<DocumentDialogs>();
-    services.documentServices = std::make_shared<DocumentServices>();
-    services.documentServices->clock = services.clock;
-    services.diagnostics = &diagnostics;
-    services.library = std::make_shared<LocalFolderLibrary>(services.settings, LibraryBookmarks::system(), true);
-    return services;
-}
-
-VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
+VelvaneApplication::VelvaneApplication(ApplicationServices services, QObject* parent)
     : QObject(parent)
     , services(std::move(services))
     , idleTurns(std::make_unique<IdleTurns>(*this->services.clock))
@@ -49,6 +36,7 @@ VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     , voicePresets(std::make_unique<VoicePresetStore>())
     , offlineVoice(std::make_unique<WhisperOfflineManager>())
     , controller(std::make_unique<DocumentController>(this->services.documentPrompter, this->services.documentServices))
+    , editorWindowOrder(std::make_unique<EditorWindowOrder>(*controller))
     , entities(std::make_unique<ScriptEntityStore>(this->services.settings))
     , hoverHint(std::make_unique<HoverHint>(*this->services.clock, this->services.timings.hoverCardDelay))
     , checker(std::make_unique<UpdateChecker>(this->services.prompter, this->services.settings))
@@ -60,7 +48,10 @@ VelvaneApplication::VelvaneApplication(Services services, QObject* parent)
     connect(controller.get(), &DocumentController::windowsNeeded, this, &VelvaneApplication::makeWindows);
     // The document layer decides when the program ends, after its review of unsaved manuscripts.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    connect(qApp, &QApplication::focusChanged, this, &VelvaneApplication::noteFocusWindow);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        editorWindowOrder->noteActiveWindow();
+        applicationActions->refreshEnabledStates();
+    });
 }
 
 VelvaneApplication::~VelvaneApplication()
@@ -116,22 +107,6 @@ void VelvaneApplication::handleUrls(const QList<QUrl>& urls)
         handleUrl();
 }
 
-bool VelvaneApplication::bringFrontWindowForward() const
-{
-    EditorWindow* window = frontEditorWindow();
-    if (!window)
-        return false;
-    bringWindowForward(*window);
-    return true;
-}
-
-void VelvaneApplication::bringWindowForward(EditorWindow& window)
-{
-    if (window.isMinimized())
-        window.showNormal();
-    window.showDocumentWindow();
-}
-
 void VelvaneApplication::handleUrl()
 {
     capture->triggerVoiceCapture();
@@ -139,7 +114,7 @@ void VelvaneApplication::handleUrl()
 
 bool VelvaneApplication::reopen()
 {
-    if (bringFrontWindowForward())
+    if (editorWindowOrder->bringFrontWindowForward())
         return true;
     if (!controller->documents().isEmpty())
         return true;
@@ -180,24 +155,6 @@ void VelvaneApplication::openFile(const QString& filePath)
     }
 }
 
-EditorWindow* VelvaneApplication::frontEditorWindow() const
-{
-    if (auto* active = qobject_cast<EditorWindow*>(QApplication::activeWindow()))
-        return active;
-    for (const QPointer<EditorWindow>& window : activationOrder) {
-        if (window && window->isVisible())
-            return window;
-    }
-    for (ManuscriptDocument* document : controller->documents()) {
-        for (DocumentWindowHost* host : document->windows()) {
-            auto* window = dynamic_cast<EditorWindow*>(host);
-            if (window && window->isVisible())
-                return window;
-        }
-    }
-    return nullptr;
-}
-
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
     auto* window = new EditorWindow(document,
@@ -210,15 +167,6 @@ void VelvaneApplication::makeWindows(ManuscriptDocument& document)
     connect(window, &EditorWindow::updateCheckRequested, this, &VelvaneApplication::checkForUpdates);
     connect(&document, &ManuscriptDocument::closed, this, &VelvaneApplication::quitWhenNoDocumentIsLeft,
         Qt::QueuedConnection);
-}
-
-void VelvaneApplication::noteFocusWindow()
-{
-    if (auto* active = qobject_cast<EditorWindow*>(QApplication::activeWindow())) {
-        activationOrder.removeIf([active](const QPointer<EditorWindow>& window) { return !window || window == active; });
-        activationOrder.prepend(active);
-    }
-    applicationActions->refreshEnabledStates();
 }
 
 void VelvaneApplication::quit()

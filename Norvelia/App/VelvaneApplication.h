@@ -1,82 +1,45 @@
 #pragma once
 
+#include "Norvelia/App/ApplicationServices.h"
 #include "Norvelia/App/LaunchRequest.h"
-#include "Norvelia/App/QuickVoiceCaptureController.h"
-#include "Norvelia/Kit/Clock.h"
-#include "Norvelia/Kit/Timings.h"
-#include "Norvelia/Platform/Settings.h"
-#include "Norvelia/Voice/VoiceDictationEngine.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-
-namespace Kestrine {
-class Error;
-class RunDiagnostics;
-}
 
 namespace Norvelia {
 
 class ApplicationActions;
-class ApplicationPrompter;
 class AppearanceMonitor;
 class DocumentController;
-class DocumentPrompter;
 class EditorWindow;
+class EditorWindowOrder;
 class HoverHint;
 class IdleTurns;
 class LegalNoticeWindow;
-class LocalFolderLibrary;
 class ManuscriptDocument;
 class ScriptEntityStore;
 class UpdateChecker;
 class VoicePresetStore;
 class WhisperOfflineManager;
-struct DocumentServices;
 
-// The application as a whole: it owns the document controller, the tagged entities, the hover card and the
-// one set of application actions, and hands each editor window what it uses. It runs the launch (run log,
-// autosave delay, the first documents, the quick capture's tray item once the first window is painted, then
-// the welcome window and a silent update check a moment later), opens what a second launch hands over,
-// starts the quick voice capture for "norvelia:" links, and runs the application commands of the menus.
-// Commands that create or open a manuscript, and the diagnostics export, write a failure to the run log and
-// then show it. Closing the last manuscript ends the program (programEnded) unless a tray item keeps it
-// running. Main thread only.
+// The application as a whole: it owns the document controller, the tagged entities, the hover card, the order
+// of the editor windows and the one set of application actions, and hands each editor window what it uses. It
+// runs the launch (run log, autosave delay, the first documents, the quick capture's tray item once the first
+// window is painted, then the welcome window and a silent update check a moment later), opens what a second
+// launch hands over, starts the quick voice capture for "norvelia:" links, and runs the application commands
+// of the menus. Commands that create or open a manuscript, and the diagnostics export, write a failure to the
+// run log and then show it. Closing the last manuscript ends the program (programEnded) unless a tray item
+// keeps it running. Main thread only.
 class VelvaneApplication : public QObject {
     Q_OBJECT
 
 public:
-    // What the application is made of. The program's own parts come from program(); tests put in answers
-    // instead of dialogs, a log of their own, no library, no network and a clock they move by hand.
-    struct Services {
-        std::shared_ptr<ApplicationPrompter> prompter;
-        std::shared_ptr<DocumentPrompter> documentPrompter;
-        std::shared_ptr<DocumentServices> documentServices;
-        Kestrine::RunDiagnostics* diagnostics = nullptr;
-        // None: editor windows without a library.
-        std::shared_ptr<LocalFolderLibrary> library;
-        Settings settings;
-        bool checksForUpdates = true;
-        bool showsOnboarding = true;
-        // What the application's and its windows' delays wait on, and the delays.
-        std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
-        Timings timings;
-        // What each editor window's dictation engine works with; none: the program's own (the microphone).
-        std::function<VoiceDictationServices()> voiceServices;
-        QuickVoiceCaptureController::Options voiceCapture;
-
-        // The program's dialogs, the folder library over the user's settings, the application's clock for
-        // the documents too, and the run log given.
-        static Services program(Kestrine::RunDiagnostics& diagnostics);
-    };
-
-    explicit VelvaneApplication(Services services, QObject* parent = nullptr);
+    explicit VelvaneApplication(ApplicationServices services, QObject* parent = nullptr);
     ~VelvaneApplication() override;
 
     // The launch: starts the run log's session, opens the request's files and links (or one untitled
@@ -103,17 +66,12 @@ public:
     // Shows the manuscript in its window.
     void showManuscript(ManuscriptDocument& document);
 
-    // The editor window the author works in: the active one, else the one active most recently, else the
-    // first shown one; none when no editor window is shown.
-    EditorWindow* frontEditorWindow() const;
-    // Shows the window again when minimised, raises it and gives it the focus.
-    static void bringWindowForward(EditorWindow& window);
-
     // While set (by the tray item), closing the last window leaves the program running.
     bool keepsRunningWithoutWindows = false;
 
     DocumentController& documents() const { return *controller; }
     ApplicationActions& actions() const { return *applicationActions; }
+    EditorWindowOrder& windowOrder() const { return *editorWindowOrder; }
     LegalNoticeWindow* legalNoticeWindow() const;
     QuickVoiceCaptureController& voiceCapture() const { return *capture; }
 
@@ -151,12 +109,9 @@ signals:
 
 private:
     void makeWindows(ManuscriptDocument& document);
-    // False when no editor window is open.
-    bool bringFrontWindowForward() const;
     void finishLaunchAfterDelay();
     void quitWhenNoDocumentIsLeft();
     void endProgram();
-    void noteFocusWindow();
     // Logs the failure at "ERROR/" + category with the context, then shows it.
     void reportFailure(const QString& category, const QString& context, const std::exception& error);
     // Runs a command; an error it throws is reported with the context.
@@ -166,7 +121,7 @@ private:
     void createManuscript(const std::function<void(ManuscriptDocument&)>& prepare);
     void openNewManuscript(const QString& context, const std::function<void(ManuscriptDocument&)>& prepare);
 
-    Services services;
+    ApplicationServices services;
     // The main thread's idle turns, timed on the services' clock, for every window's pages.
     std::unique_ptr<IdleTurns> idleTurns;
     // Sets the application palette of the appearance before any window is made, and keeps it until the end.
@@ -174,10 +129,9 @@ private:
     // The program's voice preset store and offline speech manager, shared by every window.
     std::unique_ptr<VoicePresetStore> voicePresets;
     std::unique_ptr<WhisperOfflineManager> offlineVoice;
-    // The editor windows the author has worked in, the most recent first. Made before the actions, which
-    // ask for the front window as soon as they exist.
-    QList<QPointer<EditorWindow>> activationOrder;
     std::unique_ptr<DocumentController> controller;
+    // Made before the actions, which ask for the front window as soon as they exist.
+    std::unique_ptr<EditorWindowOrder> editorWindowOrder;
     std::unique_ptr<ScriptEntityStore> entities;
     std::unique_ptr<HoverHint> hoverHint;
     std::unique_ptr<UpdateChecker> checker;

@@ -9,6 +9,7 @@
 #include "Kestrine/Texts/LegalCompliance.h"
 #include "Norvelia/App/ApplicationPrompter.h"
 #include "Norvelia/App/ApplicationTexts.h"
+#include "Norvelia/App/EditorWindowOrder.h"
 #include "Norvelia/App/LegalNoticeWindow.h"
 #include "Norvelia/App/OnboardingWindow.h"
 #include "Norvelia/App/UpdateChecker.h"
@@ -34,8 +35,9 @@ namespace Norvelia {
 namespace {
 
 // Where the application's file dialogs start: beside the manuscript of the front window.
-QString dialogFolder(const EditorWindow* frontWindow)
+QString dialogFolder(const EditorWindowOrder& windows)
 {
+    const EditorWindow* frontWindow = windows.frontEditorWindow();
     const ManuscriptDocument* document = frontWindow ? frontWindow->manuscript() : nullptr;
     return FileDialogs::startFolder(document ? document->filePath() : QString());
 }
@@ -72,7 +74,7 @@ void VelvaneApplication::newNote()
 
 void VelvaneApplication::openDocuments()
 {
-    const QStringList files = services.prompter->chooseFilesToOpen(dialogFolder(frontEditorWindow()));
+    const QStringList files = services.prompter->chooseFilesToOpen(dialogFolder(*editorWindowOrder));
     for (const QString& file : files)
         openFile(file);
 }
@@ -141,7 +143,7 @@ void VelvaneApplication::exportDiagnostics()
     runReporting(u"UI"_s, u"exportDiagnostics"_s, [this] {
         const QString summary = services.diagnostics->exportRecentRunsURL(RunDiagnostics::maxStoredRuns).toLocalFile();
         const std::optional<QString> destination = services.prompter->chooseSaveLocation(
-            u"导出最近 10 次启动诊断日志"_s, QFileInfo(summary).fileName(), dialogFolder(frontEditorWindow()));
+            u"导出最近 10 次启动诊断日志"_s, QFileInfo(summary).fileName(), dialogFolder(*editorWindowOrder));
         if (!destination)
             return;
         const std::optional<QByteArray> bytes = FileOperations::readIfPresent(summary);

@@ -11,5 +11,5 @@ int main(int argc, char** argv)
     // read), and that warning would otherwise wait for the log being made.
     Kestrine::RunDiagnostics& diagnostics = Kestrine::RunDiagnostics::shared();
     Norvelia::NorveliaProgram::prepare(application, diagnostics);
-    return Norvelia::NorveliaProgram::run(application, Norvelia::VelvaneApplication::Services::program(diagnostics));
+    return Norvelia::NorveliaProgram::run(application, Norvelia::ApplicationServices::program(diagnostics));
 }

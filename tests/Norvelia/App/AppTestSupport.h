@@ -92,9 +92,9 @@ protected:
         writer->openGate();
     }
 
-    VelvaneApplication::Services testApplicationServices()
+    ApplicationServices testApplicationServices()
     {
-        VelvaneApplication::Services made;
+        ApplicationServices made;
         made.prompter = prompter;
         made.documentPrompter = documentPrompter;
         made.documentServices = services;
@@ -111,7 +111,7 @@ protected:
     }
 
     // The application of the services, its program's end counted in `quits`.
-    void makeApplication(VelvaneApplication::Services made)
+    void makeApplication(ApplicationServices made)
     {
         application = std::make_unique<VelvaneApplication>(std::move(made));
         QObject::connect(application.get(), &VelvaneApplication::programEnded, [this] { ++quits; });

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     NorveliaProgram::prepare(application, Kestrine::RunDiagnostics::shared());
 
-    VelvaneApplication::Services services;
+    ApplicationServices services;
     services.prompter = std::make_shared<PrintingPrompter>();
     services.documentPrompter = std::make_shared<DiscardingPrompter>();
     services.documentServices = std::make_shared<DocumentServices>();

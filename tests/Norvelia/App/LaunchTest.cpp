@@ -173,7 +173,7 @@ TEST_F(LaunchTest, QuittingStopsWhenTheAuthorCancelsTheReview)
 TEST_F(LaunchTest, TheWelcomeWindowAndTheUpdateCheckFollowTheLaunch)
 {
     application.reset();
-    VelvaneApplication::Services onboarding = testApplicationServices();
+    ApplicationServices onboarding = testApplicationServices();
     onboarding.showsOnboarding = true;
     makeApplication(onboarding);
     application->launch({});

@@ -168,7 +168,7 @@ TEST_F(QuickVoiceCaptureTest, WithoutATrayNoItemIsPutUpAndClosingTheLastWindowSt
 TEST_F(QuickVoiceCaptureTest, TheTrayItemStartsTheCaptureAndKeepsTheProgramRunning)
 {
     application.reset();
-    VelvaneApplication::Services withTray = testApplicationServices();
+    ApplicationServices withTray = testApplicationServices();
     withTray.voiceCapture.isSystemTrayAvailable = [] { return true; };
     // Only the first paint can put the item up then.
     withTray.timings.deferredLaunchDelay = std::chrono::hours(1);
