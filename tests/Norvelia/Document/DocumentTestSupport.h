@@ -57,14 +57,6 @@ inline void runEventLoop(std::chrono::milliseconds duration)
     loop.exec();
 }
 
-// Runs the event loop until every timer that the code under test armed so far with `delay` (or less) has
-// fired: a timer armed now with a longer delay fires after them. What those timers start on a worker is
-// waited for separately (ManuscriptDocument::waitForPendingWrites, or closing the document).
-inline void waitPast(std::chrono::milliseconds delay)
-{
-    runEventLoop(2 * delay + 5ms);
-}
-
 // Runs the event loop until the condition holds; false when it still does not after the time-out, which
 // is only reached when a test fails.
 inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s)
