@@ -10,13 +10,9 @@
 #include "PrivateDisplay.h"
 
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
-#include "Norvelia/App/ApplicationDialogs.h"
 #include "Norvelia/App/NorveliaProgram.h"
 #include "Norvelia/App/VelvaneApplication.h"
-#include "Norvelia/Document/DocumentDialogs.h"
-#include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Editor/EditorWindow.h"
-#include "Norvelia/Library/LocalFolderLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,14 +54,10 @@ public:
     QEventLoop loop;
 };
 
+// The program's own parts, with no welcome window and no update check.
 ApplicationServices benchmarkServices()
 {
-    ApplicationServices services;
-    services.prompter = std::make_shared<ApplicationDialogs>();
-    services.documentPrompter = std::make_shared<DocumentDialogs>();
-    services.documentServices = std::make_shared<DocumentServices>();
-    services.diagnostics = &Kestrine::RunDiagnostics::shared();
-    services.library = std::make_shared<LocalFolderLibrary>(Settings(), LibraryBookmarks::system(), true);
+    ApplicationServices services = ApplicationServices::program(Kestrine::RunDiagnostics::shared());
     services.checksForUpdates = false;
     services.showsOnboarding = false;
     return services;
