@@ -14,6 +14,10 @@ QString folder();
 // loaded. Any thread.
 const void* load(const QString& name, const char* entry);
 
+// Why the module `name` cannot be loaded, in words for the author: the file that is missing and the folder it
+// was looked for in, or what the system's loader answered. Empty when it loads. Any thread.
+QString loadFailure(const QString& name, const char* entry);
+
 // The module's table of functions of type Table.
 template <typename Table>
 const Table* table(const QString& name, const char* entry)

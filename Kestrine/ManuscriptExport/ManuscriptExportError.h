@@ -7,12 +7,13 @@
 namespace Kestrine {
 
 // Why an export produced no file: the manuscript does not fit in one Word package, or no PDF could be
-// written. The description is shown to the author unchanged.
+// written. The description is shown to the author unchanged; a detail, where known, says what stood in the
+// way (a part of the program that cannot be loaded) in place of blaming the system.
 class ManuscriptExportError : public Error {
 public:
     enum class Case { tooLarge, cannotCreatePDF };
 
-    explicit ManuscriptExportError(Case errorCase);
+    explicit ManuscriptExportError(Case errorCase, const QString& detail = {});
 
     Case errorCase() const { return exportErrorCase; }
 

@@ -9,7 +9,7 @@ QByteArray pdf(const QString& text)
 {
     const PdfWriterModule::Table* writer = PdfWriterModule::table();
     if (!writer)
-        throw ManuscriptExportError(ManuscriptExportError::Case::cannotCreatePDF);
+        throw ManuscriptExportError(ManuscriptExportError::Case::cannotCreatePDF, PdfWriterModule::loadFailure());
     QByteArray result;
     writer->render(buildPrintParagraphs(text), [&result](QByteArrayView bytes) {
         result.append(bytes);

@@ -9,4 +9,9 @@ const Table* table()
     return OnDemandModule::table<Table>(name, entry);
 }
 
+QString loadFailure()
+{
+    return OnDemandModule::loadFailure(name, entry);
+}
+
 }

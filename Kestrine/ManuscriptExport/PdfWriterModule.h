@@ -17,5 +17,7 @@ inline constexpr const char* entry = "kestrinePdfWriterModule";
 
 // The module's table, the module loaded on first use; none when it cannot be loaded.
 const Table* table();
+// Why the module cannot be loaded (OnDemandModule::loadFailure); empty when it loads.
+QString loadFailure();
 
 }

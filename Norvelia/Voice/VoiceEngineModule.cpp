@@ -14,6 +14,11 @@ const Table* table()
     return Kestrine::OnDemandModule::table<Table>(name, entry);
 }
 
+QString loadFailure()
+{
+    return Kestrine::OnDemandModule::loadFailure(name, entry);
+}
+
 std::shared_ptr<OfflineSpeechRecognizer> loadRecognizer(const QString& modelPath)
 {
     const Table* engine = table();

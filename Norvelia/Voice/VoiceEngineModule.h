@@ -26,6 +26,8 @@ inline constexpr const char* entry = "norveliaVoiceEngineModule";
 
 // The module's table, the module loaded on first use; none when it cannot be loaded.
 const Table* table();
+// Why the module cannot be loaded (OnDemandModule::loadFailure); empty when it loads.
+QString loadFailure();
 
 // WhisperRecognizer::load through the module; throws WhisperModelError (unreadable) when the module cannot be
 // loaded.

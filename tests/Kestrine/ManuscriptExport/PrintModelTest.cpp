@@ -254,4 +254,10 @@ TEST(ManuscriptExportError, DomainCodeAndDescription)
     EXPECT_EQ(cannotCreatePDF.description(), u"系统未能创建 PDF。"_s);
     EXPECT_STREQ(cannotCreatePDF.what(), "系统未能创建 PDF。");
     EXPECT_FALSE(tooLarge == cannotCreatePDF);
+
+    // When the PDF writer's module cannot be loaded, the author reads what is missing, not a fault of the system.
+    const ManuscriptExportError missingWriter(
+        ManuscriptExportError::Case::cannotCreatePDF, u"找不到程序组件 kestrine-pdf.so（查找位置：/opt/lib/norvelia）"_s);
+    EXPECT_EQ(missingWriter.description(), u"未能创建 PDF：找不到程序组件 kestrine-pdf.so（查找位置：/opt/lib/norvelia）。"_s);
+    EXPECT_TRUE(missingWriter == cannotCreatePDF);
 }

@@ -24,7 +24,10 @@ TEST(VoiceEngineModule, LoadsOnceFromTheModuleFolder)
 
     ASSERT_NE(engine, nullptr) << qPrintable(Kestrine::OnDemandModule::folder());
     EXPECT_EQ(VoiceEngineModule::table(), engine);
+    EXPECT_EQ(Kestrine::OnDemandModule::loadFailure(VoiceEngineModule::name, VoiceEngineModule::entry), u""_s);
     EXPECT_EQ(Kestrine::OnDemandModule::load(u"no-such-module"_s, "noEntry"), nullptr);
+    EXPECT_EQ(Kestrine::OnDemandModule::loadFailure(u"no-such-module"_s, "noEntry"),
+        u"找不到程序组件 no-such-module.so（查找位置："_s + Kestrine::OnDemandModule::folder() + u"）"_s);
 }
 
 TEST(VoiceEngineModule, ItsRecognizerTranscribesAndRefusesWhatIsNoModel)
