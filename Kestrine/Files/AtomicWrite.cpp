@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +15,6 @@ namespace Kestrine {
 
 namespace {
 
-// As many links in a row as the kernel follows itself.
-constexpr int maxLinkDepth = 40;
 constexpr int maxNameAttempts = 100;
 
 [[noreturn]] void throwErrno()
@@ -25,32 +22,12 @@ constexpr int maxNameAttempts = 100;
     throw Error::posix(errno);
 }
 
-QByteArray folderOf(const QByteArray& path)
+FileDescriptor duplicate(int descriptor)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArray(".");
-    return slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-// The file that a chain of symbolic links leads to; a link to nothing leads to the path it names, which the
-// write then creates.
-QByteArray linkTarget(QByteArray path)
-{
-    for (int depth = 0; depth < maxLinkDepth; ++depth) {
-        struct stat info;
-        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
-        char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(path.constData(), buffer, sizeof buffer);
-        if (length < 0)
-            throwErrno();
-        if (std::size_t(length) == sizeof buffer)
-            throw Error::posix(ENAMETOOLONG);
-        const QByteArray next(buffer, length);
-        path = next.startsWith('/') ? next : folderOf(path) + '/' + next;
-    }
-    throw Error::posix(ELOOP);
+    FileDescriptor copy(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen())
+        throwErrno();
+    return copy;
 }
 
 QByteArray randomLetters()
@@ -69,39 +46,60 @@ FileStamp AtomicWrite::replaceFile(const QString& path, QByteArrayView bytes, co
     AtomicWrite replacement(path, options);
     replacement.writeTemporary(bytes);
     const FileStamp stamp = replacement.renameOverTarget();
-    FileOperations::syncFolder(QFile::decodeName(folderOf(replacement.target)));
+    replacement.syncFolder();
+    return stamp;
+}
+
+FileStamp AtomicWrite::replaceFile(int folder, const QString& name, QByteArrayView bytes, const Options& options)
+{
+    AtomicWrite replacement(folder, name, options);
+    replacement.writeTemporary(bytes);
+    const FileStamp stamp = replacement.renameOverTarget();
+    replacement.syncFolder();
     return stamp;
 }
 
 AtomicWrite::AtomicWrite(const QString& targetPath, const Options& options)
-    : target(QFile::encodeName(targetPath))
+    : AtomicWrite(FileOperations::openFolder(FileOperations::folderOf(targetPath)),
+          QFile::encodeName(FileOperations::nameOf(targetPath)), options)
 {
-    if (options.followsSymbolicLinks)
-        target = linkTarget(target);
+}
 
+AtomicWrite::AtomicWrite(int folder, const QString& name, const Options& options)
+    : AtomicWrite(duplicate(folder), QFile::encodeName(name), options)
+{
+}
+
+AtomicWrite::AtomicWrite(FileDescriptor targetFolder, QByteArray name, const Options& options)
+    : folder(std::move(targetFolder))
+    , target(std::move(name))
+{
     std::optional<mode_t> mode = options.permissions;
     if (!mode || options.keepsReadOnlyTarget) {
         struct stat info;
-        if (::stat(target.constData(), &info) == 0) {
-            if (options.keepsReadOnlyTarget) {
-                if ((info.st_mode & 0222) == 0)
-                    throw Error::posix(EACCES);
-                if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-                    throwErrno();
+        // A symbolic link at the name is replaced like a missing file: nothing of its target counts.
+        if (::fstatat(folder.get(), target.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISLNK(info.st_mode)) {
+                if (options.keepsReadOnlyTarget) {
+                    if ((info.st_mode & 0222) == 0)
+                        throw Error::posix(EACCES);
+                    if (::faccessat(folder.get(), target.constData(), W_OK, AT_EACCESS) != 0)
+                        throwErrno();
+                }
+                if (!mode)
+                    mode = info.st_mode & 0777;
             }
-            if (!mode)
-                mode = info.st_mode & 0777;
         } else if (errno != ENOENT) {
             throwErrno();
         }
     }
 
-    const QByteArray prefix = folderOf(target) + '/' + QFile::encodeName(options.temporaryPrefix);
+    const QByteArray prefix = QFile::encodeName(options.temporaryPrefix);
     for (int attempt = 0; attempt < maxNameAttempts && !file.isOpen(); ++attempt) {
         temporary = prefix + randomLetters();
         // A new file without a given mode takes 0666 through the umask, like any other new file.
-        file = FileDescriptor(
-            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666));
+        file = FileDescriptor(::openat(folder.get(), temporary.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666));
         if (!file.isOpen() && errno != EEXIST)
             throwErrno();
     }
@@ -110,7 +108,7 @@ AtomicWrite::AtomicWrite(const QString& targetPath, const Options& options)
     // The mode given to open passes through the umask; the file's mode must be exactly the one asked for.
     if (mode && ::fchmod(file.get(), *mode) != 0) {
         const int error = errno;
-        ::unlink(temporary.constData());
+        ::unlinkat(folder.get(), temporary.constData(), 0);
         throw Error::posix(error);
     }
 }
@@ -119,7 +117,7 @@ AtomicWrite::~AtomicWrite()
 {
     file.close();
     if (!isRenamed && !temporary.isEmpty())
-        ::unlink(temporary.constData());
+        ::unlinkat(folder.get(), temporary.constData(), 0);
 }
 
 void AtomicWrite::writeTemporary(QByteArrayView bytes)
@@ -132,7 +130,7 @@ void AtomicWrite::writeTemporary(QByteArrayView bytes)
 
 FileStamp AtomicWrite::renameOverTarget()
 {
-    if (::rename(temporary.constData(), target.constData()) != 0)
+    if (::renameat(folder.get(), temporary.constData(), folder.get(), target.constData()) != 0)
         throwErrno();
     isRenamed = true;
     // The descriptor still holds the renamed file, so the stamp is of this write even if another program
@@ -143,6 +141,12 @@ FileStamp AtomicWrite::renameOverTarget()
     if (file.close() != 0)
         throwErrno();
     return *stamp;
+}
+
+void AtomicWrite::syncFolder() const
+{
+    if (::fsync(folder.get()) != 0)
+        throwErrno();
 }
 
 }

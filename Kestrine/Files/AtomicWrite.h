@@ -18,6 +18,10 @@ namespace Kestrine {
 // it. Each step is checked, so a full disk, a size limit or a failed synchronisation is thrown before the old
 // file is touched; an AtomicWrite that goes without its rename removes its temporary file.
 //
+// The target's folder is opened once and every step names the target by its name in that folder, so the
+// temporary file and the rename stay in the same folder whatever happens to the path meanwhile. A symbolic
+// link at the target's name is replaced by the new file, never followed.
+//
 // The steps are separate so that a caller can hold a lock around the rename alone; replaceFile runs them all.
 // Every failure throws Error::posix with the failed call's errno.
 class AtomicWrite {
@@ -26,12 +30,9 @@ public:
         // The temporary file's name: this prefix (starting with a dot, so the file stays hidden) and six
         // random letters or digits.
         QString temporaryPrefix;
-        // The mode of the written file. None keeps the mode of the file it replaces, and gives a new file
-        // 0666 less the umask, as any program's new file gets.
+        // The mode of the written file. None keeps the mode of the file it replaces, and gives a new file (or
+        // one that replaces a symbolic link) 0666 less the umask, as any program's new file gets.
         std::optional<mode_t> permissions = std::nullopt;
-        // Whether a target that is a symbolic link is written through: the link's final target gets the new
-        // content and the link stays a link. Otherwise the link itself is replaced.
-        bool followsSymbolicLinks = false;
         // Whether an existing target that this user may not write (refused by the permission check, or with
         // no write bit at all, which the superuser's check would pass) is refused with EACCES, as a write in
         // place would be, instead of being renamed over.
@@ -42,10 +43,14 @@ public:
     // this returns. Answers the stamp of the written file. A failure after the rename (only the folder's
     // synchronisation is left then) is thrown as well, though the new content is already in place.
     static FileStamp replaceFile(const QString& path, QByteArrayView bytes, const Options& options);
+    // The same for the file `name` in the open folder, which stays the caller's.
+    static FileStamp replaceFile(int folder, const QString& name, QByteArrayView bytes, const Options& options);
 
-    // Opens the temporary file (O_CREAT | O_EXCL, close-on-exec) beside the target; refuses a read-only target
-    // first when asked to.
+    // Opens the target's folder and the temporary file in it (O_CREAT | O_EXCL, close-on-exec); refuses a
+    // read-only target first when asked to.
     AtomicWrite(const QString& targetPath, const Options& options);
+    // The same for the file `name` in the open folder, which stays the caller's.
+    AtomicWrite(int folder, const QString& name, const Options& options);
     AtomicWrite(const AtomicWrite&) = delete;
     AtomicWrite& operator=(const AtomicWrite&) = delete;
     ~AtomicWrite();
@@ -57,6 +62,11 @@ public:
     FileStamp renameOverTarget();
 
 private:
+    AtomicWrite(FileDescriptor folder, QByteArray name, const Options& options);
+    void syncFolder() const;
+
+    FileDescriptor folder;
+    // The names of the target and of the temporary file in the folder.
     QByteArray target;
     QByteArray temporary;
     FileDescriptor file;

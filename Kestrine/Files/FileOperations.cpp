@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +14,9 @@ using namespace Qt::StringLiterals;
 namespace Kestrine::FileOperations {
 
 namespace {
+
+// As many links in a row as the kernel follows itself.
+constexpr int maxLinkDepth = 40;
 
 [[noreturn]] void throwErrno()
 {
@@ -129,6 +133,46 @@ void syncFolder(const QString& path)
     syncEncodedFolder(QFile::encodeName(path));
 }
 
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return u"."_s;
+    return slash == 0 ? u"/"_s : path.left(slash);
+}
+
+QString nameOf(const QString& path)
+{
+    return path.sliced(path.lastIndexOf(u'/') + 1);
+}
+
+FileDescriptor openFolder(const QString& path)
+{
+    FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        throwErrno();
+    return folder;
+}
+
+std::optional<QString> linkedFile(const QString& path)
+{
+    QByteArray current = QFile::encodeName(path);
+    for (int depth = 0; depth <= maxLinkDepth; ++depth) {
+        struct stat info;
+        if (::lstat(current.constData(), &info) != 0)
+            return std::nullopt;
+        if (!S_ISLNK(info.st_mode))
+            return QFile::decodeName(current);
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(current.constData(), buffer, sizeof buffer);
+        if (length < 0 || std::size_t(length) == sizeof buffer)
+            return std::nullopt;
+        const QByteArray next(buffer, length);
+        current = next.startsWith('/') ? next : parentOf(current) + '/' + next;
+    }
+    return std::nullopt;
+}
+
 bool writeAll(int descriptor, QByteArrayView bytes) noexcept
 {
     qsizetype written = 0;
@@ -168,15 +212,19 @@ Error notRegularFileError()
 
 RegularFile readRegularFile(const QString& path)
 {
-    const FileDescriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const QByteArray encodedPath = QFile::encodeName(path);
+    struct stat info;
+    const bool isLink = ::lstat(encodedPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    const FileDescriptor file(::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen()) {
         // What open answers for a socket, or for a device that is not there.
         if (errno == ENXIO)
             throw notRegularFileError();
         throwErrno();
     }
-    return readRegularFile(file.get());
+    RegularFile regularFile = readRegularFile(file.get());
+    regularFile.reached.isThroughLink = isLink;
+    return regularFile;
 }
 
 RegularFile readRegularFile(int descriptor)
@@ -186,7 +234,7 @@ RegularFile readRegularFile(int descriptor)
         throwErrno();
     if (!S_ISREG(info.st_mode))
         throw notRegularFileError();
-    return {readToEnd(descriptor, info.st_size), FileStamp::ofStatus(info)};
+    return {readToEnd(descriptor, info.st_size), {FileStamp::ofStatus(info)}};
 }
 
 FileDescriptor lockExclusively(const QString& lockPath)

@@ -2,6 +2,7 @@
 
 #include "Kestrine/Files/FileDescriptor.h"
 #include "Kestrine/Files/FileStamp.h"
+#include "Kestrine/Files/ReachedFile.h"
 #include "Kestrine/Foundation/Error.h"
 
 #include <QByteArray>
@@ -30,6 +31,19 @@ void makeOwnerOnlyFolder(const QString& path);
 // Flushes the folder's entries to disk, so a rename or creation inside it is durable.
 void syncFolder(const QString& path);
 
+// The folder part of a path and its last component, split at the last "/"; a bare name lies in ".".
+QString folderOf(const QString& path);
+QString nameOf(const QString& path);
+
+// Opens the folder (read-only, close-on-exec) for calls that name the items inside it.
+FileDescriptor openFolder(const QString& path);
+
+// The file that the path leads to through symbolic links, followed as the kernel follows them: the path
+// itself when it is no link, else the path of the first item of the chain that is no link. None when the
+// chain ends at nothing, runs in a circle or is longer than the kernel follows, and when nothing is at the
+// path.
+std::optional<QString> linkedFile(const QString& path);
+
 // Writes every byte, continuing after partial writes and interrupted calls. False, with errno set, when the
 // kernel refuses a write. Async-signal-safe: it throws nothing and allocates nothing.
 [[nodiscard]] bool writeAll(int descriptor, QByteArrayView bytes) noexcept;
@@ -40,18 +54,19 @@ std::optional<QByteArray> readIfPresent(const QString& path);
 // What reading a folder, a FIFO, a socket or a device as a file throws: "这不是普通文件".
 Error notRegularFileError();
 
-// A regular file's whole content, and its stamp as it was opened: taken before reading, so that a change
-// during the read counts as a change.
+// A regular file's whole content, and the file as it was opened: its stamp taken before reading, so that a
+// change during the read counts as a change.
 struct RegularFile {
     QByteArray bytes;
-    FileStamp stamp;
+    ReachedFile reached;
 };
 
 // Opens the file for reading without ever waiting (O_NONBLOCK, so that neither a FIFO without a writer nor a
 // device can hold the open; O_NOCTTY; close-on-exec) and reads it whole. Anything but a regular file is
-// refused with notRegularFileError before a byte is read.
+// refused with notRegularFileError before a byte is read. A symbolic link at the path is followed, and noted.
 RegularFile readRegularFile(const QString& path);
-// The same for a file the caller opened already (without blocking), read from its current offset.
+// The same for a file the caller opened already (without blocking), read from its current offset; no link
+// is noted.
 RegularFile readRegularFile(int descriptor);
 
 // Opens (creating it 0600 when missing, never through a symbolic link) and exclusively flocks the lock file.

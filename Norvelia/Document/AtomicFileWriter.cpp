@@ -1,23 +1,25 @@
 #include "Norvelia/Document/AtomicFileWriter.h"
 
 #include "Kestrine/Files/AtomicWrite.h"
-#include "Kestrine/Foundation/Error.h"
-
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace Norvelia {
 
-std::optional<FileStamp> AtomicFileWriter::write(const QString& path, const QByteArray& bytes)
+std::optional<FileStamp> AtomicFileWriter::write(int folder, const QString& name, const QByteArray& bytes)
 {
     try {
         return AtomicWrite::replaceFile(
-            path, bytes, {.temporaryPrefix = u".norvelia-save-"_s, .followsSymbolicLinks = true, .keepsReadOnlyTarget = true});
+            folder, name, bytes, {.temporaryPrefix = u".norvelia-save-"_s, .keepsReadOnlyTarget = true});
     } catch (const Error& error) {
-        throw Error::posix(int(error.code()), u"无法写入“%1”"_s.arg(QFileInfo(path).fileName()));
+        throw writeFailure(int(error.code()), name);
     }
+}
+
+Error AtomicFileWriter::writeFailure(int code, const QString& name)
+{
+    return Error::posix(code, u"无法写入“%1”"_s.arg(name));
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrine/Foundation/Error.h"
 #include "Norvelia/Document/DocumentFileWriter.h"
 
 namespace Norvelia {
@@ -7,14 +8,17 @@ namespace Norvelia {
 // The writer of the program. The bytes go to a hidden temporary file beside the manuscript, which is
 // synchronised to disk and then renamed over it, and the folder is synchronised after the rename: a failed or
 // interrupted save never leaves half a manuscript behind, and a save reported as done survives a power cut.
-// The file keeps its permissions (a new one gets 0666 less the umask), and a manuscript reached through a
-// symbolic link is written at the link's target, the link staying a link. A file the author may not write
-// (read-only for them, or with no write bit at all) is refused as a write in place would be, although the
-// rename could replace it. Any failure (no permission, a full disk, a size limit, a refused synchronisation)
-// is thrown as "无法写入“<file name>”：<reason>"; up to the rename the old file stays untouched.
+// The file keeps its permissions (a new one, or one that replaces a symbolic link, gets 0666 less the umask).
+// A file the author may not write (read-only for them, or with no write bit at all) is refused as a write in
+// place would be, although the rename could replace it. Any failure (no permission, a full disk, a size
+// limit, a refused synchronisation) is thrown as writeFailure says; up to the rename the old file stays
+// untouched.
 class AtomicFileWriter final : public DocumentFileWriter {
 public:
-    std::optional<Kestrine::FileStamp> write(const QString& path, const QByteArray& bytes) override;
+    std::optional<Kestrine::FileStamp> write(int folder, const QString& name, const QByteArray& bytes) override;
+
+    // A save of the file `name` that failed with the errno `code`: "无法写入“<file name>”：<reason>".
+    static Kestrine::Error writeFailure(int code, const QString& name);
 };
 
 }

@@ -77,7 +77,7 @@ ManuscriptDocument& DocumentController::openReading(
     const FileOperations::RegularFile file = readFile(filePath, read);
     auto document = std::make_unique<ManuscriptDocument>(documentServices);
     document->setFilePath(filePath);
-    document->read(file.bytes, file.stamp);
+    document->read(file.bytes, file.reached);
     ManuscriptDocument& opened = adopt(std::move(document));
     if (display)
         showDocument(opened);
@@ -288,7 +288,7 @@ void DocumentController::reloadDocument(ManuscriptDocument& document)
         const QString& filePath = document.filePath();
         const FileOperations::RegularFile file
             = readFile(filePath, [&filePath] { return FileOperations::readRegularFile(filePath); });
-        document.read(file.bytes, file.stamp);
+        document.read(file.bytes, file.reached);
         document.updateChangeCount(ManuscriptDocument::Change::cleared);
     } catch (const Error& error) {
         prompter->presentReloadError(document, error);

@@ -1,6 +1,7 @@
 #include "Norvelia/Document/DocumentSaves.h"
 
 #include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Document/SaveTarget.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -25,19 +26,22 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
         ++pendingPrimarySaves;
     // Only the document's own file, as last read or written, is checked; another location is the author's
     // explicit choice.
-    const std::optional<FileStamp> expectedStamp
-        = options.isCheckingOutsideChange && options.location == document.filePath() ? diskStamp : std::nullopt;
+    const bool isOwnFile = options.location == document.filePath();
+    const SaveTarget::Request request {.location = options.location,
+        .folderAccess = document.libraryFolderAccess(),
+        .isOwnFile = isOwnFile,
+        .knownFile = isOwnFile ? diskFile : std::nullopt,
+        .isCheckingOutsideChange = options.isCheckingOutsideChange};
     const QPointer<DocumentSaves> self(this);
-    fileIO.start([this, self, writer = services->fileWriter, expectedStamp, completion = std::move(completion),
+    fileIO.start([this, self, writer = services->fileWriter, request, completion = std::move(completion),
                      save = FinishedSave {options, SaveOutcome::saved(), std::nullopt}]() mutable {
         try {
-            const std::optional<FileStamp> current
-                = expectedStamp ? FileStamp::ofPath(save.options.location) : std::nullopt;
-            // A file that is gone is written again: nothing of another program's would be lost.
-            if (current && *current != *expectedStamp)
+            const SaveTarget target = SaveTarget::find(request);
+            if (target.isChangedOnDisk)
                 save.outcome = SaveOutcome::changedOnDisk();
-            else
-                save.stamp = writer->write(save.options.location, document.dataForSaving());
+            else if (const std::optional<FileStamp> stamp
+                     = writer->write(target.folder.get(), target.name, document.dataForSaving()))
+                save.file = ReachedFile {*stamp, target.isThroughLink};
         } catch (const Error& error) {
             save.outcome = SaveOutcome::failed(error);
         }
@@ -62,7 +66,7 @@ void DocumentSaves::finish(const FinishedSave& save)
     if (isPrimary(save.options.operation)) {
         --pendingPrimarySaves;
         if (save.outcome.kind == SaveOutcome::Kind::saved)
-            diskStamp = save.stamp;
+            diskFile = save.file;
     }
     emit saveFinished(save);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kestrine/Files/FileStamp.h"
+#include "Kestrine/Files/ReachedFile.h"
 #include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Document/SaveOutcome.h"
 
@@ -20,8 +20,9 @@ class ManuscriptDocument;
 // checks before a save in place that no other program changed the file since the document last read or
 // wrote it, counts the primary saves in flight and arms autosave in place. It keeps the worker, its tasks
 // and their timing apart from what the document believes about its text: the document says where to write,
-// and takes in each finished save itself. It asks the document for the bytes and, for autosave, for its
-// file, its change count and whether it is closed or waiting on an outside change.
+// and takes in each finished save itself. It asks the document for the bytes, its library access and, for
+// autosave, for its file, its change count and whether it is closed or waiting on an outside change. Each save
+// finds its SaveTarget on the worker, so no save follows a symbolic link that another program put in place.
 //
 // Main thread only, but for its worker. A finished save comes back to the main thread and is dropped once
 // this object is gone or the document closed; the caller's completion still runs.
@@ -44,11 +45,11 @@ public:
         // Whether a write to the document's own file waits for the author when another program changed it.
         bool isCheckingOutsideChange;
     };
-    // How a save ended, with the stamp of the file it wrote.
+    // How a save ended, with the file it wrote.
     struct FinishedSave {
         SaveOptions options;
         SaveOutcome outcome;
-        std::optional<Kestrine::FileStamp> stamp;
+        std::optional<Kestrine::ReachedFile> file;
     };
 
     static bool isPrimary(SaveOperation operation) { return operation != SaveOperation::saveTo; }
@@ -60,8 +61,8 @@ public:
     // finds the file changed (a file that is gone is written again). saveFinished, then the completion,
     // follow on the main thread.
     void start(const SaveOptions& options, SaveCompletion completion);
-    // The stamp of the file as the document read it; none while it has no file or could not tell.
-    void noteDiskStamp(const std::optional<Kestrine::FileStamp>& stamp) { diskStamp = stamp; }
+    // The file as the document read it; none while it has no file or could not tell.
+    void noteDiskFile(const std::optional<Kestrine::ReachedFile>& file) { diskFile = file; }
     // True from the start of a primary save until its end has come back.
     bool isPrimarySaveRunning() const { return pendingPrimarySaves > 0; }
 
@@ -84,7 +85,7 @@ private:
     ManuscriptDocument& document;
     const std::shared_ptr<DocumentServices> services;
     // The file as the document last read or wrote it.
-    std::optional<Kestrine::FileStamp> diskStamp;
+    std::optional<Kestrine::ReachedFile> diskFile;
     int pendingPrimarySaves = 0;
     bool isAutosaveHeld = false;
 

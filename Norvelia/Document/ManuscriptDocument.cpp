@@ -73,7 +73,7 @@ void ManuscriptDocument::setDisplayName(const QString& name)
     emit displayNameChanged();
 }
 
-void ManuscriptDocument::setLibraryFolderAccess(std::shared_ptr<LibraryFolderAccess> access)
+void ManuscriptDocument::setLibraryFolderAccess(std::shared_ptr<DocumentFolderAccess> access)
 {
     folderAccess = std::move(access);
 }
@@ -229,17 +229,17 @@ QString ManuscriptDocument::removingPathExtension(const QString& name)
 
 // Reading
 
-void ManuscriptDocument::read(QByteArrayView data, std::optional<FileStamp> stamp)
+void ManuscriptDocument::read(QByteArrayView data, std::optional<ReachedFile> file)
 {
     const quint64 revision = textBuffer.replaceFile(DocumentFile(data));
     if (QThread::currentThread() == thread())
-        noteDiskRevision(revision, stamp);
+        noteDiskRevision(revision, file);
     else
         QMetaObject::invokeMethod(
-            this, [this, revision, stamp] { noteDiskRevision(revision, stamp); }, Qt::QueuedConnection);
+            this, [this, revision, file] { noteDiskRevision(revision, file); }, Qt::QueuedConnection);
 }
 
-void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<FileStamp> stamp)
+void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<ReachedFile> file)
 {
     if (wasClosed)
         return;
@@ -248,7 +248,7 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<FileSt
         return;
     diskRevision = revision;
     diskText = snapshot.file.text();
-    saves.noteDiskStamp(stamp);
+    saves.noteDiskFile(file);
     isOutsideChangePending = false;
     if (!path.isEmpty()) {
         if (const std::optional<DocumentMode> remembered = services->modes->mode(path))
@@ -283,7 +283,7 @@ void ManuscriptDocument::close()
         host->closeDocumentWindow();
     // The folder's scope stays open until the document has left its controller; the access is let go on
     // the way out, after nothing more of this object is touched.
-    const std::shared_ptr<LibraryFolderAccess> access = std::exchange(folderAccess, {});
+    const std::shared_ptr<DocumentFolderAccess> access = std::exchange(folderAccess, {});
     emit closed();
 }
 

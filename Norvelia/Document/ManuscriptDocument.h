@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kestrine/Drafts/DraftRecord.h"
-#include "Kestrine/Files/FileStamp.h"
+#include "Kestrine/Files/ReachedFile.h"
 #include "Norvelia/Document/DocumentBuffer.h"
 #include "Norvelia/Document/DocumentMode.h"
 #include "Norvelia/Document/DocumentSaves.h"
@@ -21,8 +21,8 @@
 
 namespace Norvelia {
 
+class DocumentFolderAccess;
 class DocumentWindowHost;
-class LibraryFolderAccess;
 
 // The document of one open manuscript. It owns the text (a lock-guarded buffer that a save may copy on a
 // worker while the author types), reads and writes the file through DocumentFile, and counts text revisions
@@ -63,9 +63,9 @@ public:
     const DocumentBuffer& buffer() const { return textBuffer; }
 
     // The opened library folder that contains the file; held while the document lives, released when it
-    // closes. The document reads nothing of it.
-    const std::shared_ptr<LibraryFolderAccess>& libraryFolderAccess() const { return folderAccess; }
-    void setLibraryFolderAccess(std::shared_ptr<LibraryFolderAccess> access);
+    // closes. The document's saves reach the folders below its root only through it.
+    const std::shared_ptr<DocumentFolderAccess>& libraryFolderAccess() const { return folderAccess; }
+    void setLibraryFolderAccess(std::shared_ptr<DocumentFolderAccess> access);
 
     // The change count: the document is edited while it is not 0.
     bool isEdited() const { return changeCount != 0; }
@@ -82,19 +82,20 @@ public:
     void addWindow(DocumentWindowHost& window);
     void removeWindow(DocumentWindowHost& window);
 
-    // Takes the decoded bytes as the text of the file, whose stamp at reading is `stamp`; throws
+    // Takes the decoded bytes as the text of the file, which is `file` as it was read; throws
     // DocumentFile::ReadError and changes nothing when they are not a manuscript. Any thread: off the main
     // thread the rest runs on the main thread.
-    void read(QByteArrayView data, std::optional<Kestrine::FileStamp> stamp = std::nullopt);
+    void read(QByteArrayView data, std::optional<Kestrine::ReachedFile> file = std::nullopt);
     // The bytes to write: the buffer's text in its own encoding; throws DocumentFile::ReadError when the text
     // may not be saved. Any thread.
     QByteArray dataForSaving() const;
     // Writes the buffer to `filePath` on the document's worker; the completion runs on the main thread.
     // A successful save as also makes `filePath` the document's file. A save or autosave in place ends as
     // changedOnDisk, writing nothing, when another program changed the file since it was last read or
-    // written.
+    // written, a symbolic link put in its place included.
     void save(const QString& filePath, SaveOperation operation, SaveCompletion completion = {});
-    // Saves in place over a file that another program changed: the author chose their own version.
+    // Saves in place over a file that another program changed: the author chose their own version. It goes
+    // to the path the author opened: a link there that now leads elsewhere is replaced, not followed.
     void overwriteOutsideChange(SaveCompletion completion = {});
     // True from a save that found the file changed by another program until the document writes or reads
     // its file again; autosave waits meanwhile.
@@ -159,14 +160,14 @@ private:
     bool isBackAtSavedText(const QString& text) const;
     void noteTextChanged(const QString& text);
     void publishStorageStatus();
-    void noteDiskRevision(quint64 revision, std::optional<Kestrine::FileStamp> stamp);
+    void noteDiskRevision(quint64 revision, std::optional<Kestrine::ReachedFile> file);
     void reloadEditorText();
     void startSave(const QString& location, SaveOperation operation, bool isCheckingOutsideChange,
         SaveCompletion completion);
     void finishSave(const DocumentSaves::FinishedSave& save);
     void noteOutsideChange();
 
-    std::shared_ptr<LibraryFolderAccess> folderAccess;
+    std::shared_ptr<DocumentFolderAccess> folderAccess;
     DocumentMode mode = DocumentMode::screenplay;
     DocumentBuffer textBuffer;
     const std::shared_ptr<DocumentServices> services;

@@ -1,10 +1,12 @@
 #include "Norvelia/Library/LibraryFolderAccess.h"
 
 #include "Kestrine/Files/FileDescriptor.h"
+#include "Norvelia/Library/InsideWalk.h"
 #include "Norvelia/Library/LibraryError.h"
 #include "Norvelia/Library/LibraryPaths.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <fcntl.h>
 
@@ -44,6 +46,14 @@ LibraryFolderAccess::~LibraryFolderAccess()
 {
     if (hasStarted)
         folderBookmarks.stop(folderPath);
+}
+
+Kestrine::FileDescriptor LibraryFolderAccess::openFolderBelowRoot(const QString& folder) const
+{
+    const std::optional<QStringList> components = relativeComponents(QUrl::fromLocalFile(folder), folderPath);
+    if (!components)
+        return {};
+    return walkInside(*components, *this, true).folder;
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Norvelia/Document/DocumentFolderAccess.h"
 #include "Norvelia/Library/LibraryBookmarks.h"
 #include "Norvelia/Platform/FileResourceProbe.h"
 
@@ -15,14 +16,16 @@ namespace Norvelia {
 // It remembers the folder's device and inode, so every later walk below the root can tell that the folder
 // at the path is still the one that was chosen. While somebody holds it (the library, the document of a
 // file opened from the library, a running listing or catalog walk), the folder's access stays open; the
-// last holder to let go closes it. Every field is constant, so any thread may hold and read it.
-class LibraryFolderAccess final {
+// last holder to let go closes it. Every field is constant, so any thread may hold and read it. A document
+// opened from the library holds it as its DocumentFolderAccess, and its saves open folders below the root
+// through the same walk as the library's lookups.
+class LibraryFolderAccess final : public DocumentFolderAccess {
 public:
     LibraryFolderAccess(const QString& path, LibraryBookmarks bookmarks,
         std::shared_ptr<const FileResourceProbe> probe = FileResourceProbe::system());
     LibraryFolderAccess(const LibraryFolderAccess&) = delete;
     LibraryFolderAccess& operator=(const LibraryFolderAccess&) = delete;
-    ~LibraryFolderAccess();
+    ~LibraryFolderAccess() override;
 
     // The root folder as resolved.
     const QString& path() const { return folderPath; }
@@ -31,6 +34,9 @@ public:
     bool didStart() const { return hasStarted; }
     const LibraryBookmarks& bookmarks() const { return folderBookmarks; }
     const FileResourceProbe& probe() const { return *resourceProbe; }
+
+    // Walks to the folder as walkInside does (InsideWalk.h); throws its errors.
+    Kestrine::FileDescriptor openFolderBelowRoot(const QString& folder) const override;
 
 private:
     QString folderPath;

@@ -11,16 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace {
 
-const AtomicWrite::Options likeASave {.temporaryPrefix = u".save-"_s, .followsSymbolicLinks = true};
+const AtomicWrite::Options likeASave {.temporaryPrefix = u".save-"_s};
 
 mode_t modeOf(const QString& path)
 {
@@ -86,40 +89,74 @@ TEST(AtomicWrite, GivesTheFileTheModeOfTheFileItReplacesOrTheAskedOne)
     }
 }
 
-TEST(AtomicWrite, WritesThroughSymbolicLinksToTheirTarget)
+// A link at the target's name is replaced by the new file, whatever it leads to: nothing is written through
+// it, a link to nothing never has its target made, and what it leads to lends the new file nothing.
+TEST(AtomicWrite, ReplacesALinkAtTheTargetsNameAndNeverWritesThroughIt)
+{
+    struct LinkCase {
+        const char* label;
+        // What the link at "第一集.md" names, relative to the folder.
+        const char* linkTarget;
+        // Whether "剧本/原稿.md" exists, read-only.
+        bool hasReadOnlyFile;
+    };
+    const std::vector<LinkCase> cases {
+        {"a link to a read-only file", "剧本/原稿.md", true},
+        {"a link to nothing", "剧本/不存在.md", false},
+        {"a link to a link", "中间.md", true},
+        {"a link in a circle", "第一集.md", false},
+    };
+    for (const LinkCase& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir(folder.path()).mkpath(u"剧本"_s));
+        const QString original = folder.filePath(u"剧本/原稿.md"_s);
+        if (testCase.hasReadOnlyFile) {
+            writeBytes(original, "旧");
+            ASSERT_EQ(::chmod(QFile::encodeName(original).constData(), 0444), 0);
+        }
+        ASSERT_EQ(::symlink("剧本/原稿.md", QFile::encodeName(folder.filePath(u"中间.md"_s)).constData()), 0);
+        const QString path = folder.filePath(u"第一集.md"_s);
+        ASSERT_EQ(::symlink(testCase.linkTarget, QFile::encodeName(path).constData()), 0);
+
+        const mode_t previousUmask = ::umask(022);
+        const FileStamp stamp = AtomicWrite::replaceFile(
+            path, "新", {.temporaryPrefix = u".save-"_s, .keepsReadOnlyTarget = true});
+        ::umask(previousUmask);
+
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readBytes(path), QByteArray("新"));
+        EXPECT_EQ(modeOf(path), mode_t(0644));
+        EXPECT_EQ(FileStamp::ofPath(path), stamp);
+        EXPECT_EQ(entriesOf(folder.filePath(u"剧本"_s)),
+            testCase.hasReadOnlyFile ? QStringList {u"原稿.md"_s} : QStringList {});
+        if (testCase.hasReadOnlyFile) {
+            EXPECT_EQ(readBytes(original), QByteArray("旧"));
+        }
+    }
+}
+
+// A save that holds its folder open writes in that folder, even when another program moved it away and
+// put a link to another folder at its path.
+TEST(AtomicWrite, WritesInTheOpenFolderWhateverHappensToItsPath)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkpath(u"剧本"_s));
-    const QString target = folder.filePath(u"剧本/第一集.md"_s);
-    writeBytes(target, "旧");
-    // A relative link to a relative link, as a synced folder or a second checkout may hold.
-    ASSERT_EQ(::symlink("剧本/第一集.md", QFile::encodeName(folder.filePath(u"inner.md"_s)).constData()), 0);
-    ASSERT_EQ(::symlink("inner.md", QFile::encodeName(folder.filePath(u"outer.md"_s)).constData()), 0);
-    ASSERT_EQ(::symlink("不存在.md", QFile::encodeName(folder.filePath(u"dangling.md"_s)).constData()), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkpath(u"别处"_s));
+    writeBytes(folder.filePath(u"剧本/第一集.md"_s), "旧");
+    writeBytes(folder.filePath(u"别处/第一集.md"_s), "别处的文字");
+    const int scripts = ::open(QFile::encodeName(folder.filePath(u"剧本"_s)).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(scripts, 0);
+    ASSERT_TRUE(QDir(folder.path()).rename(u"剧本"_s, u"搬走的剧本"_s));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"别处"_s), folder.filePath(u"剧本"_s)));
 
-    const FileStamp stamp = AtomicWrite::replaceFile(folder.filePath(u"outer.md"_s), "新", likeASave);
-    AtomicWrite::replaceFile(folder.filePath(u"dangling.md"_s), "新文件", likeASave);
+    const FileStamp stamp = AtomicWrite::replaceFile(scripts, u"第一集.md"_s, "新", likeASave);
+    ::close(scripts);
 
-    EXPECT_EQ(readBytes(target), QByteArray("新"));
-    EXPECT_EQ(FileStamp::ofPath(folder.filePath(u"outer.md"_s)), stamp);
-    EXPECT_EQ(QFileInfo(folder.filePath(u"outer.md"_s)).symLinkTarget(), folder.filePath(u"inner.md"_s));
-    EXPECT_EQ(QFileInfo(folder.filePath(u"inner.md"_s)).symLinkTarget(), target);
-    EXPECT_TRUE(QFileInfo(folder.filePath(u"dangling.md"_s)).isSymLink());
-    EXPECT_EQ(readBytes(folder.filePath(u"不存在.md"_s)), QByteArray("新文件"));
-    EXPECT_EQ(entriesOf(folder.filePath(u"剧本"_s)), QStringList {u"第一集.md"_s});
-}
-
-TEST(AtomicWrite, ALinkIsReplacedWhenNotFollowed)
-{
-    QTemporaryDir folder;
-    writeBytes(folder.filePath(u"target.json"_s), "旧");
-    ASSERT_TRUE(QFile::link(folder.filePath(u"target.json"_s), folder.filePath(u"copy.json"_s)));
-
-    AtomicWrite::replaceFile(folder.filePath(u"copy.json"_s), "新", {.temporaryPrefix = u".part-"_s});
-
-    EXPECT_FALSE(QFileInfo(folder.filePath(u"copy.json"_s)).isSymLink());
-    EXPECT_EQ(readBytes(folder.filePath(u"copy.json"_s)), QByteArray("新"));
-    EXPECT_EQ(readBytes(folder.filePath(u"target.json"_s)), QByteArray("旧"));
+    EXPECT_EQ(readBytes(folder.filePath(u"搬走的剧本/第一集.md"_s)), QByteArray("新"));
+    EXPECT_EQ(FileStamp::ofPath(folder.filePath(u"搬走的剧本/第一集.md"_s)), stamp);
+    EXPECT_EQ(readBytes(folder.filePath(u"别处/第一集.md"_s)), QByteArray("别处的文字"));
+    EXPECT_EQ(entriesOf(folder.filePath(u"别处"_s)), QStringList {u"第一集.md"_s});
 }
 
 TEST(AtomicWrite, AFailureLeavesTheOldFileAndNoTemporary)
@@ -139,13 +176,6 @@ TEST(AtomicWrite, AFailureLeavesTheOldFileAndNoTemporary)
             EISDIR},
         {"the file's folder is gone",
             [](const QString& folder) { return folder + u"/不存在/第一集.md"_s; }, ENOENT},
-        {"a link leads in a circle",
-            [](const QString& folder) {
-                QFile::link(folder + u"/b.md"_s, folder + u"/a.md"_s);
-                QFile::link(folder + u"/a.md"_s, folder + u"/b.md"_s);
-                return folder + u"/a.md"_s;
-            },
-            ELOOP},
     };
     for (const Obstacle& obstacle : obstacles) {
         SCOPED_TRACE(obstacle.label);

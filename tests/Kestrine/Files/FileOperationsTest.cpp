@@ -11,8 +11,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -117,6 +119,67 @@ TEST_F(OwnerOnlyFolderTest, RefusesAnotherUsersFolder)
     ASSERT_EQ(::chown(QFile::encodeName(pathOf(u"theirs"_s)).constData(), 65534, 65534), 0);
 
     EXPECT_EQ(errorOfMakingFolder(pathOf(u"theirs"_s)), EPERM);
+}
+
+TEST(LinkedFile, FollowsAChainOfLinksToTheFirstItemThatIsNoLink)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(u"剧本"_s));
+    writeEmptyFile(folder.filePath(u"剧本/第一集.md"_s));
+    const auto link = [&](const char* target, const QString& name) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(folder.filePath(name)).constData()), 0);
+    };
+    // Relative links are taken from the folder of the link that holds them.
+    link("第一集.md", u"剧本/同目录.md"_s);
+    link("剧本/同目录.md", u"外层.md"_s);
+    link(QFile::encodeName(folder.filePath(u"剧本/第一集.md"_s)).constData(), u"绝对.md"_s);
+    link("剧本/不存在.md", u"悬空.md"_s);
+    link("圈乙.md", u"圈甲.md"_s);
+    link("圈甲.md", u"圈乙.md"_s);
+
+    struct LinkCase {
+        const char* label;
+        QString path;
+        std::optional<QString> expected;
+    };
+    const QString target = folder.filePath(u"剧本/第一集.md"_s);
+    const std::vector<LinkCase> cases {
+        {"a file that is no link", target, target},
+        {"a chain of relative links", folder.filePath(u"外层.md"_s), target},
+        {"an absolute link", folder.filePath(u"绝对.md"_s), target},
+        {"a link to nothing", folder.filePath(u"悬空.md"_s), std::nullopt},
+        {"links in a circle", folder.filePath(u"圈甲.md"_s), std::nullopt},
+        {"nothing at the path", folder.filePath(u"没有.md"_s), std::nullopt},
+    };
+    for (const LinkCase& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        const std::optional<QString> file = FileOperations::linkedFile(testCase.path);
+        EXPECT_EQ(file.has_value(), testCase.expected.has_value());
+        if (file && testCase.expected) {
+            EXPECT_EQ(QDir::cleanPath(*file), QDir::cleanPath(*testCase.expected));
+        }
+    }
+}
+
+TEST(ReadRegularFile, NotesWhetherThePathIsALinkToTheFileRead)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"第一集.md"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("甲");
+    file.close();
+    ASSERT_TRUE(QFile::link(path, folder.filePath(u"链接.md"_s)));
+
+    const FileOperations::RegularFile direct = FileOperations::readRegularFile(path);
+    const FileOperations::RegularFile linked = FileOperations::readRegularFile(folder.filePath(u"链接.md"_s));
+
+    EXPECT_EQ(direct.bytes, QByteArray("甲"));
+    EXPECT_FALSE(direct.reached.isThroughLink);
+    EXPECT_EQ(linked.bytes, QByteArray("甲"));
+    EXPECT_TRUE(linked.reached.isThroughLink);
+    EXPECT_EQ(linked.reached.stamp, direct.reached.stamp);
+    EXPECT_EQ(FileStamp::ofPath(path), direct.reached.stamp);
 }
 
 }

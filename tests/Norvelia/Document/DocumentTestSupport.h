@@ -105,7 +105,7 @@ public:
 // test types) or made to fail.
 class TestWriter : public DocumentFileWriter {
 public:
-    std::optional<FileStamp> write(const QString& path, const QByteArray& bytes) override
+    std::optional<FileStamp> write(int folder, const QString& name, const QByteArray& bytes) override
     {
         std::unique_lock lock(mutex);
         ++started;
@@ -114,7 +114,7 @@ public:
         lock.unlock();
         if (error)
             throw *error;
-        const std::optional<FileStamp> stamp = AtomicFileWriter().write(path, bytes);
+        const std::optional<FileStamp> stamp = AtomicFileWriter().write(folder, name, bytes);
         ++finished;
         return stamp;
     }
@@ -296,6 +296,15 @@ inline QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Saves the document as Save (Ctrl+S) does and answers how the save ended, once it has.
+inline SaveOutcome saveInPlace(DocumentController& controller, ManuscriptDocument& document)
+{
+    std::optional<SaveOutcome> outcome;
+    controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
+    EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    return outcome.value_or(SaveOutcome::cancelled());
 }
 
 // Documents whose delays run on the test's own time. The time moves a millisecond on at each round of

@@ -64,14 +64,6 @@ protected:
         }));
     }
 
-    SaveOutcome saveInPlace(ManuscriptDocument& document)
-    {
-        std::optional<SaveOutcome> outcome;
-        controller.saveDocument(document, [&](const SaveOutcome& result) { outcome = result; });
-        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
-        return outcome.value_or(SaveOutcome::cancelled());
-    }
-
     FakeWindow window;
 };
 
@@ -110,7 +102,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, KeepingTheAuthorsVersionSavesItOverT
     QByteArray fileWhenAsked;
     prompter->whenAskedAboutOutsideChange = [&] { fileWhenAsked = contents(path); };
 
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
 
     ASSERT_TRUE(waitUntil([&] { return status(document) == "已存到文件"; }));
     EXPECT_EQ(prompter->outsideChangeQuestions, 1);
@@ -122,7 +114,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, KeepingTheAuthorsVersionSavesItOverT
 
     // The file as the document wrote it is the one it knows now: the next save asks nothing.
     document.updateText(u"甲乙丙"_s);
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
     EXPECT_EQ(contents(path), u"甲乙丙"_s.toUtf8());
     EXPECT_EQ(prompter->outsideChangeQuestions, 1);
 }
@@ -136,7 +128,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, ReloadingTakesTheFileFromDisk)
     prompter->outsideChangeChoices = {OutsideChoice::reload};
     const int loadsBefore = window.loads;
 
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
 
     ASSERT_TRUE(waitUntil([&] { return !document.hasOutsideChange(); }));
     const DocumentBuffer::Snapshot snapshot = document.buffer().snapshot();
@@ -156,7 +148,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, AReloadThatCannotReadTheFileKeepsThe
     replaceFromOutside(path, QByteArray("\x00\x01", 2) + "二进制");
     prompter->outsideChangeChoices = {OutsideChoice::reload};
 
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
 
     ASSERT_TRUE(waitUntil([&] { return !prompter->presentedErrors.isEmpty(); }));
     EXPECT_EQ(prompter->presentedErrors, QStringList {binaryDataDescription});
@@ -172,7 +164,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, AFileThatWasRemovedIsWrittenAgainWit
     document.updateText(u"甲乙"_s);
     ASSERT_TRUE(QFile::remove(path));
 
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
     EXPECT_EQ(contents(path), u"甲乙"_s.toUtf8());
     EXPECT_EQ(prompter->outsideChangeQuestions, 0);
 }
@@ -211,7 +203,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, ARewriteOfTheSameSizeWithTheOldTimeI
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     prompter->outsideChangeChoices = {OutsideChoice::decideLater};
 
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
     EXPECT_EQ(contents(path), QByteArray("再见"));
 }
 
@@ -224,7 +216,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, SavesInARowAreNotTakenForOutsideChan
     for (const QString& text : {u"甲乙"_s, u"甲乙丙"_s, u"甲乙丙丁"_s}) {
         SCOPED_TRACE(text.toStdString());
         document.updateText(text);
-        EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::saved);
+        EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
         EXPECT_EQ(contents(path), text.toUtf8());
     }
     EXPECT_EQ(prompter->outsideChangeQuestions, 0);
@@ -238,14 +230,14 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, TheStatusShowsWhicheverCameLastOfAFa
     ManuscriptDocument& document = controller.openDocument(path, true);
     document.updateText(u"甲乙"_s);
     writer->failWith(Error::posix(ENOSPC, u"无法写入“第一集.md”"_s));
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::failed);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::failed);
     EXPECT_TRUE(waitUntil(
         [&] { return status(document) == "原稿保存失败，恢复副本已存 · 无法写入“第一集.md”：磁盘空间不足"; }));
 
     writer->failWith(std::nullopt);
     rewriteInPlace(path, "另一个编辑器写的");
     prompter->outsideChangeChoices = {OutsideChoice::decideLater};
-    EXPECT_EQ(saveInPlace(document).kind, SaveOutcome::Kind::changedOnDisk);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
     ASSERT_TRUE(waitUntil([&] { return prompter->outsideChangeQuestions == 1; }));
     EXPECT_EQ(status(document), "文件已被其他程序改动，未覆盖 · 恢复副本已存");
 

@@ -435,7 +435,7 @@ TEST_F(ManuscriptDocumentTest, ClosingClosesWindowsAndReleasesTheFolderAccess)
     bool accessReleased = false;
     int closedSignals = 0;
     std::optional<int> closedSignalsWhenReleased;
-    document->setLibraryFolderAccess(std::shared_ptr<LibraryFolderAccess>(nullptr, [&](LibraryFolderAccess*) {
+    document->setLibraryFolderAccess(std::shared_ptr<DocumentFolderAccess>(nullptr, [&](DocumentFolderAccess*) {
         accessReleased = true;
         closedSignalsWhenReleased = closedSignals;
     }));

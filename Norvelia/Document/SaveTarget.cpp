@@ -1,0 +1,101 @@
+#include "Norvelia/Document/SaveTarget.h"
+
+#include "Kestrine/Files/FileOperations.h"
+#include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Document/AtomicFileWriter.h"
+#include "Norvelia/Document/DocumentFolderAccess.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Kestrine;
+
+namespace Norvelia {
+
+namespace {
+
+// The status of the item `name` in the folder, a link itself rather than what it leads to; none when
+// nothing is there.
+std::optional<struct stat> itemStatus(int folder, const QString& name)
+{
+    struct stat status {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return status;
+    if (errno == ENOENT)
+        return std::nullopt;
+    throw AtomicFileWriter::writeFailure(errno, name);
+}
+
+FileDescriptor openFolderFor(const QString& filePath)
+{
+    try {
+        return FileOperations::openFolder(FileOperations::folderOf(filePath));
+    } catch (const Error& error) {
+        throw AtomicFileWriter::writeFailure(int(error.code()), FileOperations::nameOf(filePath));
+    }
+}
+
+bool isSameFile(const FileStamp& first, const FileStamp& second)
+{
+    return first.device == second.device && first.inode == second.inode;
+}
+
+// The file that the link at `location` leads to, when it exists and, for a known file, is that very file.
+std::optional<SaveTarget> linkedTarget(const QString& location, const std::optional<ReachedFile>& known,
+    bool isCheckingOutsideChange)
+{
+    const std::optional<QString> file = FileOperations::linkedFile(location);
+    if (!file)
+        return std::nullopt;
+    SaveTarget target {openFolderFor(*file), FileOperations::nameOf(*file), true, false};
+    const std::optional<struct stat> status = itemStatus(target.folder.get(), target.name);
+    // Not a link itself, or the file was swapped for one since the chain was followed.
+    if (!status || S_ISLNK(status->st_mode))
+        return std::nullopt;
+    const FileStamp stamp = FileStamp::ofStatus(*status);
+    if (known && !isSameFile(stamp, known->stamp))
+        return std::nullopt;
+    target.isChangedOnDisk = isCheckingOutsideChange && stamp != known->stamp;
+    return target;
+}
+
+}
+
+SaveTarget SaveTarget::find(const Request& request)
+{
+    const QString folderPath = FileOperations::folderOf(request.location);
+    SaveTarget target;
+    target.name = FileOperations::nameOf(request.location);
+    if (request.folderAccess)
+        target.folder = request.folderAccess->openFolderBelowRoot(folderPath);
+    const bool isBelowLibraryRoot = target.folder.isOpen();
+    if (!isBelowLibraryRoot)
+        target.folder = openFolderFor(request.location);
+
+    const std::optional<ReachedFile>& known = request.knownFile;
+    const bool isChecking = request.isCheckingOutsideChange && known;
+    const std::optional<struct stat> status = itemStatus(target.folder.get(), target.name);
+    // A file that is gone is written again: nothing of another program's would be lost.
+    if (!status)
+        return target;
+    if (!S_ISLNK(status->st_mode)) {
+        target.isChangedOnDisk = isChecking && FileStamp::ofStatus(*status) != known->stamp;
+        return target;
+    }
+
+    const bool mayFollow = !isBelowLibraryRoot && (!request.isOwnFile || (known && known->isThroughLink));
+    if (mayFollow) {
+        if (std::optional<SaveTarget> linked
+            = linkedTarget(request.location, request.isOwnFile ? known : std::nullopt, isChecking))
+            return std::move(*linked);
+    }
+    // A link that appeared since, or leads to another file or to nothing: asked about when checked, else
+    // replaced by the file written.
+    target.isChangedOnDisk = isChecking;
+    return target;
+}
+
+}

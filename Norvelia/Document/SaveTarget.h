@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Kestrine/Files/FileDescriptor.h"
+#include "Kestrine/Files/ReachedFile.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Norvelia {
+
+class DocumentFolderAccess;
+
+// Where one save writes, found on the document's worker just before the write: an open folder and a name in
+// it. The check for another program's change and the write both go by that folder and name, so a symbolic
+// link put at the name is looked at but never through, and the write's rename replaces it.
+//
+// A link at the location is followed only to an existing file. For the document's own file it is followed
+// only when its path was a link to that very file when the document last read or wrote it; a link that
+// appeared since, or leads to another file or to nothing, is another program's change. Folders below the
+// root of a library document's access are opened by the library's walk, and there no link is followed.
+struct SaveTarget {
+    struct Request {
+        // A clean absolute path.
+        QString location;
+        // The access of a document opened from the library; none for any other.
+        std::shared_ptr<const DocumentFolderAccess> folderAccess;
+        // Whether the location is the document's own file.
+        bool isOwnFile = false;
+        // The document's file as it last read or wrote it; none when it could not tell.
+        std::optional<Kestrine::ReachedFile> knownFile;
+        // Whether another program's change to the own file holds the save back; needs knownFile.
+        bool isCheckingOutsideChange = false;
+    };
+
+    Kestrine::FileDescriptor folder;
+    QString name;
+    // Whether the location is a link and the save writes the file it leads to.
+    bool isThroughLink = false;
+    // Whether another program changed the document's file since it was read or written; nothing may be
+    // written then.
+    bool isChangedOnDisk = false;
+
+    // Throws the folder's errors: Error::posix as a failure to write the file, or the library's error.
+    static SaveTarget find(const Request& request);
+};
+
+}
