@@ -101,6 +101,8 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
 
     engine = new VoiceEngineCard(manager, systemSpeechRecognizer(QLocale()), this);
     main->addWidget(engine);
+    // The card shows the new status first; its text may take more lines or fewer.
+    connect(&manager, &WhisperOfflineManager::stateChanged, this, [this] { fitToContent(); });
 
     main->addWidget(makeLabel(u"底部快捷槽位"_s, 11.5, QFont::DemiBold, AdaptivePalette::secondaryInkColor(), this));
     main->addSpacing(6 - main->spacing());
