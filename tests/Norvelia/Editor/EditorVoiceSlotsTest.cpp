@@ -23,6 +23,6 @@ TEST(KnownCharacterNames, IndexedNamesThenTaggedCharactersNotYetKnownEachOnce)
         {u"Chloe\u0301"_s, ScriptEntityKind::character},
         {u"顾念"_s, ScriptEntityKind::character},
     };
-    EXPECT_EQ(knownCharacterNames(index, tagged), index.characters() + QStringList{u"顾念"_s, u"Chloé"_s});
+    EXPECT_EQ(knownCharacterNames(index, tagged), index.characters() + QStringList({u"顾念"_s, u"Chloé"_s}));
     EXPECT_EQ(knownCharacterNames(index, {}), index.characters());
 }
