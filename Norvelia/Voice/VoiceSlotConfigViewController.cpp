@@ -101,8 +101,6 @@ VoiceSlotConfigViewController::VoiceSlotConfigViewController(QList<VoiceSlot> st
 
     engine = new VoiceEngineCard(manager, systemSpeechRecognizer(QLocale()), this);
     main->addWidget(engine);
-    // The card shows the new status first; its text may take more lines or fewer.
-    connect(&manager, &WhisperOfflineManager::stateChanged, this, [this] { fitToContent(); });
 
     main->addWidget(makeLabel(u"底部快捷槽位"_s, 11.5, QFont::DemiBold, AdaptivePalette::secondaryInkColor(), this));
     main->addSpacing(6 - main->spacing());
@@ -378,7 +376,8 @@ void VoiceSlotConfigViewController::commitAndClose()
 
 bool VoiceSlotConfigViewController::event(QEvent* event)
 {
-    // A part of the panel changed its size (the engine card shows or hides its Whisper line).
+    // A part of the panel changed its size (the engine card shows or hides its Whisper line, or its status
+    // takes more lines or fewer).
     if (event->type() == QEvent::LayoutRequest)
         fitToContent();
     return QWidget::event(event);

@@ -316,13 +316,14 @@ TEST_F(VoiceSlotConfigTest, TheEngineCardShowsTheWholeOfflineMessage)
 
     QTest::mouseClick(card->modelActionButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->status().kind == WhisperModelStatus::Kind::offline; }, 20000));
-    QApplication::processEvents();
+    QLabel* status = card->modelStatusLabel();
+    // The panel refits once the layouts between the label and the panel have taken the new text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->height() >= status->heightForWidth(status->width()); }, 2000))
+        << "no line of it is cut off";
     panel->grab().save(u"/tmp/voice-engine-card-offline.png"_s);
 
-    QLabel* status = card->modelStatusLabel();
     EXPECT_EQ(status->text(), manager->statusText());
     EXPECT_TRUE(status->text().contains(setup.variantFolder(WhisperModelTier::small)));
-    EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "no line of it is cut off";
     EXPECT_GT(panel->height(), shortHeight) << "the panel grows to hold it";
     EXPECT_EQ(card->modelActionButton()->text(), u"下载并启用"_s);
     EXPECT_TRUE(card->modelActionButton()->isEnabled());
