@@ -3,7 +3,11 @@
 #include "Kestrine/Voice/TonelessPinyin.h"
 #include "Kestrine/Voice/VoiceText.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -16,46 +20,55 @@ constexpr bool isAsciiLetterOrDigit(char16_t unit)
     return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
 }
 
-// A preset name made of ideographs only, with the syllable of each.
-struct NameSound {
-    QString name;
-    QStringList syllables;
-};
-
-// The names worth looking for, longest first: real names of two or more characters, each once, made of
-// ideographs whose syllables are all known.
-QList<NameSound> nameSounds(const QStringList& presetCharacters)
+// The given names trimmed, of two or more characters and no placeholder, each once in their first place.
+// Tens of thousands of names may come, so a set finds the repeats.
+QStringList realNames(const QStringList& givenNames, QSet<QString>& seen)
 {
     QStringList names;
-    for (const QString& given : presetCharacters) {
+    for (const QString& given : givenNames) {
         const QString name = given.trimmed();
-        if (VoiceText::characterCount(name) >= 2 && !isPlaceholderCharacterName(name) && !names.contains(name))
+        if (VoiceText::characterCount(name) >= 2 && !isPlaceholderCharacterName(name) && !seen.contains(name)) {
+            seen.insert(name);
             names.append(name);
+        }
     }
-    // Names of ideographs only are what counts, and there one character is one unit.
-    names.removeIf([](const QString& name) { return !VoiceText::isAllIdeographs(name); });
-    std::stable_sort(names.begin(), names.end(),
-        [](const QString& first, const QString& second) { return first.size() > second.size(); });
-
-    QList<NameSound> sounds;
-    for (const QString& name : std::as_const(names)) {
-        NameSound sound{name, {}};
-        for (QChar ideograph : name)
-            sound.syllables.append(TonelessPinyin::syllable(ideograph.unicode()));
-        if (!sound.syllables.contains(QString()))
-            sounds.append(std::move(sound));
-    }
-    return sounds;
+    return names;
 }
 
-// Whether every ideograph of the window has the syllable of the name's ideograph at its place.
-bool soundsLike(QStringView window, const NameSound& sound)
+// The names worth looking for, by the syllables of their ideographs: real names made of ideographs whose
+// syllables are all known. Where names sound alike, the one given first stands for them all.
+struct NameSounds {
+    // The lengths of the names, longest first, since a longer name wins over one inside it.
+    QList<qsizetype> lengths;
+    QHash<QStringList, QString> nameBySyllables;
+};
+
+QStringList syllablesOf(QStringView ideographs)
 {
-    for (qsizetype offset = 0; offset < window.size(); ++offset) {
-        if (TonelessPinyin::syllable(window[offset].unicode()) != sound.syllables[offset])
-            return false;
+    QStringList syllables;
+    syllables.reserve(ideographs.size());
+    for (QChar ideograph : ideographs)
+        syllables.append(TonelessPinyin::syllable(ideograph.unicode()));
+    return syllables;
+}
+
+NameSounds nameSounds(const QStringList& presetCharacters)
+{
+    QSet<QString> seen;
+    NameSounds sounds;
+    // Names of ideographs only are what counts, and there one character is one unit.
+    for (const QString& name : realNames(presetCharacters, seen)) {
+        if (!VoiceText::isAllIdeographs(name))
+            continue;
+        const QStringList syllables = syllablesOf(name);
+        if (syllables.contains(QString()) || sounds.nameBySyllables.contains(syllables))
+            continue;
+        sounds.nameBySyllables.insert(syllables, name);
+        if (!sounds.lengths.contains(name.size()))
+            sounds.lengths.append(name.size());
     }
-    return true;
+    std::sort(sounds.lengths.begin(), sounds.lengths.end(), std::greater<>());
+    return sounds;
 }
 
 }
@@ -85,15 +98,11 @@ bool isPlaceholderCharacterName(QStringView name)
 
 QStringList contextualStrings(const QStringList& characters, bool includeSceneTerms)
 {
-    QStringList words;
-    for (const QString& character : characters) {
-        const QString name = character.trimmed();
-        if (VoiceText::characterCount(name) >= 2 && !isPlaceholderCharacterName(name) && !words.contains(name))
-            words.append(name);
-    }
+    QSet<QString> seen;
+    QStringList words = realNames(characters, seen);
     if (includeSceneTerms) {
         for (const QString& term : screenplayTerms()) {
-            if (!words.contains(term))
+            if (!seen.contains(term))
                 words.append(term);
         }
     }
@@ -104,8 +113,8 @@ QString normalizePresetCharacters(QStringView text, const QStringList& presetCha
 {
     if (text.isEmpty() || presetCharacters.isEmpty())
         return text.toString();
-    const QList<NameSound> sounds = nameSounds(presetCharacters);
-    if (sounds.isEmpty())
+    const NameSounds sounds = nameSounds(presetCharacters);
+    if (sounds.nameBySyllables.isEmpty())
         return text.toString();
 
     const QList<qsizetype> starts = VoiceText::characterStarts(text);
@@ -122,17 +131,15 @@ QString normalizePresetCharacters(QStringView text, const QStringList& presetCha
     qsizetype index = 0;
     while (index < count) {
         qsizetype step = 1;
-        for (const NameSound& sound : sounds) {
-            const qsizetype length = sound.name.size();
+        // One look-up per name length, so a place costs the same however many names there are.
+        for (const qsizetype length : sounds.lengths) {
             if (ideographRun[index] < length)
                 continue;
             const qsizetype start = starts[index];
-            const QStringView window = text.sliced(start, length);
-            if (window != sound.name) {
-                if (!soundsLike(window, sound))
-                    continue;
-                result.replace(start, length, sound.name);
-            }
+            const auto name = sounds.nameBySyllables.constFind(syllablesOf(text.sliced(start, length)));
+            if (name == sounds.nameBySyllables.constEnd())
+                continue;
+            result.replace(start, length, *name);
             step = length;
             break;
         }

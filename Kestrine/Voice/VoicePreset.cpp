@@ -19,16 +19,19 @@ constexpr auto slotsKey = "slots"_L1;
 // The known names that unnamed character slots may take: trimmed, each once, none that a slot holds.
 QStringList availableNames(const QList<VoiceSlot>& voiceSlots, const QStringList& knownCharacters)
 {
-    QSet<QString> heldNames;
+    // Tens of thousands of names may come, so a set remembers the names held or taken.
+    QSet<QString> takenNames;
     for (const VoiceSlot& slot : voiceSlots) {
         if (slot.kind() == VoiceSlotKind::character && !slot.characterName().isEmpty())
-            heldNames.insert(slot.characterName());
+            takenNames.insert(slot.characterName());
     }
     QStringList available;
     for (const QString& known : knownCharacters) {
         const QString name = known.trimmed();
-        if (!name.isEmpty() && !heldNames.contains(name) && !available.contains(name))
+        if (!name.isEmpty() && !takenNames.contains(name)) {
+            takenNames.insert(name);
             available.append(name);
+        }
     }
     return available;
 }

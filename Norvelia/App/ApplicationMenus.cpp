@@ -129,7 +129,9 @@ QList<MenuRow> formatRows()
         {LineRole::pagebreak, Qt::Key_unknown},
     }};
     QList<MenuRow> rows;
-    for (const auto& [role, key] : roles) {
+    for (const auto& [roleOfRow, key] : roles) {
+        // A copy, since clang before version 16 lets no lambda capture a structured binding.
+        const LineRole role = roleOfRow;
         rows.append({roleTitle(role), key == Qt::Key_unknown ? QList<QKeySequence>() : QList {ctrl(key)},
             inWindow([role](EditorWindow& window) { window.formatLine(role); })});
     }
@@ -221,7 +223,9 @@ QList<MenuDefinition> applicationMenus()
                 {u"显示或隐藏右侧场次栏"_s, {ctrl(Qt::Key_BracketRight)}, inWindow(&EditorWindow::toggleSidebar)},
                 {u"搜索场次或人物"_s, {}, inWindow(&EditorWindow::focusNavigation)},
                 separator(),
-                {u"进入全屏"_s, {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)}, inWindow(toggleFullScreen)},
+                // F11 is the full-screen key of Linux desktops, so the menu shows it.
+                {u"进入全屏"_s, {QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)},
+                    inWindow(toggleFullScreen)},
             }},
         {u"窗口"_s,
             {

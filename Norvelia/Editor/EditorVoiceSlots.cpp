@@ -5,6 +5,7 @@
 #include "Norvelia/Voice/VoiceWritingBar.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -15,13 +16,21 @@ namespace Norvelia {
 QStringList knownCharacterNames(const ScriptIndex& index, const QList<ScriptEntity>& taggedEntities)
 {
     QStringList names = index.characters();
+    if (taggedEntities.isEmpty())
+        return names;
+    // In composed form, so that a tagged spelling of a known name is that name; a set, since a manuscript
+    // may know tens of thousands of names.
+    QSet<QString> composedNames;
+    for (const QString& name : std::as_const(names))
+        composedNames.insert(name.normalized(QString::NormalizationForm_C));
     for (const ScriptEntity& entity : taggedEntities) {
         if (entity.kind != ScriptEntityKind::character)
             continue;
-        const bool isKnown = std::any_of(names.cbegin(), names.cend(),
-            [&](const QString& name) { return ScriptEntity::namesEqual(name, entity.name); });
-        if (!isKnown)
+        const QString composed = entity.name.normalized(QString::NormalizationForm_C);
+        if (!composedNames.contains(composed)) {
+            composedNames.insert(composed);
             names.append(entity.name);
+        }
     }
     return names;
 }

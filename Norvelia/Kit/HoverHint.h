@@ -18,7 +18,7 @@ class HoverHintCard;
 class Timer;
 
 // The one hover help card of the program: a small floating card with a bold title, an optional key cap
-// showing a shortcut and an optional explanation of one or two lines. Controls take part through
+// showing a shortcut and an optional explanation, shown whole. Controls take part through
 // installHoverHint; the card appears when the pointer has rested on a control for a moment and goes away
 // when the pointer leaves it, on any click or key press anywhere in the program, and on hide() without a
 // control. The program makes one, which watches every control given a card, and hands it to the views that

@@ -20,7 +20,6 @@ constexpr int paddingSide = 10;
 constexpr int titleSpacing = 7;
 constexpr int rowSpacing = 3;
 constexpr qreal detailWidth = 232;
-constexpr int detailLines = 2;
 
 }
 
@@ -71,39 +70,22 @@ void HoverHintCard::layOutDetail(qreal width)
     detailSize = QSize();
     if (shown.detail.isEmpty())
         return;
-    QString text = shown.detail;
-    // Laid out twice at most: when the text needs more than two lines the second one ends in "…".
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        detailLayout = std::make_unique<QTextLayout>(text, detailFont);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        detailLayout->setTextOption(option);
-        detailLayout->beginLayout();
-        qreal y = 0;
-        qreal widest = 0;
-        int lines = 0;
-        bool isCut = false;
-        for (QTextLine line = detailLayout->createLine(); line.isValid(); line = detailLayout->createLine()) {
-            if (lines == detailLines) {
-                isCut = true;
-                break;
-            }
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            widest = std::max(widest, line.naturalTextWidth());
-            ++lines;
-        }
-        detailLayout->endLayout();
-        if (!isCut || attempt == 1) {
-            detailSize = QSize(int(std::ceil(widest)), int(std::ceil(y)));
-            return;
-        }
-        const QTextLine second = detailLayout->lineAt(1);
-        const QString head = text.left(second.textStart());
-        const QString tail = text.mid(second.textStart());
-        text = head + QFontMetricsF(detailFont).elidedText(tail, Qt::ElideRight, width - 1);
+    // Every line is shown: a card that cuts its explanation short leaves the author without the rest.
+    detailLayout = std::make_unique<QTextLayout>(shown.detail, detailFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    detailLayout->setTextOption(option);
+    detailLayout->beginLayout();
+    qreal y = 0;
+    qreal widest = 0;
+    for (QTextLine line = detailLayout->createLine(); line.isValid(); line = detailLayout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
     }
+    detailLayout->endLayout();
+    detailSize = QSize(int(std::ceil(widest)), int(std::ceil(y)));
 }
 
 void HoverHintCard::paintEvent(QPaintEvent*)

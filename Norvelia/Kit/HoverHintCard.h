@@ -12,7 +12,7 @@
 namespace Norvelia {
 
 // The face of the hover card: the title (cut short at its end when it does not fit), the shortcut in a key
-// cap right of it, and below them at most two lines of explanation; a rounded card in the palette's colours.
+// cap right of it, and below them the whole explanation, wrapped; a rounded card in the palette's colours.
 // It lays itself out and paints itself, so showing another card only refills it.
 class HoverHintCard : public QWidget {
     Q_OBJECT

@@ -71,16 +71,16 @@ void LocalFolderLibrary::collectCatalogs(const std::shared_ptr<SearchRun>& run)
         lastFallbackSearch.reset();
     }
     run->startVersion = indexVersion;
-    for (const auto& [rootID, access] : rootSet.openRoots()) {
-        auto catalog = catalogs.constFind(rootID);
+    for (const LibraryRootSet::OpenRoot& root : rootSet.openRoots()) {
+        auto catalog = catalogs.constFind(root.first);
         if (catalog == catalogs.cend()) {
-            catalog = catalogs.insert(rootID,
+            catalog = catalogs.insert(root.first,
                 LibraryTasks::start<Catalog>(pool, LibraryTasks::utilityPriority,
-                    [access, rootID](const CancellationCheck& isCancelled) {
-                        return buildCatalog(*access, rootID, isCancelled);
+                    [root](const CancellationCheck& isCancelled) {
+                        return buildCatalog(*root.second, root.first, isCancelled);
                     }));
         }
-        run->pending.append({rootID, *catalog});
+        run->pending.append({root.first, *catalog});
     }
     if (run->pending.isEmpty() && !rootSet.saved().isEmpty()) {
         run->request.fail(LibraryError(LibraryError::Case::unavailable));
@@ -95,8 +95,9 @@ void LocalFolderLibrary::awaitNextCatalog(const std::shared_ptr<SearchRun>& run)
         matchNames(run);
         return;
     }
-    const auto& [rootID, catalog] = run->pending.at(run->next);
-    LibraryTasks::whenFinished(catalog, this, [this, run, rootID](const QFuture<Catalog>& finished) {
+    const std::pair<QUuid, QFuture<Catalog>>& waited = run->pending.at(run->next);
+    const QUuid rootID = waited.first;
+    LibraryTasks::whenFinished(waited.second, this, [this, run, rootID](const QFuture<Catalog>& finished) {
         if (run->request.isOver())
             return;
         const LibraryOutcome<Catalog> outcome = LibraryOutcome<Catalog>::of(finished);

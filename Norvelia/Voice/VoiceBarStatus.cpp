@@ -1,5 +1,7 @@
 #include "Norvelia/Voice/VoiceBarStatus.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace Norvelia {
@@ -25,22 +27,18 @@ VoiceBarStatus voiceBarStatus(const VoiceDictationEngine::State& state)
     switch (state.kind) {
     case Kind::error:
     case Kind::modelMissing:
-        return {state.message, &AdaptivePalette::accentColor, state.message, state.message};
+        return {state.message, &AdaptivePalette::accentColor};
     case Kind::waitingForModel:
-        return {state.message, &AdaptivePalette::secondaryInkColor, state.message + u"（就绪后自动开始听写）"_s,
-            std::nullopt};
+        return {state.message, &AdaptivePalette::secondaryInkColor};
     case Kind::requestingPermission:
-        return {u"请求权限…"_s, &AdaptivePalette::secondaryInkColor, u"正在请求麦克风与语音识别权限"_s, std::nullopt};
-    case Kind::listening: {
-        const QString tip = u"实时听写中（空格暂停 · Esc退出）"_s;
-        return {u"听写中"_s, &AdaptivePalette::recordingColor, tip, tip};
-    }
+        return {u"请求权限…"_s, &AdaptivePalette::secondaryInkColor};
+    case Kind::listening:
+        return {u"听写中"_s, &AdaptivePalette::recordingColor};
     case Kind::idle:
     case Kind::paused:
         break;
     }
-    const QString tip = u"已暂停（点击或按空格继续）"_s;
-    return {u"已暂停"_s, &AdaptivePalette::secondaryInkColor, tip, tip};
+    return {u"已暂停"_s, &AdaptivePalette::secondaryInkColor};
 }
 
 HoverHint::Spec meterHoverSpec(const VoiceDictationEngine::State& state)
@@ -60,7 +58,9 @@ HoverHint::Spec statusHoverSpec(const VoiceDictationEngine::State& state)
     case Kind::error:
         return {u"语音识别提示"_s, state.message, {}, true};
     case Kind::modelMissing:
-        return {u"离线模型未就绪"_s, state.message + u"。点「下载」即可下载至本机，也可在语音槽设置的识别引擎中下载"_s,
+        return {u"离线模型未就绪"_s,
+            state.message + (state.message.endsWith(u'。') ? u""_s : u"。"_s)
+                + u"点「下载」即可下载至本机，也可在语音槽设置的识别引擎中下载"_s,
             {}, true};
     case Kind::waitingForModel:
         return {u"离线模型准备中"_s, state.message + u" 就绪后自动开始听写"_s, {}, true};

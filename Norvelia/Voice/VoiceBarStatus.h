@@ -6,17 +6,13 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace Norvelia {
 
-// What the voice bar's state says in voice writing: the status text, its colour and tool tip, and the
-// tool tip of the level meter (none: the meter keeps the tip it had).
+// What the voice bar's state says in voice writing: the status text and its colour. The label and the meter
+// explain themselves in their hover cards, and have no tool tip that would show over them.
 struct VoiceBarStatus {
     QString text;
     const AdaptiveColor& (*color)();
-    QString labelTip;
-    std::optional<QString> meterTip;
 };
 
 // The status of the engine's state: an error or a missing offline model in the accent colour, a model on

@@ -94,7 +94,7 @@ std::optional<VoiceDictationEngine::State> VoiceDictationEngine::offlineModelSta
     const WhisperModelStatus& status = offline.status();
     if (status.isPreparing())
         return State::waitingForModel(status.text());
-    if (status.kind == WhisperModelStatus::Kind::error)
+    if (status.kind == WhisperModelStatus::Kind::error || status.kind == WhisperModelStatus::Kind::offline)
         return State::modelMissing(status.text());
     return State::modelMissing(u"离线模型未下载："_s + whisperModelTierTitle(offline.selectedTier()));
 }

@@ -25,8 +25,6 @@ namespace {
 
 // The progress bar counts in thousandths of the download.
 constexpr int progressSteps = 1000;
-// The widest the status text gets inside the panel.
-constexpr int statusWidth = 392;
 
 SegmentButton* makeSegment(VoiceEngineKind kind, SegmentButton::Edge edge, QWidget* parent)
 {
@@ -91,6 +89,8 @@ VoiceEngineCard::VoiceEngineCard(WhisperOfflineManager& manager,
     statusLabel->setObjectName(u"voice.modelStatus"_s);
     statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setFont(ViewFonts::systemFont(10.5));
+    // Wrapped, since the text without a connection says where a model file goes and takes several lines.
+    statusLabel->setWordWrap(true);
     statusLabel->setMinimumWidth(1);
     followAdaptiveColor(*statusLabel, QPalette::WindowText, AdaptivePalette::secondaryInkColor());
 
@@ -136,9 +136,7 @@ void VoiceEngineCard::refreshWhisperUI()
     systemButton->setToolTip(systemUnavailableText);
     systemNote->setText(systemUnavailableText);
     systemNote->setVisible(!isWhisper && !isSystemAvailable);
-    const QString text = manager.statusText();
-    statusLabel->setText(statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusWidth));
-    statusLabel->setToolTip(text);
+    statusLabel->setText(manager.statusText());
 
     using Kind = WhisperModelStatus::Kind;
     const WhisperModelStatus& status = manager.status();
@@ -165,6 +163,7 @@ void VoiceEngineCard::refreshWhisperUI()
         break;
     case Kind::notDownloaded:
     case Kind::error:
+    case Kind::offline:
         actionButton->setText(u"下载并启用"_s);
         actionButton->setEnabled(true);
         progress->hide();

@@ -376,7 +376,8 @@ void VoiceSlotConfigViewController::commitAndClose()
 
 bool VoiceSlotConfigViewController::event(QEvent* event)
 {
-    // A part of the panel changed its size (the engine card shows or hides its Whisper line).
+    // A part of the panel changed its size (the engine card shows or hides its Whisper line, or its status
+    // takes more lines or fewer).
     if (event->type() == QEvent::LayoutRequest)
         fitToContent();
     return QWidget::event(event);

@@ -263,9 +263,6 @@ void VoiceWritingBar::refreshAppearance()
     const VoiceBarStatus status = voiceBarStatus(state);
     statusLabel->setText(twoLineText(status.text, statusLabel->font(), statusLabelWidth));
     followAdaptiveColor(*statusLabel, QPalette::WindowText, status.color());
-    statusLabel->setToolTip(status.labelTip);
-    if (status.meterTip)
-        meter->setToolTip(*status.meterTip);
     card->update();
 }
 

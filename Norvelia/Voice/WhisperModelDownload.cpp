@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,6 +20,29 @@ using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace Norvelia {
+
+namespace {
+
+// Failures of reaching the repository at all, as when the computer is offline, rather than of the transfer.
+bool isUnreachable(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
 
 WhisperModelDownload::WhisperModelDownload(QNetworkAccessManager& network, const QUrl& repository,
     const QString& modelsFolder, const QString& variant, const QList<WhisperModelFile>& files, QObject* parent)
@@ -160,9 +184,16 @@ void WhisperModelDownload::finishFile()
     const WhisperModelFile& file = files[fileIndex];
     if (!hasSuccessStatus()) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        fail(status.isValid()
-                ? WhisperModelError(WhisperModelError::Case::httpStatus, status.toString()).description()
-                : WhisperModelError(WhisperModelError::Case::transferFailed, reply->errorString()).description());
+        if (status.isValid()) {
+            fail(WhisperModelError(WhisperModelError::Case::httpStatus, status.toString()).description());
+        } else if (isUnreachable(reply->error())) {
+            const QString description = u"下载离线模型需要联网，现在连不上模型仓库（"_s + reply->errorString()
+                + u"）。"_s + byHandText();
+            if (end())
+                emit repositoryUnreachable(description);
+        } else {
+            fail(WhisperModelError(WhisperModelError::Case::transferFailed, reply->errorString()).description());
+        }
         return;
     }
     if (received != file.size) {
@@ -209,12 +240,28 @@ void WhisperModelDownload::finishFile()
 
 void WhisperModelDownload::fail(const QString& description)
 {
+    if (end())
+        emit failed(description);
+}
+
+bool WhisperModelDownload::end()
+{
     if (isOver)
-        return;
+        return false;
     isOver = true;
     stopTransfer();
     removeWrittenFiles();
-    emit failed(description);
+    return true;
+}
+
+QString WhisperModelDownload::byHandText() const
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QStringList named;
+    for (const WhisperModelFile& file : files)
+        named.append(file.name + u"（"_s + chinese.toString(file.size) + u" 字节）"_s);
+    return u"也可以手动放入模型：把 "_s + named.join(u"、"_s) + u"放进文件夹 "_s + QDir::toNativeSeparators(folder)
+        + u"，再点「下载」。程序先核对文件的大小和 SHA-256，相符才会使用。"_s;
 }
 
 void WhisperModelDownload::stopTransfer()

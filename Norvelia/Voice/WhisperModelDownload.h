@@ -44,12 +44,19 @@ signals:
     void finished(const QString& folder);
     // Nothing usable was kept.
     void failed(const QString& description);
+    // The repository could not be reached, which is no fault of the model: nothing was kept, and the
+    // description says that the download needs the internet and how to put the files in place by hand.
+    void repositoryUnreachable(const QString& description);
 
 private:
     void startNextFile();
     void readBody();
     void finishFile();
     void fail(const QString& description);
+    // Stops and removes what was written; false when the download was already over.
+    bool end();
+    // What the author can do without a connection: where the files go and how they are checked.
+    QString byHandText() const;
     void stopTransfer();
     // The model's files and their check records.
     void removeModelFiles();

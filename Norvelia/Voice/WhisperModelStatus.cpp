@@ -23,6 +23,8 @@ QString WhisperModelStatus::text() const
         return u"已就绪 · "_s + (tier == WhisperModelTier::small ? u"Small"_s : u"Turbo"_s) + u" 本机离线"_s;
     case Kind::error:
         return u"模型异常："_s + message;
+    case Kind::offline:
+        return message;
     case Kind::notDownloaded:
         return u"未下载（首次需联网下载至本机）"_s;
     case Kind::loading:
@@ -44,6 +46,7 @@ bool operator==(const WhisperModelStatus& left, const WhisperModelStatus& right)
     case WhisperModelStatus::Kind::ready:
         return left.tier == right.tier;
     case WhisperModelStatus::Kind::error:
+    case WhisperModelStatus::Kind::offline:
         return left.message == right.message;
     case WhisperModelStatus::Kind::notDownloaded:
     case WhisperModelStatus::Kind::loading:

@@ -16,6 +16,8 @@ struct WhisperModelStatus {
         ready,
         // The last download or load failed; `message` says why.
         error,
+        // The last download could not reach the model repository; `message` says what the author can do.
+        offline,
         // No model folder is known for the selected tier.
         notDownloaded,
         // A model is being loaded from its folder.
@@ -33,6 +35,7 @@ struct WhisperModelStatus {
     static WhisperModelStatus downloading(double progress) { return {Kind::downloading, progress, {}, {}}; }
     static WhisperModelStatus ready(Kestrine::WhisperModelTier tier) { return {Kind::ready, 0, tier, {}}; }
     static WhisperModelStatus error(const QString& message) { return {Kind::error, 0, {}, message}; }
+    static WhisperModelStatus offline(const QString& message) { return {Kind::offline, 0, {}, message}; }
     static WhisperModelStatus notDownloaded() { return {}; }
     static WhisperModelStatus loading() { return {Kind::loading, 0, {}, {}}; }
     static WhisperModelStatus verifying(double progress) { return {Kind::verifying, progress, {}, {}}; }

@@ -169,22 +169,35 @@ void WhisperOfflineManager::startDownload()
         startLoad(tier, *folder);
         return;
     }
+    const WhisperModelEntry& entry = services.catalog.entry(tier);
+    // Without a connection the author may put the model where a download would, then ask again; it is checked
+    // like any model before it loads. One that failed is fetched anew, which replaces it.
+    const QString placedFolder = models + u'/' + entry.variant;
+    if (placedFolder != refusedFolder && QFileInfo(placedFolder + u'/' + entry.file.name).isFile()) {
+        setStatus(WhisperModelStatus::loading());
+        startLoad(tier, placedFolder);
+        return;
+    }
+    refusedFolder.clear();
 
     const quint64 task = currentTask;
-    const WhisperModelEntry& entry = services.catalog.entry(tier);
     download = new WhisperModelDownload(network(), services.repository, models, entry.variant, {entry.file}, this);
     connect(download, &WhisperModelDownload::progressChanged, this, [this, task, tier](double fraction) {
         // A download the author has moved away from (another tier) shows nothing.
         if (task == currentTask && tier == selectedTier())
             setStatus(WhisperModelStatus::downloading(shownProgress(fraction)));
     });
-    connect(download, &WhisperModelDownload::failed, this, [this, task](const QString& description) {
+    const auto endWith = [this, task](const WhisperModelStatus& status) {
         if (task != currentTask)
             return;
         download->deleteLater();
         download = nullptr;
-        setStatus(WhisperModelStatus::error(description));
-    });
+        setStatus(status);
+    };
+    connect(download, &WhisperModelDownload::failed, this,
+        [endWith](const QString& description) { endWith(WhisperModelStatus::error(description)); });
+    connect(download, &WhisperModelDownload::repositoryUnreachable, this,
+        [endWith](const QString& description) { endWith(WhisperModelStatus::offline(description)); });
     connect(download, &WhisperModelDownload::finished, this, [this, task, tier](const QString& folder) {
         services.settings.setText(folderKey(tier), folder);
         if (task != currentTask)
@@ -271,6 +284,8 @@ void WhisperOfflineManager::finishLoad(quint64 task, WhisperModelTier tier, cons
     if (task != currentTask)
         return;
     if (recognizer) {
+        // A model the author put in place counts from now on as if it had been downloaded.
+        services.settings.setText(folderKey(tier), folder);
         offlineRecognizer = std::move(recognizer);
         loadedTier = tier;
         setStatus(WhisperModelStatus::ready(tier));
@@ -279,6 +294,7 @@ void WhisperOfflineManager::finishLoad(quint64 task, WhisperModelTier tier, cons
     // Forgotten, so that retrying downloads the model again instead of loading the same broken folder.
     if (services.settings.text(folderKey(tier)) == folder)
         services.settings.remove(folderKey(tier));
+    refusedFolder = folder;
     setStatus(WhisperModelStatus::error(failure));
 }
 

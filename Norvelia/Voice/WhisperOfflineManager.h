@@ -94,8 +94,8 @@ public:
     // Stores the tier; unless that tier's model is the loaded one, drops the loaded model and recomputes
     // the status. A download already running goes on.
     void setTier(Kestrine::WhisperModelTier tier);
-    // Makes the selected tier's model available: loads it from its remembered folder, else downloads it
-    // and then loads it.
+    // Makes the selected tier's model available: loads it from its remembered folder, else from the folder a
+    // download would fill when the author put the model there by hand, else downloads it and then loads it.
     void startDownload();
     // Loads the selected tier's model from its remembered folder.
     void loadSelectedModel();
@@ -135,6 +135,8 @@ private:
     // The current download or load; a report of an older task is dropped.
     quint64 currentTask = 0;
     QPointer<WhisperModelDownload> download;
+    // The last folder whose model failed to load: a model put there by hand is then not tried again.
+    QString refusedFolder;
     QNetworkAccessManager* networkAccess = nullptr;
 
     // Loads and transcriptions, one at a time. Stops whisper.cpp when the manager goes.

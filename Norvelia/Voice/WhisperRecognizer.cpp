@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace Norvelia {
@@ -55,7 +59,10 @@ QStringList WhisperRecognizer::missingInstructionSets()
         missing.append(u"AVX2"_s);
     if (!__builtin_cpu_supports("fma"))
         missing.append(u"FMA"_s);
-    if (!__builtin_cpu_supports("f16c"))
+    // clang before version 15 knows no "f16c" for __builtin_cpu_supports, so the CPUID bit is read; the
+    // AVX2 check above already covers the system's support for the wide registers.
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_F16C))
         missing.append(u"F16C"_s);
 #endif
     return missing;

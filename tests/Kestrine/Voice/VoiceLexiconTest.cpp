@@ -70,6 +70,10 @@ TEST(VoiceLexicon, ContextualStringsAreRealNamesThenTermsWithoutRepeats)
     };
     QStringList termsAfterNarration = sceneTerms;
     termsAfterNarration.removeOne(u"旁白"_s);
+    const QStringList manyNames = distinctNames(3000);
+    QStringList manyNamesRepeated = manyNames;
+    for (auto name = manyNames.crbegin(); name != manyNames.crend(); ++name)
+        manyNamesRepeated.append(u" "_s + *name);
     const std::vector<Case> cases = {
         {"repeats, placeholders and one-character names dropped", {u"林默"_s, u"林默"_s, u"角色A"_s, u"苏"_s}, false,
             {u"林默"_s}},
@@ -79,6 +83,7 @@ TEST(VoiceLexicon, ContextualStringsAreRealNamesThenTermsWithoutRepeats)
         {"nothing", {}, false, {}},
         {"terms only", {}, true, sceneTerms},
         {"two characters counted as graphemes", {u"e\u0301"_s, u"Li"_s}, false, {u"Li"_s}},
+        {"thousands of names, each again later", manyNamesRepeated + sceneTerms, true, manyNames + sceneTerms},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -115,6 +120,7 @@ TEST(VoiceLexicon, HomophonesOfPresetNamesBecomeTheNames)
         {"no names", u"林墨说"_s, {}, u"林墨说"_s},
         {"empty text", QString(), {u"林默"_s}, QString()},
         {"the window does not fit", u"林"_s, {u"林默"_s}, u"林"_s},
+        {"after thousands of names", u"林墨说"_s, distinctNames(3000) << u"林默"_s, u"林默说"_s},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -89,6 +89,8 @@ TEST(VoicePreset, ResolvedSlotsFillUnnamedCharacterSlots)
     for (int index = 0; index < 10; ++index)
         tenUnnamed.voiceSlots.append(makeSlot(u"K", VoiceSlotKind::character));
 
+    const QStringList manyNames = distinctNames(3000);
+
     const VoicePreset mixedKinds {{
         makeSlot(u"1", VoiceSlotKind::scene),
         makeSlot(u"A", VoiceSlotKind::character),
@@ -120,6 +122,9 @@ TEST(VoicePreset, ResolvedSlotsFillUnnamedCharacterSlots)
         {"repeated, blank and untrimmed known names", VoicePreset::defaultPreset(),
             {u" 林默 "_s, u"林默"_s, u"\u3000"_s, QString(), u"苏晴\n"_s, u"苏晴"_s},
             {QString(), QString(), u"林默"_s, u"苏晴"_s, u"角色C"_s, u"角色D"_s, u"角色E"_s, u"角色F"_s}},
+        {"thousands of names, the first held by a slot", slotANamed,
+            QStringList{u"苏晴"_s} + manyNames + manyNames,
+            QStringList{QString(), QString(), u"苏晴"_s} + manyNames.first(5)},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Readable failure messages for the voice model's values.
+// Readable failure messages for the voice model's values, and names by the thousand.
 
 #include "Kestrine/Voice/VoiceLexicon.h"
 #include "Kestrine/Voice/VoicePreset.h"
@@ -53,6 +53,15 @@ inline void PrintTo(const PunctuationInsertion& insertion, std::ostream* out)
     *out << " at " << insertion.location;
 }
 
+}
+
+// `count` distinct names of two ideographs, as a manuscript of a long series holds them.
+inline QStringList distinctNames(int count)
+{
+    QStringList names;
+    for (int index = 0; index < count; ++index)
+        names.append(QString(QChar(0x4E00 + index)) + QChar(0x6000 + index));
+    return names;
 }
 
 }

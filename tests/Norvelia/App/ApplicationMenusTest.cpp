@@ -67,7 +67,7 @@ TEST_F(ApplicationMenusTest, EveryMenuHasItsItemsInOrderWithLinuxShortcuts)
                 u"切换双页连流／独立对照\tCtrl+Shift+D"_s, u"-"_s, u"放大字号\tCtrl+=, Ctrl++"_s,
                 u"缩小字号\tCtrl+-"_s, u"恢复默认字号\tCtrl+0"_s, u"-"_s, u"切换写作／代码\tCtrl+E"_s,
                 u"切换剧本／笔记模式"_s, u"-"_s, u"显示或隐藏左侧文稿栏\tCtrl+["_s, u"搜索文稿库"_s,
-                u"显示或隐藏右侧场次栏\tCtrl+]"_s, u"搜索场次或人物"_s, u"-"_s, u"进入全屏\tMeta+Ctrl+F"_s}},
+                u"显示或隐藏右侧场次栏\tCtrl+]"_s, u"搜索场次或人物"_s, u"-"_s, u"进入全屏\tF11, Meta+Ctrl+F"_s}},
         {u"窗口"_s, {u"最小化\tCtrl+M"_s, u"缩放"_s, u"前置全部窗口"_s}},
         {u"帮助"_s,
             {u"新手引导"_s, u"写作快捷键"_s, u"新建新手用法模板"_s, u"打开示例《回声》"_s, u"-"_s,
@@ -196,6 +196,21 @@ TEST_F(ApplicationMenusTest, TheShortcutsReachTheActiveWindow)
     EXPECT_FALSE(window.isVoiceWritingActive());
     QTest::keyClick(window.textView(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(window.isVoiceWritingActive());
+}
+
+TEST_F(ApplicationMenusTest, F11AndCtrlMetaFToggleFullScreen)
+{
+    application->launch({});
+    EditorWindow& window = windowOf(*documents().documents().constFirst());
+    activate(window);
+    QTest::keyClick(window.textView(), Qt::Key_F11);
+    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowFullScreen));
+    QTest::keyClick(window.textView(), Qt::Key_F11);
+    EXPECT_FALSE(window.windowState().testFlag(Qt::WindowFullScreen));
+    QTest::keyClick(window.textView(), Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowFullScreen));
+    QTest::keyClick(window.textView(), Qt::Key_F11);
+    EXPECT_FALSE(window.windowState().testFlag(Qt::WindowFullScreen));
 }
 
 TEST_F(ApplicationMenusTest, EditCommandsGoToTheFocusedField)

@@ -1,12 +1,14 @@
 #include "Norvelia/Kit/HoverCardPlacement.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ShortcutText.h"
+#include "Norvelia/Kit/ViewFonts.h"
 #include "ManualClock.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -158,6 +160,20 @@ TEST_F(HoverHintCards, InstallingTwiceUsesTheSecondProvider)
     installHoverHint(buttons[0], [] { return std::optional<HoverHint::Spec>(); });
     enter(buttons[0]);
     EXPECT_FALSE(hint.isScheduled());
+}
+
+TEST_F(HoverHintCards, ALongExplanationIsShownWhole)
+{
+    const QString detail = QString(u"离线模型未下载：点「下载」即可下载至本机，也可在语音槽设置的识别引擎中下载。"_s).repeated(3);
+    installHoverHint(buttons[0], [detail] { return HoverHint::Spec{u"离线模型未就绪"_s, detail, {}, true}; });
+    QSignalSpy shown(&hint, &HoverHint::cardShown);
+    enter(buttons[0]);
+    ASSERT_TRUE(rest(shown));
+    // However the lines break, none holds more than the card's width of text.
+    const QFontMetricsF metrics(ViewFonts::systemFont(11));
+    const qreal fewestLines = std::ceil(metrics.horizontalAdvance(detail) / 232);
+    ASSERT_GT(fewestLines, 2);
+    EXPECT_GE(hint.cardWidget()->height(), fewestLines * metrics.height());
 }
 
 TEST_F(HoverHintCards, LongTitleIsCappedInWidth)

@@ -302,6 +302,33 @@ TEST_F(VoiceSlotConfigTest, TheEngineCardShowsHowFarTheCheckOfAModelHasCome)
     EXPECT_FALSE(card.progressBar()->isVisible());
 }
 
+TEST_F(VoiceSlotConfigTest, TheEngineCardShowsTheWholeOfflineMessage)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    WhisperOfflineServices services = setup.services();
+    services.repository = QUrl(u"http://127.0.0.1:%1/models/"_s.arg(closed.serverPort()));
+    closed.close();
+    manager = std::make_unique<WhisperOfflineManager>(services);
+    auto panel = makePanel({makeSlot(u"A"_s, VoiceSlotKind::character)});
+    VoiceEngineCard* card = panel->engineCard();
+    const int shortHeight = panel->height();
+
+    QTest::mouseClick(card->modelActionButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->status().kind == WhisperModelStatus::Kind::offline; }, 20000));
+    QLabel* status = card->modelStatusLabel();
+    // The panel refits once the layouts between the label and the panel have taken the new text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->height() >= status->heightForWidth(status->width()); }, 2000))
+        << "no line of it is cut off";
+    panel->grab().save(u"/tmp/voice-engine-card-offline.png"_s);
+
+    EXPECT_EQ(status->text(), manager->statusText());
+    EXPECT_TRUE(status->text().contains(setup.variantFolder(WhisperModelTier::small)));
+    EXPECT_GT(panel->height(), shortHeight) << "the panel grows to hold it";
+    EXPECT_EQ(card->modelActionButton()->text(), u"下载并启用"_s);
+    EXPECT_TRUE(card->modelActionButton()->isEnabled());
+}
+
 TEST_F(VoiceSlotConfigTest, SystemDictationIsShownUnavailableAndKeepsAStoredChoice)
 {
     const QString reason = u"系统语音识别暂不可用：Linux 没有系统听写服务"_s;

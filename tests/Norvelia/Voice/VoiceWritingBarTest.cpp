@@ -6,8 +6,11 @@
 #include "Norvelia/Voice/StatusDotView.h"
 #include "Norvelia/Voice/VoiceBarStatus.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
+#include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/ViewFonts.h"
 #include "Norvelia/Voice/VoiceWaveformView.h"
 #include "Norvelia/Voice/VoiceWritingBar.h"
+#include "ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -115,7 +120,7 @@ protected:
 
 }
 
-TEST_F(VoiceWritingBarTest, StatesShowTheirTextsColoursAndTips)
+TEST_F(VoiceWritingBarTest, StatesShowTheirTextsAndColoursWithoutToolTips)
 {
     struct Case {
         const char* name;
@@ -123,47 +128,64 @@ TEST_F(VoiceWritingBarTest, StatesShowTheirTextsColoursAndTips)
         QString text;
         const AdaptiveColor& (*color)();
         const AdaptiveColor& (*dotColor)();
-        QString labelTip;
         bool isMeterShown;
-        // Empty: the meter keeps the tip it had.
-        QString meterTip;
     };
-    const QString pausedTip = u"已暂停（点击或按空格继续）"_s;
-    const QString listeningTip = u"实时听写中（空格暂停 · Esc退出）"_s;
     const Case cases[] = {
-        {"Idle", State::idle(), u"已暂停"_s, &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor, pausedTip, true, pausedTip},
-        {"Listening", State::listening(), u"听写中"_s, &AdaptivePalette::recordingColor, &AdaptivePalette::recordingColor, listeningTip, true,
-         listeningTip},
-        {"Paused", State::paused(), u"已暂停"_s, &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor, pausedTip, true, pausedTip},
+        {"Idle", State::idle(), u"已暂停"_s, &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor, true},
+        {"Listening", State::listening(), u"听写中"_s, &AdaptivePalette::recordingColor, &AdaptivePalette::recordingColor, true},
+        {"Paused", State::paused(), u"已暂停"_s, &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor, true},
         {"Error", State::error(u"麦克风不可用"_s), u"麦克风不可用"_s, &AdaptivePalette::accentColor, &AdaptivePalette::accentColor,
-         u"麦克风不可用"_s, false, u"麦克风不可用"_s},
-        {"ListeningAfterAnError", State::listening(), u"听写中"_s, &AdaptivePalette::recordingColor, &AdaptivePalette::recordingColor, listeningTip,
-         true, listeningTip},
-        {"RequestingPermission", State::requestingPermission(), u"请求权限…"_s, &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor,
-         u"正在请求麦克风与语音识别权限"_s, true, {}},
+         false},
+        {"ListeningAfterAnError", State::listening(), u"听写中"_s, &AdaptivePalette::recordingColor, &AdaptivePalette::recordingColor,
+         true},
+        {"RequestingPermission", State::requestingPermission(), u"请求权限…"_s, &AdaptivePalette::secondaryInkColor,
+         &AdaptivePalette::secondaryInkColor, true},
         {"ModelMissing", State::modelMissing(u"离线模型未下载"_s), u"离线模型未下载"_s, &AdaptivePalette::accentColor,
-         &AdaptivePalette::accentColor, u"离线模型未下载"_s, false, u"离线模型未下载"_s},
+         &AdaptivePalette::accentColor, false},
         {"WaitingForModel", State::waitingForModel(u"正在校验离线模型 37%…"_s), u"正在校验离线模型 37%…"_s,
-         &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor,
-         u"正在校验离线模型 37%…（就绪后自动开始听写）"_s, false, {}},
+         &AdaptivePalette::secondaryInkColor, &AdaptivePalette::secondaryInkColor, false},
     };
     bar.setVoiceMode(true);
-    QString meterTip;
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         bar.updateState(row.state);
         EXPECT_EQ(statusLabel()->text(), row.text);
         EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), row.color().in(bar.palette()));
-        EXPECT_EQ(statusLabel()->toolTip(), row.labelTip);
         EXPECT_EQ(statusDot()->color(), row.dotColor().in(bar.palette()));
         EXPECT_EQ(meter()->isVisible(), row.isMeterShown);
-        if (!row.meterTip.isEmpty())
-            meterTip = row.meterTip;
-        EXPECT_EQ(meter()->toolTip(), meterTip);
+        // Their hover cards explain them; a tool tip would show over the card.
+        EXPECT_TRUE(statusLabel()->toolTip().isEmpty());
+        EXPECT_TRUE(meter()->toolTip().isEmpty());
         EXPECT_TRUE(statusLabel()->isVisible());
         EXPECT_TRUE(exitButton()->isVisible());
         EXPECT_FALSE(micButton()->isVisible());
     }
+}
+
+TEST_F(VoiceWritingBarTest, AMissingModelsCardShowsItsWholeTextAndNoToolTipBesideIt)
+{
+    ManualClock clock;
+    HoverHint hint(clock, std::chrono::milliseconds(160));
+    const State missing = State::modelMissing(u"下载离线模型需要联网，现在连不上模型仓库（主机 huggingface.co 没有找到）。"
+                                              u"也可以手动放入模型：把 ggml-small-q8_0.bin（264,464,607 字节）放进文件夹 "
+                                              u"/home/author/.local/share/Norvelia/WhisperModels/openai_whisper-small，"
+                                              u"再点「下载」。程序先核对文件的大小和 SHA-256，相符才会使用。"_s);
+    showInTheNarrowestBar(missing, u"/tmp/voice-bar-offline-message.png"_s);
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+
+    QEnterEvent enter(QPointF(2, 2), statusLabel()->mapToGlobal(QPointF(2, 2)), statusLabel()->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(statusLabel(), &enter);
+    clock.advance(std::chrono::milliseconds(160));
+    ASSERT_TRUE(hint.isCardVisible());
+    hint.cardWidget()->grab().save(u"/tmp/voice-bar-offline-card.png"_s);
+
+    EXPECT_TRUE(statusLabel()->toolTip().isEmpty());
+    const QString detail = statusHoverSpec(missing).detail;
+    EXPECT_TRUE(detail.startsWith(missing.message));
+    EXPECT_FALSE(detail.contains(u"。。"_s));
+    const QFontMetricsF metrics(ViewFonts::systemFont(11));
+    EXPECT_GE(hint.cardWidget()->height(), std::ceil(metrics.horizontalAdvance(detail) / 232) * metrics.height());
 }
 
 TEST_F(VoiceWritingBarTest, TheLongestMessageStaysReadableInTheNarrowestBar)
@@ -178,7 +200,6 @@ TEST_F(VoiceWritingBarTest, TheLongestMessageStaysReadableInTheNarrowestBar)
     ASSERT_TRUE(shown.endsWith(u'…'));
     EXPECT_TRUE(message.startsWith(shown.chopped(1)));
     EXPECT_EQ(lines.size(), 2);
-    EXPECT_EQ(statusLabel()->toolTip(), message);
     EXPECT_EQ(statusHoverSpec(bar.engineState()).detail, message);
 }
 

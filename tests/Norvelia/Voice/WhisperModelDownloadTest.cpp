@@ -150,7 +150,7 @@ TEST_F(WhisperModelDownloadTest, BadAnswersFailAndLeaveNoModel)
     }
 }
 
-TEST_F(WhisperModelDownloadTest, ARefusedConnectionFails)
+TEST_F(WhisperModelDownloadTest, ARefusedConnectionSaysThatTheDownloadNeedsTheInternetAndHowToPlaceTheModel)
 {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
@@ -159,13 +159,21 @@ TEST_F(WhisperModelDownloadTest, ARefusedConnectionFails)
 
     QDir().mkpath(modelsFolder());
     WhisperModelDownload refused(network, repository, modelsFolder(), u"openai_whisper-small"_s,
-        {pinned(u"ggml-small-q8_0.bin"_s, "x")});
+        {pinned(u"ggml-small-q8_0.bin"_s, modelBytes(1'234'567))});
     QObject::connect(&refused, &WhisperModelDownload::failed, [this](const QString& description) {
         failure = description;
     });
+    std::optional<QString> unreachable;
+    QObject::connect(&refused, &WhisperModelDownload::repositoryUnreachable, [&](const QString& description) {
+        unreachable = description;
+    });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 20000));
-    EXPECT_TRUE(failure->startsWith(u"模型下载中断："_s)) << failure->toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unreachable.has_value() || failure.has_value(); }, 20000));
+    ASSERT_FALSE(failure) << failure->toStdString();
+    EXPECT_TRUE(unreachable->startsWith(u"下载离线模型需要联网，现在连不上模型仓库（"_s)) << unreachable->toStdString();
+    EXPECT_TRUE(unreachable->endsWith(u"）。也可以手动放入模型：把 ggml-small-q8_0.bin（1,234,567 字节）放进文件夹 "_s
+        + variantFolder() + u"，再点「下载」。程序先核对文件的大小和 SHA-256，相符才会使用。"_s))
+        << unreachable->toStdString();
     EXPECT_TRUE(filesLeft().isEmpty());
 }
 

@@ -46,7 +46,7 @@ protected:
                 throw WhisperModelError(WhisperModelError::Case::unreadable, QFileInfo(path).fileName());
             return recognizer;
         });
-        services.repository = server.repository();
+        services.repository = repository.value_or(server.repository());
         services.missingInstructionSets = [this] { return missingInstructionSets; };
         services.hashModel = [this](QIODevice& device, const WhisperModelCheck::Progress& onProgress) {
             ++hashCount;
@@ -89,6 +89,8 @@ protected:
 
     OfflineModelSetup setup;
     LocalModelServer server;
+    // Where models are fetched from instead of the server, when given.
+    std::optional<QUrl> repository;
     std::shared_ptr<ScriptedRecognizer> recognizer = std::make_shared<ScriptedRecognizer>();
     QStringList loadedPaths;
     bool loadFailure = false;
@@ -119,6 +121,7 @@ TEST(WhisperModelStatus, TextsAndEquality)
         {"small ready", WhisperModelStatus::ready(WhisperModelTier::small), u"已就绪 · Small 本机离线"_s},
         {"turbo ready", WhisperModelStatus::ready(WhisperModelTier::largeV3Turbo), u"已就绪 · Turbo 本机离线"_s},
         {"error", WhisperModelStatus::error(u"网络中断"_s), u"模型异常：网络中断"_s},
+        {"offline", WhisperModelStatus::offline(u"下载离线模型需要联网"_s), u"下载离线模型需要联网"_s},
         {"not downloaded", WhisperModelStatus::notDownloaded(), u"未下载（首次需联网下载至本机）"_s},
         {"loading", WhisperModelStatus::loading(), u"正在加载神经网络引擎…"_s},
         {"check begun", WhisperModelStatus::verifying(0), u"正在校验离线模型 0%…"_s},
@@ -133,6 +136,7 @@ TEST(WhisperModelStatus, TextsAndEquality)
     EXPECT_FALSE(WhisperModelStatus::downloading(0.5) == WhisperModelStatus::downloading(0.51));
     EXPECT_FALSE(WhisperModelStatus::ready(WhisperModelTier::small) == WhisperModelStatus::ready(WhisperModelTier::largeV3Turbo));
     EXPECT_FALSE(WhisperModelStatus::error(u"一"_s) == WhisperModelStatus::error(u"二"_s));
+    EXPECT_FALSE(WhisperModelStatus::error(u"一"_s) == WhisperModelStatus::offline(u"一"_s));
     EXPECT_FALSE(WhisperModelStatus::loading() == WhisperModelStatus::notDownloaded());
     EXPECT_FALSE(WhisperModelStatus::loading() == WhisperModelStatus::verifying(0));
     EXPECT_EQ(WhisperModelStatus::verifying(0.5), WhisperModelStatus::verifying(0.5));
@@ -309,6 +313,35 @@ TEST_F(WhisperOfflineManagerTest, AFailedDownloadShowsItsReason)
     EXPECT_EQ(manager->statusText(), u"模型异常：模型下载失败：服务器返回 HTTP 404"_s);
     EXPECT_FALSE(manager->storedModelFolder(WhisperModelTier::small));
     EXPECT_TRUE(loadedPaths.isEmpty());
+}
+
+TEST_F(WhisperOfflineManagerTest, OfflineTheStatusSaysWhereToPutTheModelAndAModelPutThereLoadsChecked)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    repository = QUrl(u"http://127.0.0.1:%1/models/"_s.arg(closed.serverPort()));
+    closed.close();
+    setup.pinModel(WhisperModelTier::small, smallModel, u"ggml-small-q8_0.bin"_s);
+    makeManager();
+
+    manager->startDownload();
+    ASSERT_TRUE(waitForStatus(Kind::offline));
+    const QString text = manager->statusText();
+    EXPECT_TRUE(text.startsWith(u"下载离线模型需要联网"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"模型异常"_s)) << "an unreachable repository is no fault of the model";
+    EXPECT_TRUE(text.contains(u"把 ggml-small-q8_0.bin（17 字节）放进文件夹 "_s + setup.variantFolder(WhisperModelTier::small)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"SHA-256"_s)) << text.toStdString();
+
+    QDir().mkpath(setup.variantFolder(WhisperModelTier::small));
+    QFile placed(setup.variantFolder(WhisperModelTier::small) + u"/ggml-small-q8_0.bin"_s);
+    ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+    placed.write(smallModel);
+    placed.close();
+    manager->startDownload();
+    ASSERT_TRUE(waitForStatus(Kind::ready));
+    EXPECT_EQ(hashCount, 1) << "a model put in place by hand is checked before it loads";
+    EXPECT_EQ(manager->storedModelFolder(WhisperModelTier::small), setup.variantFolder(WhisperModelTier::small));
 }
 
 TEST_F(WhisperOfflineManagerTest, ABrokenModelFolderIsForgottenSoRetryingDownloadsAgain)

@@ -130,3 +130,26 @@ TEST(WhisperRecognizer, ACancelledTranscriptionGivesNoText)
     EXPECT_EQ(recognizer->transcribe(samples, [] { return true; }), std::nullopt);
     EXPECT_EQ(recognizer->transcribe(samples, [] { return false; }), QStringList {TinyWhisperModel::sentence()});
 }
+
+TEST(WhisperRecognizer, MissingInstructionSetsAreThoseTheKernelDoesNotReport)
+{
+#if !defined(__x86_64__) && !defined(__i386__)
+    GTEST_SKIP() << "whisper.cpp asks for these instruction sets on x86 only";
+#endif
+    QFile cpuInfo(u"/proc/cpuinfo"_s);
+    ASSERT_TRUE(cpuInfo.open(QIODevice::ReadOnly));
+    QStringList flags;
+    for (const QByteArray& line : cpuInfo.readAll().split('\n')) {
+        if (line.startsWith("flags")) {
+            flags = QString::fromLatin1(line.mid(line.indexOf(':') + 1)).split(u' ', Qt::SkipEmptyParts);
+            break;
+        }
+    }
+    ASSERT_FALSE(flags.isEmpty());
+    QStringList expected;
+    for (const QString& set : {u"AVX2"_s, u"FMA"_s, u"F16C"_s}) {
+        if (!flags.contains(set.toLower()))
+            expected.append(set);
+    }
+    EXPECT_EQ(WhisperRecognizer::missingInstructionSets(), expected);
+}
