@@ -89,8 +89,8 @@ std::optional<VoiceDictationEngine::State> VoiceDictationEngine::offlineModelSta
     const WhisperOfflineManager& offline = *services.offline;
     if (offline.selectedEngineKind() != VoiceEngineKind::whisperOffline || offline.isModelReady())
         return std::nullopt;
-    if (const std::optional<QString> problem = offline.processorProblem())
-        return State::error(*problem);
+    if (const std::optional<WhisperModelStatus> problem = offline.engineProblem())
+        return State::error(problem->message);
     const WhisperModelStatus& status = offline.status();
     if (status.isPreparing())
         return State::waitingForModel(status.text());

@@ -164,6 +164,7 @@ void VoiceEngineCard::refreshWhisperUI()
     case Kind::notDownloaded:
     case Kind::error:
     case Kind::offline:
+    case Kind::unavailable:
         actionButton->setText(u"下载并启用"_s);
         actionButton->setEnabled(true);
         progress->hide();

@@ -24,6 +24,7 @@ QString WhisperModelStatus::text() const
     case Kind::error:
         return u"模型异常："_s + message;
     case Kind::offline:
+    case Kind::unavailable:
         return message;
     case Kind::notDownloaded:
         return u"未下载（首次需联网下载至本机）"_s;
@@ -47,6 +48,7 @@ bool operator==(const WhisperModelStatus& left, const WhisperModelStatus& right)
         return left.tier == right.tier;
     case WhisperModelStatus::Kind::error:
     case WhisperModelStatus::Kind::offline:
+    case WhisperModelStatus::Kind::unavailable:
         return left.message == right.message;
     case WhisperModelStatus::Kind::notDownloaded:
     case WhisperModelStatus::Kind::loading:

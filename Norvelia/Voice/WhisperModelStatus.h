@@ -18,6 +18,8 @@ struct WhisperModelStatus {
         error,
         // The last download could not reach the model repository; `message` says what the author can do.
         offline,
+        // The offline engine itself cannot be loaded, whatever the model; `message` says what is missing.
+        unavailable,
         // No model folder is known for the selected tier.
         notDownloaded,
         // A model is being loaded from its folder.
@@ -36,6 +38,7 @@ struct WhisperModelStatus {
     static WhisperModelStatus ready(Kestrine::WhisperModelTier tier) { return {Kind::ready, 0, tier, {}}; }
     static WhisperModelStatus error(const QString& message) { return {Kind::error, 0, {}, message}; }
     static WhisperModelStatus offline(const QString& message) { return {Kind::offline, 0, {}, message}; }
+    static WhisperModelStatus unavailable(const QString& message) { return {Kind::unavailable, 0, {}, message}; }
     static WhisperModelStatus notDownloaded() { return {}; }
     static WhisperModelStatus loading() { return {Kind::loading, 0, {}, {}}; }
     static WhisperModelStatus verifying(double progress) { return {Kind::verifying, progress, {}, {}}; }

@@ -159,7 +159,7 @@ void WhisperOfflineManager::startDownload()
         return;
     }
     cancelTask();
-    if (reportsUnsupportedProcessor())
+    if (reportsEngineProblem())
         return;
     setStatus(WhisperModelStatus::downloading(0.01));
     const QString models = modelsDirectory();
@@ -223,26 +223,30 @@ void WhisperOfflineManager::cancelTask()
     }
 }
 
-std::optional<QString> WhisperOfflineManager::processorProblem() const
+std::optional<WhisperModelStatus> WhisperOfflineManager::engineProblem() const
 {
+    // No model is at fault then, and downloading one again would not help.
+    if (const QString failure = services.engineLoadFailure(); !failure.isEmpty())
+        return WhisperModelStatus::unavailable(u"离线语音引擎无法载入："_s + failure);
     const QStringList missing = services.missingInstructionSets();
     if (missing.isEmpty())
         return std::nullopt;
-    return WhisperModelError(WhisperModelError::Case::unsupportedProcessor, missing.join(u"、"_s)).description();
+    return WhisperModelStatus::error(
+        WhisperModelError(WhisperModelError::Case::unsupportedProcessor, missing.join(u"、"_s)).description());
 }
 
-bool WhisperOfflineManager::reportsUnsupportedProcessor()
+bool WhisperOfflineManager::reportsEngineProblem()
 {
-    const std::optional<QString> problem = processorProblem();
+    const std::optional<WhisperModelStatus> problem = engineProblem();
     if (problem)
-        setStatus(WhisperModelStatus::error(*problem));
+        setStatus(*problem);
     return problem.has_value();
 }
 
 void WhisperOfflineManager::startLoad(WhisperModelTier tier, const QString& folder)
 {
-    // The folder stays remembered: its model is sound, only this processor cannot run it.
-    if (reportsUnsupportedProcessor())
+    // The folder stays remembered: its model is sound, only the engine cannot run here.
+    if (reportsEngineProblem())
         return;
     const quint64 task = currentTask;
     const WhisperModelFile file = services.catalog.entry(tier).file;

@@ -40,6 +40,8 @@ struct WhisperOfflineServices {
     std::function<std::shared_ptr<OfflineSpeechRecognizer>(const QString& modelPath)> loadRecognizer =
         &VoiceEngineModule::loadRecognizer;
     std::function<QStringList()> missingInstructionSets = &VoiceEngineModule::missingInstructionSets;
+    // Why the engine's module cannot be loaded; empty when it loads.
+    std::function<QString()> engineLoadFailure = &VoiceEngineModule::loadFailure;
     // Hashes a model file that has no record of a passed check (on the worker thread).
     WhisperModelCheck::Hasher hashModel = &WhisperModelCheck::sha256;
 };
@@ -83,8 +85,9 @@ public:
     // A model is loaded and it is of the selected tier.
     bool isModelReady() const;
 
-    // Why this processor cannot run the offline models; none when it can.
-    std::optional<QString> processorProblem() const;
+    // Why the offline models cannot run here, as the status that says so: the engine's module cannot be
+    // loaded, or this processor lacks an instruction set the engine is built for; none when they can.
+    std::optional<WhisperModelStatus> engineProblem() const;
 
     const WhisperModelStatus& status() const { return currentStatus; }
     QString statusText() const { return currentStatus.text(); }
@@ -120,7 +123,7 @@ signals:
 private:
     void setStatus(const WhisperModelStatus& status);
     void cancelTask();
-    bool reportsUnsupportedProcessor();
+    bool reportsEngineProblem();
     void startLoad(Kestrine::WhisperModelTier tier, const QString& folder);
     void finishLoad(quint64 task, Kestrine::WhisperModelTier tier, const QString& folder,
         std::shared_ptr<OfflineSpeechRecognizer> recognizer, const QString& failure);

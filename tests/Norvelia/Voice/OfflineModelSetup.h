@@ -68,7 +68,8 @@ public:
         settings.setText(Norvelia::Settings::whisperModelTierKey, Kestrine::whisperModelTierRawValue(tier));
     }
 
-    // The manager's services in this world; the recognizer loader is the real one unless given.
+    // The manager's services in this world; the recognizer loader is the real one unless given, and the
+    // engine's module is not asked for with a loader of the test's.
     Norvelia::WhisperOfflineServices services(
         std::function<std::shared_ptr<Norvelia::OfflineSpeechRecognizer>(const QString&)> loader = {}) const
     {
@@ -76,8 +77,10 @@ public:
         result.settings = settings;
         result.modelsFolder = modelsFolder();
         result.catalog = catalog;
-        if (loader)
+        if (loader) {
             result.loadRecognizer = std::move(loader);
+            result.engineLoadFailure = [] { return QString(); };
+        }
         return result;
     }
 

@@ -48,6 +48,7 @@ protected:
         });
         services.repository = repository.value_or(server.repository());
         services.missingInstructionSets = [this] { return missingInstructionSets; };
+        services.engineLoadFailure = [this] { return engineLoadFailure; };
         services.hashModel = [this](QIODevice& device, const WhisperModelCheck::Progress& onProgress) {
             ++hashCount;
             for (const double fraction : hashReports)
@@ -96,6 +97,8 @@ protected:
     bool loadFailure = false;
     // What the processor lacks; by default it runs whisper.cpp whatever the machine of the test.
     QStringList missingInstructionSets;
+    // Why the engine's module cannot be loaded; by default it loads.
+    QString engineLoadFailure;
     // Model files hashed (on the manager's worker).
     std::atomic_int hashCount = 0;
     // What a hash reports instead of its own progress, when not empty.
@@ -375,37 +378,49 @@ TEST_F(WhisperOfflineManagerTest, ABrokenModelFolderIsForgottenSoRetryingDownloa
     }
 }
 
-TEST_F(WhisperOfflineManagerTest, AProcessorWithoutAVX2NeverLoadsOrDownloadsAndSaysWhy)
+// Neither a processor that lacks what the engine is built for nor an engine module that cannot be loaded is
+// the model's fault: the model is neither loaded nor downloaded again, and the status says what stands in the way.
+TEST_F(WhisperOfflineManagerTest, AnEngineThatCannotRunHereNeverLoadsOrDownloadsAndSaysWhy)
 {
+    const QString missingModule = u"找不到程序组件 norvelia-voice.so（查找位置：/opt/lib/norvelia）"_s;
     struct Case {
         const char* name;
         QStringList missing;
-        QString message;
+        QString engineFailure;
+        WhisperModelStatus status;
+        QString text;
     };
     const std::vector<Case> cases = {
-        {"no AVX2", {u"AVX2"_s}, u"这台电脑的处理器不支持离线语音识别（需要 AVX2）"_s},
-        {"none of the three", {u"AVX2"_s, u"FMA"_s, u"F16C"_s},
-            u"这台电脑的处理器不支持离线语音识别（需要 AVX2、FMA、F16C）"_s},
+        {"no AVX2", {u"AVX2"_s}, {},
+            WhisperModelStatus::error(u"这台电脑的处理器不支持离线语音识别（需要 AVX2）"_s),
+            u"模型异常：这台电脑的处理器不支持离线语音识别（需要 AVX2）"_s},
+        {"none of the three", {u"AVX2"_s, u"FMA"_s, u"F16C"_s}, {},
+            WhisperModelStatus::error(u"这台电脑的处理器不支持离线语音识别（需要 AVX2、FMA、F16C）"_s),
+            u"模型异常：这台电脑的处理器不支持离线语音识别（需要 AVX2、FMA、F16C）"_s},
+        {"no engine module", {}, missingModule,
+            WhisperModelStatus::unavailable(u"离线语音引擎无法载入："_s + missingModule),
+            u"离线语音引擎无法载入："_s + missingModule},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         missingInstructionSets = testCase.missing;
+        engineLoadFailure = testCase.engineFailure;
         setup.installModel(WhisperModelTier::small, smallModel);
         serveModel(WhisperModelTier::largeV3Turbo, turboModel);
 
-        // A remembered model is not loaded, and stays remembered for a processor that can run it.
+        // A remembered model is not loaded, and stays remembered for an engine that can run it.
         makeManager();
-        EXPECT_EQ(manager->status(), WhisperModelStatus::error(testCase.message));
-        EXPECT_EQ(manager->statusText(), u"模型异常："_s + testCase.message);
+        EXPECT_EQ(manager->status(), testCase.status);
+        EXPECT_EQ(manager->statusText(), testCase.text);
         manager->setEngine(VoiceEngineKind::whisperOffline);
         manager->startDownload();
-        EXPECT_EQ(manager->status(), WhisperModelStatus::error(testCase.message));
+        EXPECT_EQ(manager->status(), testCase.status);
         EXPECT_EQ(manager->storedModelFolder(WhisperModelTier::small), setup.variantFolder(WhisperModelTier::small));
 
         // Nor is a model downloaded that could not run.
         manager->setTier(WhisperModelTier::largeV3Turbo);
         manager->startDownload();
-        EXPECT_EQ(manager->status(), WhisperModelStatus::error(testCase.message));
+        EXPECT_EQ(manager->status(), testCase.status);
         deliverPostedEvents();
         EXPECT_TRUE(server.requestedPaths.isEmpty());
         EXPECT_TRUE(loadedPaths.isEmpty());
