@@ -48,8 +48,8 @@ void visitEntries(DIR* listing, const std::function<void(const char*)>& visit)
 }
 
 // Removes the temporary file of that name in the folder unless a save holds its lock. The lock is held over
-// the removal, so that a save that opened the file meanwhile finds it taken and writes another; the file is
-// compared with the name's before, since a save may have renamed it into place since it was listed.
+// the removal, so that a save that opened the file meanwhile finds it taken and writes another. The name must
+// still lead to the file opened: a save may have renamed that file into place since it was listed.
 void removeUnlessWritten(int folder, const char* name)
 {
     const FileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
