@@ -15,6 +15,10 @@ namespace Kestrine {
 // survives a power cut once save returns. The folder is owner-only (0700) and so are its files (0600): a
 // save tightens a looser folder and refuses one that is a symbolic link or another user's.
 //
+// A copy cut short (the process killed or crashed while writing it) leaves its temporary file behind:
+// removeLeftoverTemporaries removes those whose writer is gone, which it tells by the flock that each save
+// holds on its temporary file while it exists.
+//
 // The store keeps no state: any thread may call it. Every change to the draft files (the rename of a save,
 // a removal, the compare-and-remove) happens under an exclusive flock on the folder's ".access.lock", which
 // serialises the documents' writers within this process and other processes alike; listing takes no lock.
@@ -51,6 +55,10 @@ public:
     // so a newer copy saved since stays. A missing file or folder is no error; a stored copy that cannot be
     // decoded is thrown and stays.
     void removeIfUnchanged(const DraftRecord& record) const;
+
+    // Deletes the temporary files that no save is writing, in this process or any other. A missing folder is
+    // no error; a temporary file that cannot be deleted is thrown, and the rest stay for another time.
+    void removeLeftoverTemporaries() const;
 
 private:
     QString lockPath() const;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,15 +103,36 @@ AtomicWrite::AtomicWrite(FileDescriptor targetFolder, QByteArray name, const Opt
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666));
         if (!file.isOpen() && errno != EEXIST)
             throwErrno();
+        if (file.isOpen() && options.locksTemporary && !holdsLiveLock())
+            file.close();
     }
     if (!file.isOpen())
         throw Error::posix(EEXIST);
     // The mode given to open passes through the umask; the file's mode must be exactly the one asked for.
-    if (mode && ::fchmod(file.get(), *mode) != 0) {
-        const int error = errno;
-        ::unlinkat(folder.get(), temporary.constData(), 0);
-        throw Error::posix(error);
+    if (mode && ::fchmod(file.get(), *mode) != 0)
+        removeTemporaryAndThrow();
+}
+
+// A clean-up holds a leftover's lock from before it removes the file until after: a file whose lock is taken
+// or that has no name any more is the clean-up's, and the clean-up removes it.
+bool AtomicWrite::holdsLiveLock()
+{
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false;
+        removeTemporaryAndThrow();
     }
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0)
+        removeTemporaryAndThrow();
+    return info.st_nlink > 0;
+}
+
+void AtomicWrite::removeTemporaryAndThrow()
+{
+    const int error = errno;
+    ::unlinkat(folder.get(), temporary.constData(), 0);
+    throw Error::posix(error);
 }
 
 AtomicWrite::~AtomicWrite()

@@ -37,6 +37,10 @@ public:
         // no write bit at all, which the superuser's check would pass) is refused with EACCES, as a write in
         // place would be, instead of being renamed over.
         bool keepsReadOnlyTarget = false;
+        // Whether the temporary file is held under an exclusive flock for as long as it exists, so that a
+        // clean-up of the files left by writers that died (DraftStore::removeLeftoverTemporaries) can tell
+        // them from the ones being written. A name that such a clean-up took first is given up for another.
+        bool locksTemporary = false;
     };
 
     // Writes the file in one step and synchronises its folder, so the new content survives a power cut once
@@ -64,6 +68,10 @@ public:
 private:
     AtomicWrite(FileDescriptor folder, QByteArray name, const Options& options);
     void syncFolder() const;
+    // Locks the open temporary file; false when a clean-up took it first.
+    bool holdsLiveLock();
+    // Removes the temporary file and throws the errno of the call that failed.
+    [[noreturn]] void removeTemporaryAndThrow();
 
     FileDescriptor folder;
     // The names of the target and of the temporary file in the folder.

@@ -77,6 +77,7 @@ int run(QApplication& application, ApplicationServices services,
         services.prompter->runAlert({u"诺维澜笺已在运行，但暂时没有回应"_s, u"请稍后再打开一次。"_s, {u"好"_s}});
         return 1;
     case SingleInstance::Role::primary:
+    case SingleInstance::Role::alone:
         break;
     }
     VelvaneApplication velvane(std::move(services));

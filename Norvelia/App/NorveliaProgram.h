@@ -25,9 +25,10 @@ void ignoreFileSizeSignal();
 // instead of the terminal. The run log stays in use until the program ends.
 void prepare(QApplication& application, Kestrine::RunDiagnostics& diagnostics);
 
-// Hands the command line to the running instance and ends, or becomes the running instance: launches with
-// the services and runs until the program ends; the program's icon follows the first paint. `whenStarted`
-// sees the application before its launch.
+// Hands the command line to the running instance and ends, or runs the program itself (as the running
+// instance, or on its own where no instance can take the command line): launches with the services and runs
+// until the program ends; the program's icon follows the first paint. `whenStarted` sees the application
+// before its launch.
 int run(QApplication& application, ApplicationServices services,
     const std::function<void(VelvaneApplication&, SingleInstance&)>& whenStarted = {});
 

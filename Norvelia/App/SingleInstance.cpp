@@ -5,15 +5,16 @@
 #include "Kestrine/Foundation/Error.h"
 #include "Norvelia/Platform/LocalSocket.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -23,22 +24,25 @@ namespace Norvelia {
 
 namespace {
 
-// How long a launch tries to reach an instance that holds the lock but is still starting up.
+// How long a launch waits for its turn and tries to hand over to an instance that is there but busy.
 constexpr auto reachTimeout = 5s;
 constexpr auto answerTimeout = 5s;
 // A request is a few paths and links: anything larger is no request.
 constexpr qsizetype maxRequestBytes = 1024 * 1024;
 const QByteArray acknowledgement = "ok\n";
-constexpr auto socketName = "/instance.socket"_L1;
 
-// A socket's path must fit in sockaddr_un (its NUL included). A folder too deep for that gives way to a
-// short one of the user's in the temporary folder, named after the user so every launch finds the same;
-// since others may create that name first, makeOwnerOnlyFolder's checks decide whether it is used.
-QString folderWithReachableSocket(QString folder)
+// Abstract names are shared by every user of the network namespace: the user's id keeps users' names apart,
+// the folder's digest the instances kept in different folders (as tests do, and sessions with and without a
+// runtime folder).
+QByteArray serverNameOf(const QString& folder)
 {
-    if (QFile::encodeName(folder + socketName).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
-        return folder;
-    return QDir::tempPath() + u"/norvelia-"_s + QString::number(::getuid());
+    return "norvelia-" + QByteArray::number(::getuid()) + '-'
+        + QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(32);
+}
+
+bool isThisUsers(int socket)
+{
+    return LocalSocket::peerUserId(socket) == ::getuid();
 }
 
 // One later launch's connection: takes its request, up to the first newline, answers it and closes.
@@ -94,15 +98,20 @@ private:
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
-    , folder(folderWithReachableSocket(std::move(folder)))
+    , folder(std::move(folder))
+    , name(serverNameOf(this->folder))
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    // The socket is this instance's while it holds the lock: it goes with the instance.
-    if (server.isOpen())
-        ::unlink(QFile::encodeName(socketPath()).constData());
+    // The server and the lock go in one turn, so that no launch finds the lock held with nobody listening.
+    if (server.isOpen()) {
+        const Kestrine::FileDescriptor turn = takeTurn(QDeadlineTimer(reachTimeout));
+        serverNotifier.reset();
+        server.close();
+        lock.close();
+    }
 }
 
 QString SingleInstance::defaultFolder()
@@ -110,9 +119,9 @@ QString SingleInstance::defaultFolder()
     return Kestrine::PrivateFolder::location();
 }
 
-QString SingleInstance::socketPath() const
+QString SingleInstance::serverName() const
 {
-    return folder + socketName;
+    return QString::fromLatin1(name);
 }
 
 SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
@@ -120,21 +129,46 @@ SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
     try {
         Kestrine::FileOperations::makeOwnerOnlyFolder(folder);
     } catch (const Kestrine::Error&) {
-        // Without a private folder there is nowhere safe to meet: this launch runs on its own.
-        return Role::primary;
+        return Role::alone;
     }
     const QDeadlineTimer deadline(reachTimeout);
     do {
-        if (tryLock()) {
-            // Should listening fail, this launch still runs; later ones then find no one to hand over to.
-            listen();
-            return Role::primary;
+        LocalSocket::Connection connection;
+        {
+            // Launches decide in turn, and the one that takes the lock listens within its turn: a later launch
+            // that finds nobody listening knows that the instance could not, rather than has yet to.
+            const Kestrine::FileDescriptor turn = takeTurn(deadline);
+            if (!turn.isOpen())
+                break;
+            if (tryLock()) {
+                listen();
+                return Role::primary;
+            }
+            connection = LocalSocket::connectTo(name, answerTimeout);
         }
-        if (forward(request))
+        // Another user's listener gets no request: it could be one who took the name to receive our files.
+        if (connection.isRefused || (connection.socket.isOpen() && !isThisUsers(connection.socket.get())))
+            return Role::alone;
+        if (connection.socket.isOpen()
+            && LocalSocket::exchange(connection.socket.get(), request.toJson() + '\n') == acknowledgement)
             return Role::forwarded;
         QThread::msleep(50);
     } while (!deadline.hasExpired());
     return Role::unreachable;
+}
+
+// The folder's own lock, held for moments only. Polled, so that a launch stopped in its turn cannot hold up
+// the others past their deadline.
+Kestrine::FileDescriptor SingleInstance::takeTurn(const QDeadlineTimer& deadline) const
+{
+    Kestrine::FileDescriptor turn(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    while (turn.isOpen() && ::flock(turn.get(), LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+            return {};
+        QThread::msleep(1);
+    }
+    return turn;
 }
 
 // An advisory lock on the file, not the file itself: the kernel drops it when the holder's process ends, and
@@ -154,16 +188,11 @@ bool SingleInstance::tryLock()
 
 void SingleInstance::listen()
 {
-    server = LocalSocket::listenAt(socketPath());
+    server = LocalSocket::listenAt(name);
     if (!server.isOpen())
         return;
     serverNotifier = std::make_unique<QSocketNotifier>(server.get(), QSocketNotifier::Read);
     connect(serverNotifier.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
-}
-
-bool SingleInstance::forward(const LaunchRequest& request) const
-{
-    return LocalSocket::exchange(socketPath(), request.toJson() + '\n', answerTimeout) == acknowledgement;
 }
 
 void SingleInstance::accept()
@@ -172,6 +201,8 @@ void SingleInstance::accept()
         Kestrine::FileDescriptor connection = LocalSocket::acceptWaiting(server.get());
         if (!connection.isOpen())
             return;
+        if (!isThisUsers(connection.get()))
+            continue;
         auto* request = new RequestConnection(std::move(connection), this);
         connect(request, &RequestConnection::requestRead, this, &SingleInstance::requestReceived);
     }

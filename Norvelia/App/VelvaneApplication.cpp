@@ -69,6 +69,12 @@ VelvaneApplication::~VelvaneApplication()
 void VelvaneApplication::launch(const LaunchRequest& request)
 {
     services.diagnostics->startSession(u"Linux"_s);
+    // A recovery copy cut short by a crash or a kill leaves its temporary file, which nothing else removes.
+    try {
+        services.documentServices->drafts.removeLeftoverTemporaries();
+    } catch (const Error& error) {
+        services.diagnostics->logError(u"APP"_s, u"removeLeftoverTemporaries"_s, error);
+    }
     for (const QString& file : request.files)
         openFile(file);
     handleUrls(request.urls);

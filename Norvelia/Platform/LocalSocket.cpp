@@ -1,11 +1,9 @@
 #include "Norvelia/Platform/LocalSocket.h"
 
-#include <QFile>
-
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,15 +12,21 @@ namespace Norvelia::LocalSocket {
 
 namespace {
 
-std::optional<sockaddr_un> addressOf(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
+// An abstract address: a NUL and the name, its length exactly the name's (no terminating NUL), as Qt makes it.
+struct AbstractAddress {
     sockaddr_un address {};
-    if (name.size() >= qsizetype(sizeof(address.sun_path)))
+    socklen_t length = 0;
+};
+
+std::optional<AbstractAddress> addressOf(const QByteArray& name)
+{
+    AbstractAddress abstract;
+    if (name.size() >= qsizetype(sizeof(abstract.address.sun_path)))
         return std::nullopt;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-    return address;
+    abstract.address.sun_family = AF_UNIX;
+    std::memcpy(abstract.address.sun_path + 1, name.constData(), std::size_t(name.size()));
+    abstract.length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    return abstract;
 }
 
 const sockaddr* asSocketAddress(const sockaddr_un& address)
@@ -39,47 +43,55 @@ void setTimeouts(int socket, std::chrono::milliseconds timeout)
 
 }
 
-Kestrine::FileDescriptor listenAt(const QString& path)
+Kestrine::FileDescriptor listenAt(const QByteArray& name)
 {
-    const std::optional<sockaddr_un> address = addressOf(path);
-    if (!address)
+    const std::optional<AbstractAddress> abstract = addressOf(name);
+    if (!abstract)
         return {};
     Kestrine::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket.isOpen())
+    if (!socket.isOpen() || ::bind(socket.get(), asSocketAddress(abstract->address), abstract->length) != 0
+        || ::listen(socket.get(), SOMAXCONN) != 0)
         return {};
-    // A socket file left by an instance that died would stop bind().
-    ::unlink(address->sun_path);
-    if (::bind(socket.get(), asSocketAddress(*address), sizeof *address) != 0)
-        return {};
-    // Owner-only before anyone may connect.
-    if (::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(socket.get(), SOMAXCONN) != 0) {
-        ::unlink(address->sun_path);
-        return {};
-    }
     return socket;
 }
 
-std::optional<QByteArray> exchange(const QString& path, const QByteArray& message, std::chrono::milliseconds timeout)
+Connection connectTo(const QByteArray& name, std::chrono::milliseconds timeout)
 {
-    const std::optional<sockaddr_un> address = addressOf(path);
-    if (!address)
-        return std::nullopt;
-    Kestrine::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.isOpen())
-        return std::nullopt;
-    setTimeouts(socket.get(), timeout);
-    if (::connect(socket.get(), asSocketAddress(*address), sizeof *address) != 0 || !sendAll(socket.get(), message))
+    const std::optional<AbstractAddress> abstract = addressOf(name);
+    if (!abstract)
+        return {};
+    Connection connection {Kestrine::FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))};
+    if (!connection.socket.isOpen())
+        return {};
+    setTimeouts(connection.socket.get(), timeout);
+    if (::connect(connection.socket.get(), asSocketAddress(abstract->address), abstract->length) != 0)
+        return {.socket = {}, .isRefused = errno == ECONNREFUSED};
+    return connection;
+}
+
+std::optional<QByteArray> exchange(int socket, const QByteArray& message)
+{
+    if (!sendAll(socket, message))
         return std::nullopt;
     QByteArray answer;
     char buffer[256];
     while (!answer.contains('\n')) {
-        const ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
         if (count > 0)
             answer.append(buffer, count);
         else if (count == 0 || errno != EINTR)
             break;
     }
     return answer;
+}
+
+std::optional<uid_t> peerUserId(int socket)
+{
+    ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
 }
 
 Kestrine::FileDescriptor acceptWaiting(int listening)

@@ -1,6 +1,7 @@
 #include "Kestrine/Drafts/DraftStore.h"
 
 #include "DraftTestSupport.h"
+#include "Kestrine/Files/FileOperations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -138,6 +139,44 @@ TEST(DraftStoreLockTest, CommitsAndRemovalsWaitForTheFolderLock)
             EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
         }
     }
+}
+
+// A save killed while it waits for the lock leaves its temporary file, as a crash during a copy does; a save
+// in another process that waits the same way is still writing its own. The clean-up tells them apart.
+TEST(DraftStoreLockTest, LeftoverTemporariesGoWhileOneBeingWrittenStays)
+{
+    QTemporaryDir scratch;
+    const DraftStore store(scratch.path() + u"/Recovery"_s);
+    store.save(makeRecord(QUuid::createUuid(), u"别的文稿"_s));
+    FileDescriptor lock = FileOperations::lockExclusively(store.directory() + u"/.access.lock"_s);
+    struct stat info;
+    ASSERT_EQ(::fstat(lock.get(), &info), 0);
+
+    const DraftRecord killed = makeRecord(QUuid::createUuid(), u"写到一半"_s);
+    QProcess killedSave;
+    startStoreProgram(killedSave, u"save"_s, store, killed);
+    ASSERT_TRUE(eventually([&] { return someoneWaitsForLock(info.st_ino); }));
+    killedSave.kill();
+    killedSave.waitForFinished();
+    const QStringList leftovers = temporariesIn(store.directory());
+    ASSERT_EQ(leftovers.size(), 1);
+
+    const DraftRecord written = makeRecord(QUuid::createUuid(), u"正在写"_s);
+    QProcess runningSave;
+    startStoreProgram(runningSave, u"save"_s, store, written);
+    ASSERT_TRUE(eventually([&] { return someoneWaitsForLock(info.st_ino); }));
+    ASSERT_EQ(temporariesIn(store.directory()).size(), 2);
+
+    store.removeLeftoverTemporaries();
+    const QStringList remaining = temporariesIn(store.directory());
+    ASSERT_EQ(remaining.size(), 1);
+    EXPECT_NE(remaining.constFirst(), leftovers.constFirst());
+
+    lock.close();
+    EXPECT_EQ(posixErrorOfStoreProgram(runningSave), 0);
+    EXPECT_EQ(storedRecord(store, written.id()), written);
+    EXPECT_FALSE(QFileInfo::exists(store.draftPath(killed.id())));
+    EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
 }
 
 }

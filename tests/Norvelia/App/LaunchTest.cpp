@@ -28,6 +28,22 @@ TEST_F(LaunchTest, WithoutFilesOneUntitledManuscriptOpensAndTheRunLogStarts)
     EXPECT_THAT(lines.constFirst().toStdString(), testing::HasSubstr("=== Session Start (Linux)"));
 }
 
+// A recovery copy cut short by a kill leaves its temporary file in the recovery folder; the copies stay.
+TEST_F(LaunchTest, TheTemporaryOfACopyCutShortGoesAndTheCopiesStay)
+{
+    const DraftRecord copy(QUuid::createUuid(), u"第一集.md"_s, u"+未存"_s, DocumentFile::Encoding::utf8,
+        QDateTime::currentDateTimeUtc());
+    DraftStore::local().save(copy);
+    QFile leftover(recoveryFolder() + u"/.part-Ab12Cd"_s);
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("{\"id\":");
+    leftover.close();
+
+    application->launch({});
+    EXPECT_FALSE(leftover.exists());
+    EXPECT_TRUE(copyExists(copy.id()));
+}
+
 TEST_F(LaunchTest, FilesOnTheCommandLineOpenEachInItsWindow)
 {
     const QString first = writeFile(u"甲.md"_s, "+甲\n");
