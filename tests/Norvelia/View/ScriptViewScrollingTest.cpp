@@ -10,10 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
-using namespace Kestrine;
 using namespace Norvelia;
 using namespace ScriptViewTestSupport;
 using namespace ScriptDocumentLayoutTestSupport;
