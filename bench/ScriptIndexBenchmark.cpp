@@ -1,10 +1,12 @@
 // The script index of generated manuscripts of 1 and 10 MB: a full build (LF and, at 1 MB, CR LF), the index
 // worked out after a one-line edit from the index before it (the edit given, and the edit found by comparing
-// the texts, as the editor's worker does), and for scale a plain split of the text into lines; scripts/bench
-// sets the times side by side.
+// the texts, as the editor's worker does), and for scale a plain split of the text into lines; also the body
+// after the front matter, which a window finds before its first paint rather than waiting for the index.
+// scripts/bench sets the times side by side.
 
 #include "ManuscriptGenerator.h"
 
+#include "Kestrine/Screenplay/FrontMatter.h"
 #include "Kestrine/Screenplay/ScriptIndex.h"
 #include "Kestrine/Screenplay/ScriptText.h"
 
@@ -96,6 +98,20 @@ void splitLines(benchmark::State& state)
     }
 }
 
+// The manuscript's body, after its front matter or after a "---" line that never closes, so that the whole
+// text is searched for the closing line.
+void findBody(benchmark::State& state)
+{
+    const QString& text = manuscript(state.range(0), false);
+    static std::map<qsizetype, QString> unclosedTexts;
+    QString& unclosed = unclosedTexts[state.range(0)];
+    if (unclosed.isEmpty())
+        unclosed = u"---\n"_s + text.sliced(Screenplay::frontMatterRange(text)->end());
+    const QString& searched = state.range(1) ? unclosed : text;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Screenplay::bodyAfterFrontMatter(searched));
+}
+
 // Warmed up, so that the times leave out the first touch of fresh memory, which a long-running editor pays once.
 BENCHMARK(buildIndex)
     ->ArgNames({"MB", "crlf"})
@@ -112,6 +128,12 @@ BENCHMARK(splitLines)
     ->Args({1, 1})
     ->Args({10, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(findBody)
+    ->ArgNames({"MB", "unclosed"})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }
 

@@ -35,6 +35,20 @@ std::optional<TextRange> frontMatterRange(QStringView text)
     }
 }
 
+std::optional<TextRange> bodyAfterFrontMatter(QStringView text)
+{
+    const std::optional<TextRange> frontMatter = frontMatterRange(text);
+    if (!frontMatter)
+        return std::nullopt;
+    for (qsizetype start = frontMatter->end(); start < text.size();) {
+        const LineBounds line = lineBounds(text, start);
+        if (!trimmed(text.sliced(line.body.location, line.body.length)).isEmpty())
+            return line.body;
+        start = line.full.end();
+    }
+    return std::nullopt;
+}
+
 std::optional<std::pair<QString, QString>> frontMatterEntry(QStringView line)
 {
     const qsizetype colon = line.indexOf(u':');

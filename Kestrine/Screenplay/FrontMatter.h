@@ -18,6 +18,11 @@ namespace Screenplay {
 // never closes.
 std::optional<TextRange> frontMatterRange(QStringView text);
 
+// The body range of the first line after the front matter that is not blank, where a manuscript opened at
+// its start is shown from; none without front matter or without such a line. Only the lines down to it are
+// read, so it answers before the whole text is indexed.
+std::optional<TextRange> bodyAfterFrontMatter(QStringView text);
+
 // The key and value of a trimmed front-matter line split at its first ":" (ASCII only), both trimmed;
 // none without a ":" or with an empty key.
 std::optional<std::pair<QString, QString>> frontMatterEntry(QStringView trimmedLine);

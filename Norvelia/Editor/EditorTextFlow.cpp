@@ -1,6 +1,7 @@
 #include "Norvelia/Editor/EditorTextFlow.h"
 
 #include "Kestrine/Editing/ScriptEditing.h"
+#include "Kestrine/Screenplay/FrontMatter.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Editor/DocumentEntityTags.h"
 #include "Norvelia/Editor/DocumentTextSync.h"
@@ -17,7 +18,6 @@
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace Norvelia {
 
@@ -38,7 +38,7 @@ EditorTextFlow::EditorTextFlow(EditorTextFlowServices services, ManuscriptDocume
         this->services.footer.showCounts(index, this->services.presentation.isNoteMode());
         this->services.presentation.updateCornerLabel();
     });
-    connect(pipeline, &EditorIndexPipeline::indexApplied, this, &EditorTextFlow::followAppliedIndex);
+    connect(pipeline, &EditorIndexPipeline::indexApplied, this, &EditorTextFlow::updateLocationLabel);
 
     ScriptTextView* view = services.pages.textView();
     connect(view, &ScriptTextView::charactersEdited, this, &EditorTextFlow::textEdited);
@@ -57,7 +57,7 @@ void EditorTextFlow::loadDocumentText()
     ScriptTextView* view = services.pages.textView();
     isLoading = true;
     const qsizetype caret = view->textCursor().position();
-    openAtBody = firstRead && caret == 0;
+    const bool opensAtBody = firstRead && caret == 0 && !services.presentation.isSourceMode();
     firstRead = false;
     // The caret goes back where it was: the part of a long text loaded first reaches past it.
     view->setRawText(document->buffer().snapshot().file.text(), caret);
@@ -65,6 +65,15 @@ void EditorTextFlow::loadDocumentText()
     isLoading = false;
     services.presentation.applyDocumentModeChrome();
     const QString text = view->toRawText();
+    // The body is found on the first lines rather than in the index, so that the window's first paint shows
+    // it where it stays.
+    if (opensAtBody) {
+        if (const std::optional<Kestrine::TextRange> body = Kestrine::Screenplay::bodyAfterFrontMatter(text)) {
+            view->showTextThrough(body->end());
+            TextRevealing::placeCaret(*view, body->location);
+            view->holdCaretLineAt(TextRevealing::nearTopOffset);
+        }
+    }
     services.pipeline.scheduleReparse(text, text.size() < immediateParseLimit);
 }
 
@@ -73,7 +82,6 @@ void EditorTextFlow::textEdited()
     ScriptTextView* view = services.pages.textView();
     if (isLoading || view->hasMarkedText())
         return;
-    openAtBody = false;
     const QString text = view->toRawText();
     if (document)
         textSync->update(*document, text);
@@ -109,20 +117,6 @@ void EditorTextFlow::styleAppliedIndex(const Kestrine::ScriptIndex& index)
         index, services.presentation.isSourceMode(), services.presentation.isNoteMode(), false);
     if (haveCharactersChanged)
         services.voiceWriting.refreshVoiceBar();
-}
-
-void EditorTextFlow::followAppliedIndex(const Kestrine::ScriptIndex& index)
-{
-    ScriptTextView* view = services.pages.textView();
-    if (std::exchange(openAtBody, false) && !services.presentation.isSourceMode()
-        && view->textCursor().position() == 0) {
-        if (const std::optional<Kestrine::TextRange> body = TextRevealing::bodyAfterFrontMatter(index)) {
-            view->showTextThrough(body->end());
-            TextRevealing::placeCaret(*view, body->location);
-            TextRevealing::scrollRangeNearTop(*view, *body);
-        }
-    }
-    updateLocationLabel();
 }
 
 void EditorTextFlow::updateLocationLabel()
@@ -166,7 +160,7 @@ void EditorTextFlow::revealRange(Kestrine::TextRange range)
     view->showTextThrough(range.end());
     services.chromeFade.restoreChrome();
     TextRevealing::placeCaret(*view, range.location);
-    TextRevealing::scrollRangeTo(*view, range, int(0.3 * view->viewport()->height()));
+    view->holdCaretLineAt(int(0.3 * view->viewport()->height()));
     view->setFocus();
     view->flashLine(range.location);
 }

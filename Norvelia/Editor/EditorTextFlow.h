@@ -53,7 +53,8 @@ class EditorTextFlow : public QObject {
 public:
     EditorTextFlow(EditorTextFlowServices services, ManuscriptDocument& document, QObject* parent = nullptr);
 
-    // Loads the document's text into the view, keeping the caret, and indexes it (at once when short).
+    // Loads the document's text into the view, keeping the caret, and indexes it (at once when short). The
+    // first load of a text opened at its start shows the body after its front matter near the top.
     void loadDocumentText();
     // Tags a name of the script as a character, prop or scene; none removes its tag.
     void tagEntity(const QString& name, std::optional<ScriptEntityKind> kind);
@@ -67,8 +68,6 @@ private:
     void selectionChanged();
     // The pages' styling and known names, and the voice bar when the names changed.
     void styleAppliedIndex(const Kestrine::ScriptIndex& index);
-    // The first load's place after front matter, then the caret's line.
-    void followAppliedIndex(const Kestrine::ScriptIndex& index);
     void updateLocationLabel();
 
     const EditorTextFlowServices services;
@@ -76,7 +75,6 @@ private:
     DocumentTextSync* const textSync;
     bool isLoading = false;
     bool firstRead = true;
-    bool openAtBody = false;
 };
 
 }

@@ -2,26 +2,12 @@
 
 #include "Norvelia/View/ScriptTextView.h"
 
-#include <QScrollBar>
 #include <QTextCursor>
 
-#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace Norvelia::TextRevealing {
-
-std::optional<Kestrine::TextRange> bodyAfterFrontMatter(const Kestrine::ScriptIndex& index)
-{
-    const auto& lines = index.lines();
-    const bool hasFrontMatter = std::any_of(lines.cbegin(), lines.cend(),
-        [](const Kestrine::ScriptLine& line) { return line.role == Kestrine::LineRole::meta; });
-    const auto body = std::find_if(lines.cbegin(), lines.cend(), [](const Kestrine::ScriptLine& line) {
-        return line.role != Kestrine::LineRole::meta && line.role != Kestrine::LineRole::blank;
-    });
-    if (!hasFrontMatter || body == lines.cend())
-        return std::nullopt;
-    return body->bodyRange;
-}
 
 std::optional<Kestrine::TextRange> nearestEqualLine(
     const Kestrine::ScriptLine& line, const Kestrine::ScriptIndex& index, qsizetype location)
@@ -45,19 +31,6 @@ void placeCaret(ScriptTextView& view, qsizetype position)
     QTextCursor cursor = view.textCursor();
     cursor.setPosition(int(position));
     view.setTextCursor(cursor);
-}
-
-void scrollRangeTo(ScriptTextView& view, Kestrine::TextRange range, int offsetFromTop)
-{
-    QTextCursor cursor(view.document());
-    cursor.setPosition(int(range.location));
-    const int top = view.cursorRect(cursor).top() + view.verticalScrollBar()->value();
-    view.verticalScrollBar()->setValue(std::max(top - offsetFromTop, 0));
-}
-
-void scrollRangeNearTop(ScriptTextView& view, Kestrine::TextRange range)
-{
-    scrollRangeTo(view, range, 20);
 }
 
 }

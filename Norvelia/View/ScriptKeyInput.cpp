@@ -54,10 +54,19 @@ void ScriptKeyInput::keyPress(QKeyEvent* event)
         event->accept();
         return;
     }
+    const bool isJumpToTheEnd =
+        event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
     // A key that reaches the end of the text reaches the part of a long text still waiting to be appended too.
-    if (event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::MoveToEndOfDocument)
-        || event->matches(QKeySequence::SelectEndOfDocument))
+    if (isJumpToTheEnd || event->matches(QKeySequence::SelectAll))
         view.showWholeText();
+    handleKey(event);
+    // The end of a long text is placed on estimates of the blocks above it until they are laid out.
+    if (isJumpToTheEnd)
+        view.scrolling.holdCaretLineAt(view.cursorRect().top());
+}
+
+void ScriptKeyInput::handleKey(QKeyEvent* event)
+{
     if (view.isComposing() || view.isReadOnly()) {
         view.QTextEdit::keyPressEvent(event);
         return;

@@ -37,6 +37,8 @@ private:
     bool applyScriptKey(Command command);
     // A typed character: a quick marker, or typing.
     void insertTypedText(QKeyEvent* event);
+    // The key, once the voice keys and the text still waiting to be appended had their turn.
+    void handleKey(QKeyEvent* event);
     // Lets Qt handle the key; what it changes is recorded as typing.
     void typeThroughQt(QKeyEvent* event);
 

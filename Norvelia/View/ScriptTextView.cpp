@@ -66,8 +66,16 @@ void ScriptTextView::setUp()
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { insertionPoint.restart(); });
     if (auto* layout = qobject_cast<ScriptDocumentLayout*>(textDocument->documentLayout())) {
         connect(layout, &ScriptDocumentLayout::heightsChanged, this,
-                [this](const QList<ScriptDocumentLayout::HeightChange>& changes) { scrolling.keepTextInPlace(changes); });
+                [this](const QList<ScriptDocumentLayout::HeightChange>& changes) {
+                    scrolling.keepTextInPlace(changes);
+                    scrolling.scheduleFollowHeldCaretLine();
+                });
+        connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { scrolling.scheduleFollowHeldCaretLine(); });
     }
+    // Whatever the author does to the caret, the text or the scroll bar ends a hold of the caret's line.
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { scrolling.releaseCaretLine(); });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { scrolling.releaseCaretLine(); });
     updateTextContainerInset();
 }
 
@@ -121,10 +129,14 @@ void ScriptTextView::resizeEvent(QResizeEvent* event)
 {
     updateTextContainerInset();
     QTextEdit::resizeEvent(event);
+    // A window shown for the first time paints right after this: a line held before the view had a width
+    // is placed now.
+    scrolling.followHeldCaretLine();
 }
 
 void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added)
 {
+    scrolling.releaseCaretLine();
     const qsizetype length = textDocument->wholeTextLength();
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
     styling.backlog().noteEdit(position, removed, added);
@@ -138,6 +150,7 @@ void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed,
 void ScriptTextView::noteTextLoaded()
 {
     editedRange = TextRange{0, textDocument->wholeTextLength()};
+    scrolling.releaseCaretLine();
     highlights.clear();
     viewport()->update();
     // The loaded text holds no dictated text.

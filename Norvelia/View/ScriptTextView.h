@@ -144,6 +144,9 @@ public:
     // Scrolls so that the top of the caret's line stands `top` pixels below the top of the visible text, as
     // far as the text reaches.
     void scrollCaretLineTo(int top) { scrolling.scrollCaretLineTo(top); }
+    // Scrolls as scrollCaretLineTo does and holds the caret's line there while the heights of the text
+    // settle, until the author scrolls, moves the caret or edits.
+    void holdCaretLineAt(int top) { scrolling.holdCaretLineAt(top); }
     // Briefly highlights the line that holds `position`.
     void flashLine(qsizetype position) { drawing.flashLine(position); }
     const LineFlash& lineFlash() const { return drawing.lineFlash(); }

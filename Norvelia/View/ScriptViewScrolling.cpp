@@ -57,6 +57,46 @@ void ScriptViewScrolling::scrollCaretLineTo(int top)
     scroller->setValue(scroller->value() + view.cursorRect().top() - top);
 }
 
+void ScriptViewScrolling::holdCaretLineAt(int top)
+{
+    heldTop = top;
+    followHeldCaretLine();
+}
+
+void ScriptViewScrolling::followHeldCaretLine()
+{
+    if (!heldTop)
+        return;
+    layOutAboveCaret(*heldTop);
+    scrollCaretLineTo(*heldTop);
+}
+
+void ScriptViewScrolling::scheduleFollowHeldCaretLine()
+{
+    if (!heldTop || isFollowScheduled)
+        return;
+    isFollowScheduled = true;
+    QMetaObject::invokeMethod(
+        &view,
+        [this] {
+            isFollowScheduled = false;
+            followHeldCaretLine();
+        },
+        Qt::QueuedConnection);
+}
+
+void ScriptViewScrolling::layOutAboveCaret(qreal room)
+{
+    const auto* layout = qobject_cast<const ScriptDocumentLayout*>(view.document()->documentLayout());
+    if (!layout)
+        return;
+    for (QTextBlock block = view.textCursor().block().previous(); block.isValid() && room > 0;
+         block = block.previous()) {
+        layout->blockBoundingRect(block);
+        room -= layout->blockHeight(block);
+    }
+}
+
 void ScriptViewScrolling::keepTextInPlace(const QList<ScriptDocumentLayout::HeightChange>& changes)
 {
     QScrollBar* scroller = view.verticalScrollBar();

@@ -1,12 +1,15 @@
 #include "Kestrine/Foundation/PatternMatching.h"
 #include "Kestrine/Screenplay/FrontMatter.h"
 #include "Kestrine/Screenplay/LineClassifier.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 #include "Kestrine/Screenplay/ScriptPatterns.h"
 #include "Kestrine/Screenplay/ScriptText.h"
 
 #include "KestrinePrinters.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -281,6 +284,37 @@ TEST(FrontMatter, RangeOfTheOpeningBlock)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
         EXPECT_EQ(frontMatterRange(testCase.text), testCase.expected);
+    }
+}
+
+// Read from the first lines alone, the body is the line the whole text's index gives as the first one that is
+// neither front matter nor blank.
+TEST(FrontMatter, BodyIsTheFirstLineAfterTheBlockThatIsNotBlank)
+{
+    const struct {
+        const char* row;
+        QString text;
+        std::optional<TextRange> expected;
+    } cases[] = {
+        {"BlankLinesBetween", u"---\ntitle: 甲\n---\n\n  \n! 客厅\n+ 他走进来。"_s, TextRange{21, 4}},
+        {"BlankLinesBeforeAndWideSpace", u"\n---\na\n---\r\n\u3000\r\n@张三"_s, TextRange{15, 3}},
+        {"NothingButBlankLinesAfter", u"---\na\n---\n\n"_s, std::nullopt},
+        {"BlockEndsTheText", u"---\na\n---"_s, std::nullopt},
+        {"BlockNeverCloses", u"---\na\n! 客厅\n"_s, std::nullopt},
+        {"TextBeforeTheBlock", u"! 客厅\n---\na\n---\n正文"_s, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.row);
+        EXPECT_EQ(bodyAfterFrontMatter(testCase.text), testCase.expected);
+        const ScriptIndex index(testCase.text);
+        const QList<ScriptLine>& lines = index.lines();
+        const bool hasFrontMatter =
+            std::ranges::any_of(lines, [](const ScriptLine& line) { return line.role == LineRole::meta; });
+        const auto body = std::ranges::find_if(lines, [](const ScriptLine& line) {
+            return line.role != LineRole::meta && line.role != LineRole::blank;
+        });
+        EXPECT_EQ(hasFrontMatter && body != lines.end() ? std::optional(body->bodyRange) : std::nullopt,
+                  testCase.expected);
     }
 }
 

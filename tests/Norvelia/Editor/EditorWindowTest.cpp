@@ -4,6 +4,7 @@
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/FormatMarkerBar.h"
 #include "Norvelia/Editor/ScriptIndexWorker.h"
+#include "Norvelia/Editor/TextRevealing.h"
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/View/ScriptFindBar.h"
 #include "Norvelia/View/ScriptTextView.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
@@ -273,6 +275,31 @@ TEST_F(EditorWindowTest, TheFirstLoadSkipsTheFrontMatter)
     window.textView()->moveCursor(QTextCursor::Start);
     window.loadDocumentText();
     EXPECT_EQ(window.textView()->textCursor().position(), 0);
+}
+
+// A manuscript long enough to be indexed after the pause is shown at its body from the window's first paint,
+// and stays there when the index comes.
+TEST_F(EditorWindowTest, ALongManuscriptIsShownAtItsBodyFromTheFirstPaint)
+{
+    QByteArray bytes = "---\ntitle: 回声\ndraft: 第二稿\nproducer: 甲\nphone: 1XX\nemail: x@example.com\n---\n\n";
+    const qsizetype body = QString::fromUtf8(bytes).size();
+    for (int scene = 0; scene < 500; ++scene)
+        bytes += "!内 客厅 日\n\n@许听\n# 这里是雾港夜航，下一封信。\n\n";
+    EditorWindow& window = openText(bytes);
+    ScriptTextView* view = window.textView();
+    window.show();
+    window.grab();
+    ASSERT_FALSE(window.isIndexCurrent());
+    EXPECT_EQ(view->textCursor().position(), body);
+    EXPECT_EQ(view->cursorRect().top(), TextRevealing::nearTopOffset);
+    const int scrolled = view->verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+
+    ASSERT_TRUE(waitForIndex(window));
+    QCoreApplication::processEvents();
+    window.grab();
+    EXPECT_EQ(view->textCursor().position(), body);
+    EXPECT_EQ(view->cursorRect().top(), TextRevealing::nearTopOffset);
 }
 
 TEST_F(EditorWindowTest, WithoutFrontMatterTheCaretStaysAtTheStart)
