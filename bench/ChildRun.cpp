@@ -1,10 +1,12 @@
 #include "ChildRun.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -55,10 +57,16 @@ bool measuresHere(benchmark::State& state, const std::string& runName, std::chro
 {
     if (isChild())
         return true;
+    // The results go to a file: a program may print to its console with a reporter of its own.
+    const QTemporaryDir folder;
+    const QString results = folder.filePath(u"results.json"_s);
     const Outcome outcome = run({u"--benchmark_filter=^%1(/|$)"_s.arg(QString::fromStdString(runName)),
-                                    u"--benchmark_format=json"_s},
+                                    u"--benchmark_out="_s + results, u"--benchmark_out_format=json"_s},
         limit);
-    const QJsonArray runs = QJsonDocument::fromJson(outcome.output)[u"benchmarks"_s].toArray();
+    QFile file(results);
+    const QJsonArray runs = outcome.isFinished() && file.open(QIODevice::ReadOnly)
+        ? QJsonDocument::fromJson(file.readAll())[u"benchmarks"_s].toArray()
+        : QJsonArray();
     if (!outcome.isFinished() || runs.isEmpty()) {
         state.SkipWithError(outcome.isFinished() ? "the child measured nothing" : outcome.failure.c_str());
         return false;

@@ -74,8 +74,9 @@ COMPARISONS = [
      "openFiftyMegabytes/contestant:2/MB:1", "openFiftyMegabytes/contestant:0/MB:1", "real_time", "ms", None),
 ]
 
-# Programs that print their own ratios: their lines that name one join the table as they are.
+# Programs that print their own ratios: their lines that end in one ("1.69x") join the table as they are.
 SELF_COMPARING = ["StartupBenchmark"]
+SELF_COMPARED_ROW = re.compile(r"\d\.\d+x$")
 
 
 def run_key(name):
@@ -147,7 +148,7 @@ def main():
     for program in SELF_COMPARING:
         output = folder / f"{program}.txt"
         if output.exists():
-            lines = [line.strip() for line in output.read_text().splitlines() if "ratio" in line.lower()]
+            lines = [line.strip() for line in output.read_text().splitlines() if SELF_COMPARED_ROW.search(line)]
             for line in lines:
                 print(f"{program}: {line}")
 
