@@ -1,33 +1,34 @@
-// Typing and opening in a season's manuscript, measured the same way for the editor window and for bare Qt
-// text editors holding the same text.
+// Typing and opening in a long series' manuscript, measured the same way for the editor window and for bare
+// Qt text editors holding the same text, the contestants of each comparison taking turns in one session so
+// that both meet the same load.
 //
 // Key to paint: one Chinese character is typed into a middle line and timed from the key event to the end of
 // the paint that shows it (the update and flush of the contestant's window). Then every contestant gets the
-// same idle time, the event loop running for a fixed time and on until the window's index is applied, so
-// Qt's deferred layout, the window's pause before indexing, the indexing and the restyle all fall between
-// keys, for everyone alike. The editor window (its document open, the index applied, the caret in its text),
-// a bare QTextEdit and a bare QPlainTextEdit of the window's text view's size, at 1 and 10 MB.
+// same idle time, the event loop running for a fixed time and on until the window has settled, so Qt's
+// deferred layout, the window's pause before indexing, the indexing and the restyle all fall between keys,
+// for everyone alike. The editor window (its document open, the index applied, the caret in its text),
+// a bare QTextEdit and a bare QPlainTextEdit of the window's text view's size, at 1 and 10 MB: all six are
+// open at once, their whole text loaded and laid out, and take turns key by key; before its key, a
+// contestant's window is made the active one and settles, untimed.
 //
-// The window's key to paint again with the manuscript's lines broken by "\r\n", at 1 and 10 MB.
-//
-// Key to paint in a 5 MB file of one line, the caret near its start and in its middle.
+// The window's key to paint again with the manuscript's lines broken by "\r\n", at 1 and 10 MB in turns, and
+// in one window of a 5 MB file of one line, the caret by turns near its start and in its middle.
 //
 // Open: from the window's loadDocumentText of the 1 MB manuscript, which styles the script as it loads it,
-// to the end of its first paint, against QTextEdit::setPlainText of the same text and its first paint. Both
-// are shown and hold the text already.
+// to the end of its first paint, against QTextEdit::setPlainText of the same text and its first paint, in
+// turns. Both are shown and hold the text already.
 //
-// Each run's time is the mean; the counters give the median key to paint (the machine's hiccups move the
-// mean), the main thread's CPU time from the key to the paint and in the idle time after it, and for the
-// window's open the time until its index is applied too.
+// Each run's time is the median; the counters give the main thread's CPU time from the key to the paint and
+// in the idle time after it, and for the window's open the time until its index is applied too.
 
+#include "EditorDesk.h"
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
 #include "PaintClock.h"
+#include "TurnSession.h"
 #include "TypingSupport.h"
 
 #include "Norvelia/Editor/EditorWindow.h"
-#include "Norvelia/View/ScriptDocumentLayout.h"
-#include "Norvelia/View/ScriptTextDocument.h"
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +39,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <tuple>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -49,10 +51,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qsizetype megabyte = 1 << 20;
-constexpr int typedCharacters = 30;
+constexpr int typedCharacters = 20;
+// A key in a line of megabytes takes seconds.
+constexpr int longLineCharacters = 3;
 constexpr int warmUpCharacters = 2;
-// Longer than the window's pause before it indexes, so that every key's index is applied before the next key.
-constexpr std::chrono::milliseconds idleTime = 250ms;
+constexpr int openings = 5;
+// Longer than the window's pause before it indexes; the idle time runs on until the key's index is applied.
+constexpr std::chrono::milliseconds idleTime = 150ms;
 
 const QString& manuscript(qsizetype megabytes)
 {
@@ -70,197 +75,180 @@ const QString& oneLongLine()
     return text;
 }
 
-// The size of the window's text view, which the bare editors take so that they show as much.
-QSize textViewSize()
-{
-    static const QSize size = [] {
-        EditorWindow& window = EditorSession::openWindow(manuscript(1).left(4000));
-        const QSize viewSize = window.textView()->size();
-        EditorSession::closeWindow(window);
-        return viewSize;
-    }();
-    return size;
-}
-
 double milliseconds(qint64 nanoseconds)
 {
     return double(nanoseconds) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+// A contestant as the session sees it: the editor that takes the keys, the viewport whose paint shows them
+// and what the idle time after a key waits for.
+struct Typist {
+    QWidget* edit = nullptr;
+    const QWidget* viewport = nullptr;
+    std::function<bool()> isAtRest;
+};
 
-// Types into the edit, one key per iteration, each timed to its paint and followed by the idle time.
-template <typename Edit>
-void measureTyping(benchmark::State& state, Edit& edit, const std::function<bool()>& isAtRest)
+// One key timed to its paint, followed by the idle time.
+TurnSample typeOnce(const Typist& typist)
 {
     PaintClockApplication& application = PaintClockApplication::shared();
-    const auto typeOnce = [&] {
-        application.watchPaint(*edit.viewport());
-        const double cpuStart = threadCpuSeconds();
-        const qint64 start = application.now();
-        typeCharacter(edit);
-        const qint64 painted = application.waitForPaint();
-        const double cpuPainted = threadCpuSeconds();
-        idle(idleTime, isAtRest);
-        return std::tuple(painted - start, cpuPainted - cpuStart, threadCpuSeconds() - cpuPainted);
-    };
-    for (int key = 0; key < warmUpCharacters; ++key)
-        typeOnce();
+    EditorDesk::makeActive(*typist.edit, typist.isAtRest);
+    application.watchPaint(*typist.viewport);
+    const double cpuStart = threadCpuSeconds();
+    const qint64 start = application.now();
+    typeCharacter(*typist.edit);
+    const qint64 painted = application.waitForPaint();
+    const double cpuPainted = threadCpuSeconds();
+    idle(idleTime, typist.isAtRest);
+    return {milliseconds(painted - start),
+        {{"keyCpuMs", (cpuPainted - cpuStart) * 1e3}, {"idleCpuMs", (threadCpuSeconds() - cpuPainted) * 1e3}}};
+}
 
-    std::vector<double> keyToPaint;
-    double keyCpuSeconds = 0;
-    double idleCpuSeconds = 0;
-    for (auto _ : state) {
-        const auto [nanoseconds, keyCpu, idleCpu] = typeOnce();
-        keyToPaint.push_back(milliseconds(nanoseconds));
-        keyCpuSeconds += keyCpu;
-        idleCpuSeconds += idleCpu;
-        state.SetIterationTime(double(nanoseconds) / 1e9);
+// Times the load to the end of the first paint of the viewport; the time until `isIndexed` holds too, when
+// given; the idle time follows untimed.
+TurnSample openOnce(const Typist& typist, const std::function<void()>& load, const std::function<bool()>& isIndexed)
+{
+    PaintClockApplication& application = PaintClockApplication::shared();
+    EditorDesk::makeActive(*typist.edit, typist.isAtRest);
+    application.watchPaint(*typist.viewport);
+    const qint64 start = application.now();
+    load();
+    TurnSample sample {milliseconds(application.waitForPaint() - start), {}};
+    if (isIndexed) {
+        while (!isIndexed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        sample.figures["indexedMs"] = milliseconds(application.now() - start);
     }
-    const double keys = double(state.iterations());
-    state.counters["medianMs"] = median(keyToPaint);
-    state.counters["keyCpuMs"] = keyCpuSeconds * 1e3 / keys;
-    state.counters["idleCpuMs"] = idleCpuSeconds * 1e3 / keys;
+    idle(idleTime, typist.isAtRest);
+    return sample;
+}
+
+// The window is at rest when nothing waits, so that no restyle of one turn falls into the next.
+Typist windowTypist(EditorWindow& window)
+{
+    return {window.textView(), window.textView()->viewport(), [&window] { return EditorSession::isSettled(window); }};
 }
 
 template <typename Edit>
-void showBareEdit(Edit& edit, const QString& text)
+Typist bareTypist(Edit& edit)
 {
-    edit.resize(textViewSize());
-    edit.show();
-    edit.activateWindow();
-    edit.setFocus();
-    edit.setPlainText(text);
-    idle(idleTime);
+    return {&edit, edit.viewport(), {}};
 }
 
-template <typename Edit>
-void typeIntoBareEdit(benchmark::State& state)
-{
-    const QString& text = manuscript(state.range(0));
-    Edit edit;
-    showBareEdit(edit, text);
-    putCaret(edit, middleLineCaret(text));
-    idle(idleTime);
-    measureTyping(state, edit, {});
-}
+enum class Editor { window, textEdit, plainTextEdit };
 
-void typeIntoBareTextEdit(benchmark::State& state)
-{
-    typeIntoBareEdit<QTextEdit>(state);
-}
+struct Contestant {
+    std::string run;
+    Editor editor;
+    qsizetype megabytes;
+};
 
-void typeIntoBarePlainTextEdit(benchmark::State& state)
+const std::vector<Contestant>& typingContestants()
 {
-    typeIntoBareEdit<QPlainTextEdit>(state);
-}
-
-void typeIntoWindowText(benchmark::State& state, const QString& text)
-{
-    EditorWindow& window = EditorSession::openWindow(text);
-    // A long text is shown a head at a time: typing starts, as in the bare editors, with all of it in place.
-    ScriptTextView& view = *window.textView();
-    const auto isSettled = [&window, &view] {
-        return window.isIndexCurrent() && !view.scriptDocument()->hasPendingText() && !view.hasPendingStyling()
-            && !static_cast<ScriptDocumentLayout*>(view.document()->documentLayout())->hasPendingLayout();
+    static const std::vector<Contestant> contestants = {
+        {"typeIntoEditorWindow/MB:1", Editor::window, 1},
+        {"typeIntoBareTextEdit/MB:1", Editor::textEdit, 1},
+        {"typeIntoBarePlainTextEdit/MB:1", Editor::plainTextEdit, 1},
+        {"typeIntoEditorWindow/MB:10", Editor::window, 10},
+        {"typeIntoBareTextEdit/MB:10", Editor::textEdit, 10},
+        {"typeIntoBarePlainTextEdit/MB:10", Editor::plainTextEdit, 10},
     };
-    idle(idleTime, isSettled);
-    putCaret(view, middleLineCaret(view.toRawText()));
-    idle(idleTime, isSettled);
-    measureTyping(state, view, [&window] { return window.isIndexCurrent(); });
-    EditorSession::closeWindow(window);
+    return contestants;
 }
 
-void typeIntoEditorWindow(benchmark::State& state)
+Typist showContestant(EditorDesk& desk, const Contestant& contestant)
 {
-    typeIntoWindowText(state, manuscript(state.range(0)));
+    const QString& text = manuscript(contestant.megabytes);
+    switch (contestant.editor) {
+    case Editor::window: return windowTypist(desk.window(text));
+    case Editor::textEdit: return bareTypist(desk.bareEdit<QTextEdit>(text));
+    case Editor::plainTextEdit: return bareTypist(desk.bareEdit<QPlainTextEdit>(text));
+    }
+    return {};
+}
+
+// The typists' keys in turns, after a few keys each that are not counted.
+TurnResults typeInTurns(const TurnSession::Contestants& turns, int keys)
+{
+    TurnSession::alternate(warmUpCharacters, turns);
+    return TurnSession::alternate(keys, turns);
+}
+
+bool isAmong(const std::vector<std::string>& selected, const std::string& name)
+{
+    return std::find(selected.begin(), selected.end(), name) != selected.end();
+}
+
+TurnResults typeIntoEditors(const std::vector<std::string>& selected)
+{
+    EditorDesk desk;
+    TurnSession::Contestants turns;
+    for (const Contestant& contestant : typingContestants()) {
+        if (isAmong(selected, contestant.run)) {
+            const Typist typist = showContestant(desk, contestant);
+            turns.emplace_back(contestant.run, [typist] { return typeOnce(typist); });
+        }
+    }
+    return typeInTurns(turns, typedCharacters);
 }
 
 // The same manuscript with Windows line breaks, which the window keeps in the document's text.
-void typeIntoEditorWindowCrLf(benchmark::State& state)
+TurnResults typeIntoCrLfWindows(const std::vector<std::string>& selected)
 {
-    QString text = manuscript(state.range(0));
-    typeIntoWindowText(state, text.replace(u'\n', u"\r\n"_s));
+    EditorDesk desk;
+    TurnSession::Contestants turns;
+    for (const qsizetype megabytes : {1, 10}) {
+        const std::string run = "typeIntoEditorWindowCrLf/MB:" + std::to_string(megabytes);
+        if (isAmong(selected, run)) {
+            const Typist typist = windowTypist(desk.window(QString(manuscript(megabytes)).replace(u'\n', u"\r\n"_s)));
+            turns.emplace_back(run, [typist] { return typeOnce(typist); });
+        }
+    }
+    return typeInTurns(turns, typedCharacters);
 }
 
-// The caret at `percent` of a line of megabytes: the key lays the line out again through the caret's line,
-// the rest of it follows in the idle time.
-void typeIntoLongLine(benchmark::State& state)
+// One window of a line of megabytes, the caret by turns near its start and in its middle: the key lays the
+// line out again through the caret's line, the rest of it follows in the idle time.
+TurnResults typeIntoLongLine(const std::vector<std::string>& selected)
 {
     const QString& text = oneLongLine();
-    EditorWindow& window = EditorSession::openWindow(text);
-    putCaret(*window.textView(), int(text.size() * state.range(0) / 100));
-    idle(idleTime, [&window] { return window.isIndexCurrent(); });
-    measureTyping(state, *window.textView(), [&window] { return window.isIndexCurrent(); });
-    EditorSession::closeWindow(window);
-}
-
-// Times the load to the end of the first paint of the view's viewport; the idle time follows untimed.
-void measureOpen(benchmark::State& state, const QWidget& viewport, const std::function<void()>& load,
-    const std::function<bool()>& isAtRest)
-{
-    PaintClockApplication& application = PaintClockApplication::shared();
-    double atRestMilliseconds = 0;
-    for (auto _ : state) {
-        application.watchPaint(viewport);
-        const qint64 start = application.now();
-        load();
-        const qint64 painted = application.waitForPaint();
-        state.SetIterationTime(double(painted - start) / 1e9);
-        if (isAtRest) {
-            while (!isAtRest())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            atRestMilliseconds += milliseconds(application.now() - start);
+    EditorDesk desk;
+    EditorWindow& window = desk.window(text);
+    const Typist typist = windowTypist(window);
+    TurnSession::Contestants turns;
+    for (const int percent : {1, 50}) {
+        const std::string run = "typeIntoLongLine/percent:" + std::to_string(percent);
+        if (isAmong(selected, run)) {
+            const int caret = int(text.size() * percent / 100);
+            turns.emplace_back(run, [&window, typist, caret] {
+                putCaret(*window.textView(), caret);
+                return typeOnce(typist);
+            });
         }
-        idle(idleTime, isAtRest);
     }
-    if (isAtRest)
-        state.counters["indexedMs"] = atRestMilliseconds / double(state.iterations());
+    return typeInTurns(turns, longLineCharacters);
 }
 
-void openInBareTextEdit(benchmark::State& state)
+TurnResults openInTurns(const std::vector<std::string>& selected)
 {
-    const QString& text = manuscript(state.range(0));
-    QTextEdit edit;
-    showBareEdit(edit, text);
-    measureOpen(state, *edit.viewport(), [&] { edit.setPlainText(text); }, {});
+    const QString& text = manuscript(1);
+    EditorDesk desk;
+    TurnSession::Contestants turns;
+    if (isAmong(selected, "openInEditorWindow/MB:1")) {
+        EditorWindow& window = desk.window(text);
+        turns.emplace_back("openInEditorWindow/MB:1",
+            [&window] {
+                return openOnce(windowTypist(window), [&window] { window.loadDocumentText(); },
+                    [&window] { return window.isIndexCurrent(); });
+            });
+    }
+    if (isAmong(selected, "openInBareTextEdit/MB:1")) {
+        QTextEdit& edit = desk.bareEdit<QTextEdit>(text);
+        turns.emplace_back("openInBareTextEdit/MB:1",
+            [&edit, &text] { return openOnce(bareTypist(edit), [&edit, &text] { edit.setPlainText(text); }, {}); });
+    }
+    return TurnSession::alternate(openings, turns);
 }
-
-void openInEditorWindow(benchmark::State& state)
-{
-    EditorWindow& window = EditorSession::openWindow(manuscript(state.range(0)));
-    idle(idleTime);
-    measureOpen(state, *window.textView()->viewport(), [&window] { window.loadDocumentText(); },
-        [&window] { return window.isIndexCurrent(); });
-    EditorSession::closeWindow(window);
-}
-
-void typing(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->ArgName("MB")->Iterations(typedCharacters)->UseManualTime()->Unit(benchmark::kMillisecond);
-}
-
-void opening(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->ArgName("MB")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-}
-
-// The 10 MB window comes last: while its opening is slow, everything else is reported first.
-BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(1);
-BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(1);
-BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(1);
-BENCHMARK(openInEditorWindow)->Apply(opening)->Arg(1);
-BENCHMARK(openInBareTextEdit)->Apply(opening)->Arg(1);
-BENCHMARK(typeIntoBareTextEdit)->Apply(typing)->Arg(10);
-BENCHMARK(typeIntoBarePlainTextEdit)->Apply(typing)->Arg(10);
-BENCHMARK(typeIntoEditorWindow)->Apply(typing)->Arg(10);
-BENCHMARK(typeIntoEditorWindowCrLf)->Apply(typing)->Arg(1)->Arg(10);
-BENCHMARK(typeIntoLongLine)->ArgName("percent")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Arg(1)->Arg(50);
 
 }
 
@@ -272,6 +260,13 @@ int main(int argc, char** argv)
     PaintClockApplication application(argc, argv);
     const std::unique_ptr<DocumentController> documents = EditorSession::startDocuments();
     benchmark::Initialize(&argc, argv);
+    std::vector<std::string> typingRuns;
+    for (const Contestant& contestant : typingContestants())
+        typingRuns.push_back(contestant.run);
+    TurnSession::registerRuns(typingRuns, typeIntoEditors);
+    TurnSession::registerRuns({"typeIntoEditorWindowCrLf/MB:1", "typeIntoEditorWindowCrLf/MB:10"}, typeIntoCrLfWindows);
+    TurnSession::registerRuns({"typeIntoLongLine/percent:1", "typeIntoLongLine/percent:50"}, typeIntoLongLine);
+    TurnSession::registerRuns({"openInEditorWindow/MB:1", "openInBareTextEdit/MB:1"}, openInTurns);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -12,6 +12,8 @@
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/ViewFonts.h"
+#include "Norvelia/View/ScriptDocumentLayout.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <QCoreApplication>
@@ -137,6 +139,14 @@ void waitForIndex(const EditorWindow& window)
 {
     while (!window.isIndexCurrent())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool isSettled(const EditorWindow& window)
+{
+    const ScriptTextView& view = *window.textView();
+    const auto* layout = qobject_cast<const ScriptDocumentLayout*>(view.document()->documentLayout());
+    return window.isIndexCurrent() && !view.hasPendingStyling() && !view.scriptDocument()->hasPendingText()
+        && (!layout || !layout->hasPendingLayout());
 }
 
 }

@@ -51,5 +51,7 @@ Norvelia::EditorWindow& openWindow(const QString& text);
 void closeWindow(Norvelia::EditorWindow& window);
 // Runs the event loop until the index of the window's current text is applied.
 void waitForIndex(const Norvelia::EditorWindow& window);
+// Whether the whole text is in the window's view, its index applied, styled and laid out: nothing waits.
+bool isSettled(const Norvelia::EditorWindow& window);
 
 }

@@ -1,30 +1,34 @@
-// The resident memory with the 1 MB manuscript open: in the editor window, and for scale in a bare QTextEdit
-// and a bare QPlainTextEdit holding the same text. Each contestant lives in a process of its own (this
-// program runs itself with "--resident=<contestant>"), so that one's memory never counts for another: it
-// shows the text, lets the layout and the window's indexing finish, lays out the whole text and reads VmRSS
-// and VmHWM (the peak) from /proc/self/status. The median of three processes is reported, in MB.
+// The resident memory with the 1 MB manuscript open, as the author's machine holds it: the editor program
+// itself, opening the file as the author does, against the floor, a program that links Qt Widgets alone and
+// shows the same file in a bare QTextEdit or QPlainTextEdit of the editor window's size. Each is a process of
+// its own, started the same way: offscreen, in the same temporary home, where the welcome window counts as
+// seen and the update check asks only the loopback address. Once a process has gone quiet (for a second it
+// used almost no processor time and was never found running), VmRSS and VmHWM (the peak) are read from its
+// /proc status and it is ended. The three take turns for a few rounds; the medians are reported, in MB, and
+// the time each took to go quiet as the run's time.
 
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
-#include "PaintClock.h"
+#include "TurnSession.h"
 
-#include "Norvelia/Editor/EditorWindow.h"
-#include "Norvelia/View/ScriptTextView.h"
+#include "Norvelia/Platform/Settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
-#include <QTextDocument>
-#include <QTextEdit>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <memory>
-#include <vector>
+#include <deque>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace Norvelia;
@@ -33,15 +37,37 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qsizetype manuscriptBytes = 1 << 20;
-constexpr int processes = 3;
-constexpr std::chrono::milliseconds settleTime = 500ms;
+constexpr int rounds = 3;
+constexpr std::chrono::milliseconds pollInterval = 100ms;
+// How long a process must stay quiet, and the processor time it may use meanwhile.
+constexpr int quietPolls = 10;
+constexpr double quietCpuSeconds = 0.03;
+constexpr std::chrono::seconds quietLimit = 120s;
 
-const char* const contestants[] = {"editorWindow", "bareTextEdit", "barePlainTextEdit"};
+struct ProcessState {
+    double cpuSeconds = 0;
+    bool isRunning = false;
+};
 
-// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
-double statusMegabytes(const QByteArray& field)
+// The processor time and run state of a process, from /proc/<pid>/stat.
+std::optional<ProcessState> processState(qint64 pid)
 {
-    QFile status(u"/proc/self/status"_s);
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold spaces: the fields are counted after it, state first.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return ProcessState{(fields[11].toDouble() + fields[12].toDouble()) / ticks, fields[0] == "R"};
+}
+
+// A field of /proc/<pid>/status in MB ("VmRSS", "VmHWM").
+double statusMegabytes(qint64 pid, const QByteArray& field)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -51,82 +77,84 @@ double statusMegabytes(const QByteArray& field)
     return 0;
 }
 
-void layOutEverything(QTextDocument& document)
+// Polls the process until it has gone quiet; false when it ended or did not within the limit.
+bool waitUntilQuiet(QProcess& child)
 {
-    benchmark::DoNotOptimize(document.documentLayout()->documentSize());
-}
-
-// Shows the text in a bare editor of the editor window's size, laid out.
-template <typename Edit>
-std::unique_ptr<Edit> showBareEdit(const QString& text)
-{
-    auto edit = std::make_unique<Edit>();
-    edit->resize(EditorSession::windowSize);
-    edit->show();
-    edit->setPlainText(text);
-    idle(settleTime);
-    layOutEverything(*edit->document());
-    return edit;
-}
-
-void printResident()
-{
-    idle(settleTime);
-    std::printf("%.2f %.2f\n", statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
-}
-
-// The child: shows the contestant, settles and prints its resident and peak memory.
-int measureResident(const QByteArray& contestant)
-{
-    const QString text = ManuscriptGenerator::generate(manuscriptBytes, u"\n"_s);
-    if (contestant == "editorWindow") {
-        EditorWindow& window = EditorSession::openWindow(text);
-        idle(settleTime, [&window] { return window.isIndexCurrent(); });
-        layOutEverything(*window.textView()->document());
-        printResident();
-        EditorSession::closeWindow(window);
-    } else if (contestant == "bareTextEdit") {
-        const auto edit = showBareEdit<QTextEdit>(text);
-        printResident();
-    } else if (contestant == "barePlainTextEdit") {
-        const auto edit = showBareEdit<QPlainTextEdit>(text);
-        printResident();
-    } else {
-        return 2;
-    }
-    return 0;
-}
-
-// Runs the contestant's process a few times; the medians of its resident and peak memory.
-void residentMemory(benchmark::State& state)
-{
-    const char* contestant = contestants[state.range(0)];
-    std::vector<double> resident;
-    std::vector<double> peak;
-    for (auto _ : state) {
-        for (int run = 0; run < processes; ++run) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {u"--resident="_s + QLatin1StringView(contestant)});
-            const QList<QByteArray> figures = child.waitForFinished(300000) && child.exitCode() == 0
-                ? child.readAllStandardOutput().trimmed().split(' ')
-                : QList<QByteArray>();
-            if (figures.size() != 2) {
-                state.SkipWithError("The measuring process failed");
-                return;
-            }
-            resident.push_back(figures[0].toDouble());
-            peak.push_back(figures[1].toDouble());
+    std::deque<double> cpuTimes;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clock.hasExpired(std::chrono::milliseconds(quietLimit).count())) {
+        if (child.waitForFinished(int(pollInterval.count())))
+            return false;
+        const std::optional<ProcessState> state = processState(child.processId());
+        if (!state)
+            return false;
+        if (state->isRunning) {
+            cpuTimes.clear();
+            continue;
+        }
+        cpuTimes.push_back(state->cpuSeconds);
+        if (cpuTimes.size() > quietPolls) {
+            cpuTimes.pop_front();
+            if (cpuTimes.back() - cpuTimes.front() <= quietCpuSeconds)
+                return true;
         }
     }
-    std::sort(resident.begin(), resident.end());
-    std::sort(peak.begin(), peak.end());
-    state.SetLabel(contestant);
-    state.counters["rssMB"] = resident[resident.size() / 2];
-    state.counters["peakMB"] = peak[peak.size() / 2];
+    return false;
 }
 
-BENCHMARK(residentMemory)->ArgName("contestant")->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Starts the program, waits until it is quiet and reads its memory.
+TurnSample residentSample(const QString& program, const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    if (!child.waitForStarted())
+        return TurnSample::failed("the program did not start");
+    const bool isQuiet = waitUntilQuiet(child);
+    TurnSample sample {double(clock.nsecsElapsed()) / 1e6,
+        {{"rssMB", statusMegabytes(child.processId(), "VmRSS")}, {"peakMB", statusMegabytes(child.processId(), "VmHWM")}}};
+    if (!isQuiet)
+        sample.failure = "did not go quiet in " + std::to_string(quietLimit.count()) + " s";
+    child.kill();
+    child.waitForFinished();
+    return sample;
+}
+
+// The manuscript file every contestant opens, and the program's settings beside it in the temporary home.
+QString prepareManuscript(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(u"季.md"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ManuscriptGenerator::generate(manuscriptBytes, u"\n"_s).toUtf8()) < 0)
+        qFatal("The benchmark's manuscript cannot be written");
+    const Settings settings;
+    settings.setFlag(Settings::onboardingSeenKey, true);
+    settings.setText(Settings::updateFeedUrlKey, u"http://127.0.0.1:1/latest.json"_s);
+    return path;
+}
+
+TurnResults residentInTurns(const std::vector<std::string>& selected)
+{
+    QTemporaryDir folder;
+    const QString manuscript = prepareManuscript(folder);
+    const QString program = QString::fromUtf8(NORVELIA_PROGRAM);
+    const QString floor = QString::fromUtf8(FLOOR_PROGRAM);
+    const std::vector<std::tuple<std::string, QString, QStringList>> contestants = {
+        {"residentMemory/editorProgram", program, {manuscript}},
+        {"residentMemory/bareTextEdit", floor, {manuscript}},
+        {"residentMemory/barePlainTextEdit", floor, {u"--plain"_s, manuscript}},
+    };
+    TurnSession::Contestants turns;
+    for (const auto& [name, path, arguments] : contestants) {
+        if (std::find(selected.begin(), selected.end(), name) != selected.end())
+            turns.emplace_back(name, [path, arguments] { return residentSample(path, arguments); });
+    }
+    return TurnSession::alternate(rounds, turns);
+}
 
 }
 
@@ -135,12 +163,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     EditorSession::useTemporaryHome();
-    PaintClockApplication application(argc, argv);
-    if (argc == 2 && QByteArray(argv[1]).startsWith("--resident=")) {
-        const std::unique_ptr<DocumentController> documents = EditorSession::startDocuments();
-        return measureResident(QByteArray(argv[1]).mid(11));
-    }
+    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    TurnSession::registerRuns(
+        {"residentMemory/editorProgram", "residentMemory/bareTextEdit", "residentMemory/barePlainTextEdit"},
+        residentInTurns);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -36,15 +36,23 @@ qint64 PaintClockApplication::waitForPaint()
     return *paintEnd;
 }
 
+void PaintClockApplication::watchEvents(std::function<void(qint64 start, qint64 end)> watcher)
+{
+    eventWatcher = std::move(watcher);
+}
+
 bool PaintClockApplication::notify(QObject* receiver, QEvent* event)
 {
     const bool isWatchedPaint = event->type() == QEvent::Paint && receiver == watched;
+    const qint64 start = depth == 0 && eventWatcher ? clock.nsecsElapsed() : 0;
     ++depth;
     const bool result = QApplication::notify(receiver, event);
     --depth;
     isWatchedPainted = isWatchedPainted || isWatchedPaint;
     if (depth == 0 && isWatchedPainted && !paintEnd)
         paintEnd = clock.nsecsElapsed();
+    if (depth == 0 && eventWatcher)
+        eventWatcher(start, clock.nsecsElapsed());
     return result;
 }
 

@@ -23,6 +23,9 @@ public:
     void watchPaint(const QWidget& widget);
     // Runs the event loop until the watched widget has been painted and flushed; hands back when that ended.
     qint64 waitForPaint();
+    // Calls `watcher` with the start and end of every outermost event from now on, until it is taken away
+    // (an empty watcher): what the main thread did inside an event shows in the state after it.
+    void watchEvents(std::function<void(qint64 start, qint64 end)> watcher);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -31,6 +34,7 @@ private:
     const QWidget* watched = nullptr;
     bool isWatchedPainted = false;
     std::optional<qint64> paintEnd;
+    std::function<void(qint64, qint64)> eventWatcher;
     int depth = 0;
 };
 

@@ -6,10 +6,13 @@
 // - keystroke: one typed character up to its paint (posted events sent, no timers run), at 1 MB and 10 MB;
 //   between keys, untimed and the same for everyone, the view restyles from a fresh index and every
 //   contestant's pending idle work runs;
-// - huge: the same for a 5 MB manuscript that is one line, and for a 50 MB one;
+// - huge: the same for a 5 MB manuscript that is one line, and for a 50 MB one, each contestant in a process of
+//   its own that is ended after a time limit (a bare QTextEdit does not lay 50 MB out within a quarter of an
+//   hour): such a run reports "did not finish in N s";
 // - memory: the growth of the resident set from before the view is made to the text open, laid out and
-//   painted (counter rssMB); run it alone per contestant for figures free of the other runs' heap.
+//   painted (counter rssMB), each contestant in a process of its own, free of the other runs' heap.
 
+#include "ChildRun.h"
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
 #include "TypingSupport.h"
@@ -26,8 +29,10 @@
 #include <QFile>
 #include <QTextEdit>
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -39,6 +44,7 @@ namespace {
 constexpr qsizetype megabyte = 1 << 20;
 constexpr int viewWidth = 900;
 constexpr int viewHeight = 700;
+constexpr std::chrono::seconds hugeOpeningLimit {30};
 
 enum Contestant { bareTextEdit, viewWithQtLayout, viewWithScriptLayout };
 
@@ -148,14 +154,12 @@ void measureOpen(benchmark::State& state, const QString& text)
 {
     double stall = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         Page page = makePage(Contestant(state.range(0)));
-        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         open(*page.edit, text);
-        state.PauseTiming();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         stall = runIdleWork(*page.edit);
-        page = Page();
-        state.ResumeTiming();
     }
     state.counters["stallMs"] = stall;
 }
@@ -165,24 +169,36 @@ void openManuscript(benchmark::State& state)
     measureOpen(state, manuscript(megabyte));
 }
 
+std::string contestantRun(const char* family, const benchmark::State& state)
+{
+    return std::string(family) + "/contestant:" + std::to_string(state.range(0)) + "/MB:" + std::to_string(state.range(1));
+}
+
 void openOneLine(benchmark::State& state)
 {
-    measureOpen(state, oneLine(5 * megabyte));
+    if (ChildRun::measuresHere(state, contestantRun("openOneLine", state), hugeOpeningLimit))
+        measureOpen(state, oneLine(5 * megabyte));
 }
 
 void openFiftyMegabytes(benchmark::State& state)
 {
-    measureOpen(state, manuscript(50 * megabyte));
+    if (ChildRun::measuresHere(state, contestantRun("openFiftyMegabytes", state), hugeOpeningLimit))
+        measureOpen(state, manuscript(50 * megabyte));
 }
 
 void memory(benchmark::State& state)
 {
+    if (!ChildRun::measuresHere(state, contestantRun("memory", state), hugeOpeningLimit))
+        return;
     const QString& text = manuscript(megabyte);
     for (auto _ : state) {
         const double before = residentMegabytes();
+        QElapsedTimer clock;
+        clock.start();
         Page page = makePage(Contestant(state.range(0)));
         open(*page.edit, text);
         runIdleWork(*page.edit);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.counters["rssMB"] = residentMegabytes() - before;
     }
 }
@@ -194,15 +210,15 @@ void contestants(benchmark::internal::Benchmark* benchmark)
         benchmark->Args({contestant, 1});
 }
 
-BENCHMARK(openManuscript)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(openManuscript)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(keystroke)
     ->ArgNames({"contestant", "MB"})
     ->ArgsProduct({{bareTextEdit, viewWithQtLayout, viewWithScriptLayout}, {1, 10}})
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(40);
-BENCHMARK(openOneLine)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(openFiftyMegabytes)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(memory)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Iterations(10);
+BENCHMARK(openOneLine)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(openFiftyMegabytes)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(memory)->Apply(contestants)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }
 
@@ -210,6 +226,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    EditorSession::useTemporaryHome();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

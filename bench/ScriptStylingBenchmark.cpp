@@ -5,9 +5,11 @@
 // paint and then, while the rest of the text is appended, the index is built and the looks are styled in
 // slices, the longest time the main thread was away from its event loop and the time until all is settled,
 // against setPlainText of the same text into a bare QTextEdit to its first paint (and for the one line, the
-// longest turn in the ten seconds after, while Qt lays the rest out); and the main thread's time per keystroke at 1 and 10 MB in the editor
-// window against the script view alone (the difference is what the window does per key).
+// longest turn in the ten seconds after, while Qt lays the rest out), each of these huge openings in a process
+// of its own that is ended after a time limit; and the main thread's time per keystroke at 1 and 10 MB in
+// the editor window against the script view alone (the difference is what the window does per key).
 
+#include "ChildRun.h"
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
 #include "TimeReporter.h"
@@ -28,11 +30,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -42,7 +46,7 @@ using namespace TypingSupport;
 namespace {
 
 constexpr qsizetype megabyte = 1 << 20;
-constexpr int typedCharacters = 40;
+constexpr int typedCharacters = 20;
 
 enum Manuscript : int64_t { season = 0, tenMegabytes = 1, oneLongLine = 2, fiftyMegabytes = 3 };
 
@@ -79,23 +83,17 @@ bool isLaidOut(const EditorWindow& window)
     return !layout || !layout->hasPendingLayout();
 }
 
-bool isSettled(const EditorWindow& window)
-{
-    return window.isIndexCurrent() && !window.textView()->hasPendingStyling()
-        && !window.textView()->scriptDocument()->hasPendingText() && isLaidOut(window);
-}
-
 // Runs the event loop until the whole text is in the document, the index is applied, no styling waits and
 // the text is laid out; the longest single turn of the loop, in seconds.
 double settle(const EditorWindow& window)
 {
     double longest = 0;
-    while (!isSettled(window)) {
+    while (!EditorSession::isSettled(window)) {
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, double(turn.nsecsElapsed()) / 1e9);
-        if (!isSettled(window) && !window.textView()->hasPendingStyling() && isLaidOut(window))
+        if (!EditorSession::isSettled(window) && !window.textView()->hasPendingStyling() && isLaidOut(window))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return longest;
@@ -150,8 +148,18 @@ double longestTurnDuring(double duration)
 // setPlainText to the first paint; then, for the second argument's seconds, the longest turn of the event
 // loop while Qt lays the rest out on timers (it tells no one when it is done). At 50 MB its first turn after
 // the paint does not end within a quarter of an hour, so that one is not watched.
+// A huge manuscript opens in a process of its own that is ended after a time limit, so that an opening that
+// does not settle cannot hold up the run; it reports "did not finish in N s".
+bool measuresHere(benchmark::State& state, const std::string& runName)
+{
+    constexpr std::chrono::seconds hugeOpeningLimit {45};
+    return state.range(0) < oneLongLine || ChildRun::measuresHere(state, runName, hugeOpeningLimit);
+}
+
 void openBareTextEdit(benchmark::State& state)
 {
+    if (!measuresHere(state, "openBareTextEdit/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1))))
+        return;
     const double watched = double(state.range(1));
     double longestTurn = 0;
     timeOpening<QTextEdit>(
@@ -170,6 +178,8 @@ void openScriptView(benchmark::State& state)
 // applied and the looks are all styled, and the time that took.
 void openEditorWindow(benchmark::State& state)
 {
+    if (!measuresHere(state, "openEditorWindow/" + std::to_string(state.range(0))))
+        return;
     EditorWindow& window = openWindow(state.range(0));
     settle(window);
     double longestTurn = 0;

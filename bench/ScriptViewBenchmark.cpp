@@ -120,12 +120,13 @@ void loadStyledView(benchmark::State& state)
     });
 }
 
+// The runs last as long on a loaded machine as on an idle one: the minimum time is taken on the wall clock.
 BENCHMARK(typeIntoBareTextEdit)
-    ->ArgName("bytes")->Arg(seasonBytes)->Arg(episodeBytes)->Unit(benchmark::kMicrosecond);
+    ->ArgName("bytes")->Arg(seasonBytes)->Arg(episodeBytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(typeIntoStyledView)
-    ->ArgName("bytes")->Arg(seasonBytes)->Arg(episodeBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(loadBareTextEdit)->ArgName("laidOut")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
-BENCHMARK(loadStyledView)->ArgName("laidOut")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+    ->ArgName("bytes")->Arg(seasonBytes)->Arg(episodeBytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(loadBareTextEdit)->ArgName("laidOut")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(8);
+BENCHMARK(loadStyledView)->ArgName("laidOut")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(8);
 
 // Sets the times of a bare QTextEdit and of the script view side by side.
 class ComparisonReporter : public TimeReporter {

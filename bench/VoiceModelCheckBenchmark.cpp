@@ -110,8 +110,8 @@ void qtSha256(benchmark::State& state)
 }
 
 BENCHMARK(secondLoadCheck)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(fullSha256)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(qtSha256)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(fullSha256)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(qtSha256)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
 

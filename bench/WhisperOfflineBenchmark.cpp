@@ -91,7 +91,8 @@ void offlinePartialPasses(benchmark::State& state)
         tickSeconds / ticks * 1e6, longestTick * 1e6, ticks, passes > 0 ? passSeconds / passes * 1e3 : 0.0, passes);
 }
 
-BENCHMARK(offlinePartialPasses)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+// Thirty seconds of speech give over a hundred ticks: one run is enough, and on a loaded machine takes minutes.
+BENCHMARK(offlinePartialPasses)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 }
 
