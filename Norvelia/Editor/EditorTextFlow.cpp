@@ -64,8 +64,7 @@ void EditorTextFlow::loadDocumentText()
     TextRevealing::placeCaret(*view, std::min<qsizetype>(caret, view->scriptDocument()->textLength()));
     isLoading = false;
     services.presentation.applyDocumentModeChrome();
-    const QString text = view->toRawText();
-    services.pipeline.scheduleReparse(text, text.size() < immediateParseLimit);
+    services.pipeline.scheduleReparse(view->scriptDocument()->wholeTextLength() < immediateParseLimit);
 }
 
 void EditorTextFlow::textEdited()
@@ -74,10 +73,9 @@ void EditorTextFlow::textEdited()
     if (isLoading || view->hasMarkedText())
         return;
     openAtBody = false;
-    const QString text = view->toRawText();
     if (document)
-        textSync->update(*document, text);
-    services.pipeline.scheduleReparse(text, false);
+        textSync->update(*document, view->toRawText());
+    services.pipeline.scheduleReparse(false);
     services.chromeFade.scheduleChromeFade();
     if (services.pages.isContinuousFlow())
         services.pages.syncDualPageScroll();
@@ -180,13 +178,17 @@ void EditorTextFlow::applyLineRole(Kestrine::LineRole role)
     view->setFocus();
     if (noted.selectionEnd() <= view->scriptDocument()->textLength())
         view->setTextCursor(noted);
-    const QString text = view->toRawText();
-    const qsizetype lineStart
-        = noted.selectionStart() == 0 ? 0 : text.lastIndexOf(u'\n', noted.selectionStart() - 1) + 1;
-    const qsizetype lineBreak = text.indexOf(u'\n', noted.selectionEnd());
-    const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak;
+    const bool isBlankLine = [&] {
+        // Let go of before any edit: held while one is made, the text would be copied whole.
+        const QString text = view->toRawText();
+        const qsizetype lineStart
+            = noted.selectionStart() == 0 ? 0 : text.lastIndexOf(u'\n', noted.selectionStart() - 1) + 1;
+        const qsizetype lineBreak = text.indexOf(u'\n', noted.selectionEnd());
+        const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak;
+        return QStringView(text).mid(lineStart, lineEnd - lineStart).trimmed().isEmpty();
+    }();
     // A blank line is about to become a formatted line: the line above gets the sentence mark it lacks.
-    if (QStringView(text).mid(lineStart, lineEnd - lineStart).trimmed().isEmpty())
+    if (isBlankLine)
         services.voiceWriting.insertTrailingPunctuation();
     if (view->isComposing())
         return;
