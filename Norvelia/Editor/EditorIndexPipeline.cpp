@@ -1,6 +1,7 @@
 #include "Norvelia/Editor/EditorIndexPipeline.h"
 
 #include "Norvelia/Editor/ScriptIndexWorker.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <utility>
@@ -15,6 +16,13 @@ EditorIndexPipeline::EditorIndexPipeline(
     , worker(new ScriptIndexWorker(clock, this))
 {
     connect(worker, &ScriptIndexWorker::indexBuilt, this, &EditorIndexPipeline::applyIndex);
+    ScriptTextDocument* text = view.scriptDocument();
+    worker->setText(text->toRawText());
+    connect(text, &ScriptTextDocument::textLoaded, worker, [this] { worker->setText(this->view.toRawText()); });
+    connect(text, &ScriptTextDocument::textReplaced, worker,
+            [this](qsizetype position, const QString& removedText, const QString& insertedText) {
+                worker->noteEdit(position, removedText.size(), insertedText);
+            });
 }
 
 quint64 EditorIndexPipeline::generation() const
@@ -22,18 +30,17 @@ quint64 EditorIndexPipeline::generation() const
     return worker->generation();
 }
 
-void EditorIndexPipeline::scheduleReparse(const QString& text, bool immediately)
+void EditorIndexPipeline::scheduleReparse(bool immediately)
 {
     if (immediately)
-        worker->buildNow(text);
+        worker->buildNow();
     else
-        worker->schedule(text, reparseDelay);
+        worker->schedule(reparseDelay);
 }
 
 void EditorIndexPipeline::parseNow()
 {
-    worker->cancelPending();
-    worker->buildNow(view.toRawText());
+    worker->buildNow();
 }
 
 void EditorIndexPipeline::cancelPending()

@@ -17,7 +17,8 @@ class ScriptTextView;
 // after each pause in typing (or at once when asked), and only the index of the latest request is applied.
 // Applying it emits indexApplied, which the pages, the navigator, the marker bar and the footer follow, in
 // the order they connected. An index that arrives while the input method composes is dropped: the pause
-// after the commit brings the next. Main thread only.
+// after the commit brings the next. The worker is told of the view's loads and edits as they happen, so no
+// request hands it the whole text. Main thread only.
 class EditorIndexPipeline : public QObject {
     Q_OBJECT
 
@@ -32,8 +33,8 @@ public:
     bool isIndexCurrent() const { return parsedGeneration() == generation(); }
     ScriptIndexWorker& indexWorker() const { return *worker; }
 
-    // Indexes the text now, or after the pause in typing.
-    void scheduleReparse(const QString& text, bool immediately);
+    // Indexes the view's text now, or after the pause in typing.
+    void scheduleReparse(bool immediately);
     // Drops the waiting request and indexes the view's text now.
     void parseNow();
     // Drops the waiting request; a build that runs still reports.

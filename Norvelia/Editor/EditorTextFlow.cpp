@@ -64,17 +64,17 @@ void EditorTextFlow::loadDocumentText()
     TextRevealing::placeCaret(*view, std::min<qsizetype>(caret, view->scriptDocument()->textLength()));
     isLoading = false;
     services.presentation.applyDocumentModeChrome();
-    const QString text = view->toRawText();
     // The body is found on the first lines rather than in the index, so that the window's first paint shows
     // it where it stays.
     if (opensAtBody) {
-        if (const std::optional<Kestrine::TextRange> body = Kestrine::Screenplay::bodyAfterFrontMatter(text)) {
+        if (const std::optional<Kestrine::TextRange> body
+            = Kestrine::Screenplay::bodyAfterFrontMatter(view->toRawText())) {
             view->showTextThrough(body->end());
             TextRevealing::placeCaret(*view, body->location);
             view->holdCaretLineAt(TextRevealing::nearTopOffset);
         }
     }
-    services.pipeline.scheduleReparse(text, text.size() < immediateParseLimit);
+    services.pipeline.scheduleReparse(view->scriptDocument()->wholeTextLength() < immediateParseLimit);
 }
 
 void EditorTextFlow::textEdited()
@@ -82,10 +82,9 @@ void EditorTextFlow::textEdited()
     ScriptTextView* view = services.pages.textView();
     if (isLoading || view->hasMarkedText())
         return;
-    const QString text = view->toRawText();
     if (document)
-        textSync->update(*document, text);
-    services.pipeline.scheduleReparse(text, false);
+        textSync->update(*document, view->toRawText());
+    services.pipeline.scheduleReparse(false);
     services.chromeFade.scheduleChromeFade();
     if (services.pages.isContinuousFlow())
         services.pages.syncDualPageScroll();
@@ -174,13 +173,17 @@ void EditorTextFlow::applyLineRole(Kestrine::LineRole role)
     view->setFocus();
     if (noted.selectionEnd() <= view->scriptDocument()->textLength())
         view->setTextCursor(noted);
-    const QString text = view->toRawText();
-    const qsizetype lineStart
-        = noted.selectionStart() == 0 ? 0 : text.lastIndexOf(u'\n', noted.selectionStart() - 1) + 1;
-    const qsizetype lineBreak = text.indexOf(u'\n', noted.selectionEnd());
-    const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak;
+    const bool isBlankLine = [&] {
+        // Let go of before any edit: held while one is made, the text would be copied whole.
+        const QString text = view->toRawText();
+        const qsizetype lineStart
+            = noted.selectionStart() == 0 ? 0 : text.lastIndexOf(u'\n', noted.selectionStart() - 1) + 1;
+        const qsizetype lineBreak = text.indexOf(u'\n', noted.selectionEnd());
+        const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak;
+        return QStringView(text).mid(lineStart, lineEnd - lineStart).trimmed().isEmpty();
+    }();
     // A blank line is about to become a formatted line: the line above gets the sentence mark it lacks.
-    if (QStringView(text).mid(lineStart, lineEnd - lineStart).trimmed().isEmpty())
+    if (isBlankLine)
         services.voiceWriting.insertTrailingPunctuation();
     if (view->isComposing())
         return;

@@ -2,6 +2,7 @@
 
 #include "Kestrine/Screenplay/ScriptIndex.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -22,6 +23,10 @@ class Timer;
 // receiver is done with go back to the worker thread to be let go there. A background build works the new
 // index out from the one built before it, classifying again only the lines between the texts' common start
 // and end, so a pause after typing in a long manuscript costs little more than comparing the texts.
+//
+// The worker keeps its own copy of the text, made on its thread and then kept in step by the edits it is
+// told of: handed the editor's whole text with every request, it would share it, and the editor's next key
+// would copy the whole text to edit it.
 class ScriptIndexWorker : public QObject {
     Q_OBJECT
 
@@ -30,11 +35,16 @@ public:
     explicit ScriptIndexWorker(Clock& clock, QObject* parent = nullptr);
     ~ScriptIndexWorker() override;
 
+    // The text from now on, as after a load; the edits told of before it are dropped.
+    void setText(const QString& text);
+    // `removedLength` units at `position` of the text became `insertedText`.
+    void noteEdit(qsizetype position, qsizetype removedLength, const QString& insertedText);
     // A new generation whose index is built after `delay` on the worker thread, unless a newer request comes
     // first.
-    quint64 schedule(const QString& text, std::chrono::milliseconds delay);
-    // A new generation whose index is built now, on the calling thread, and reported before this returns.
-    quint64 buildNow(const QString& text);
+    quint64 schedule(std::chrono::milliseconds delay);
+    // A new generation whose index is built now and reported before this returns; the calling thread waits
+    // for the worker's thread.
+    quint64 buildNow();
     // Drops the scheduled request (a running build still reports).
     void cancelPending();
     // Lets go of an index on the worker thread; its data is freed there unless it is still in use elsewhere.
@@ -50,15 +60,26 @@ signals:
     void indexBuilt(const Kestrine::ScriptIndex& index, quint64 generation);
 
 private:
+    struct Edit {
+        qsizetype position = 0;
+        qsizetype removedLength = 0;
+        QString insertedText;
+    };
+
     void startBuild();
+    // On the worker thread: makes the edits in the worker's text and builds its index from the last one.
+    Kestrine::ScriptIndex build(const QList<Edit>& edits);
 
     std::unique_ptr<Timer> delayTimer;
-    QString pendingText;
+    // The edits since the last build started.
+    QList<Edit> pendingEdits;
     quint64 pendingGeneration = 0;
     quint64 currentGeneration = 0;
     int builds = 0;
-    // The last index built on the worker thread; only tasks of the pool, which run one at a time, touch it.
+    // The last index built on the worker thread and the worker's text; only tasks of the pool, which run
+    // one at a time, touch them.
     Kestrine::ScriptIndex lastBuilt;
+    QString workerText;
     // Last, so that it finishes its build before anything it reports to goes.
     QThreadPool pool;
 };

@@ -1,6 +1,7 @@
 #include "Norvelia/View/ScriptFindBar.h"
 
 #include "Norvelia/Kit/AfterFirstPaint.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <QBoxLayout>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -68,11 +71,17 @@ ScriptFindBar::ScriptFindBar(ScriptTextView* view, QWidget* parent)
         if (this->view)
             this->view->setFocus();
     });
-    if (view)
-        connect(view, &ScriptTextView::charactersEdited, this, [this] {
-            if (isVisible())
-                refreshCount();
-        });
+    if (!view)
+        return;
+    connect(view, &ScriptTextView::charactersEdited, this, [this] {
+        // The match waited for moved or went with the edit.
+        waitingMatch.reset();
+        if (isVisible())
+            refreshCount();
+    });
+    ScriptTextDocument* text = view->scriptDocument();
+    connect(text, &ScriptTextDocument::textAppended, this, &ScriptFindBar::selectAppendedMatch);
+    connect(text, &ScriptTextDocument::textLoaded, this, [this] { waitingMatch.reset(); });
 }
 
 void ScriptFindBar::showFind()
@@ -107,6 +116,7 @@ void ScriptFindBar::findPrevious()
 
 bool ScriptFindBar::findFrom(int position, bool isBackward)
 {
+    waitingMatch.reset();
     const QString needle = searchField->text();
     if (!view || needle.isEmpty() || needle.contains(u'\n'))
         return false;
@@ -120,13 +130,28 @@ bool ScriptFindBar::findFrom(int position, bool isBackward)
     }
     if (found < 0)
         return false;
-    view->showTextThrough(found + needle.size());
-    QTextCursor match(view->document());
-    match.setPosition(int(found));
-    match.setPosition(int(found + needle.size()), QTextCursor::KeepAnchor);
-    view->setTextCursor(match);
-    view->ensureCursorVisible();
+    const TextRange match{found, needle.size()};
+    if (match.end() > view->scriptDocument()->textLength())
+        waitingMatch = match;
+    else
+        selectMatch(match);
     return true;
+}
+
+void ScriptFindBar::selectMatch(TextRange match)
+{
+    QTextCursor cursor(view->document());
+    cursor.setPosition(int(match.location));
+    cursor.setPosition(int(match.end()), QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->ensureCursorVisible();
+}
+
+void ScriptFindBar::selectAppendedMatch()
+{
+    if (!view || !waitingMatch || waitingMatch->end() > view->scriptDocument()->textLength())
+        return;
+    selectMatch(*std::exchange(waitingMatch, std::nullopt));
 }
 
 int ScriptFindBar::matchCount() const
@@ -198,6 +223,12 @@ void ScriptFindBar::replaceAll()
 void ScriptFindBar::showWholeText() const
 {
     view->showWholeText();
+}
+
+void ScriptFindBar::hideEvent(QHideEvent* event)
+{
+    waitingMatch.reset();
+    QWidget::hideEvent(event);
 }
 
 void ScriptFindBar::keyPressEvent(QKeyEvent* event)

@@ -111,17 +111,17 @@ bool ScriptKeyInput::applyScriptKey(Command key)
     const bool isTransformKey = key == Command::newline || key == Command::tab || key == Command::backtab;
     if (view.sourceMode || view.noteMode || !isTransformKey)
         return false;
-    const QString text = view.toRawText();
     std::optional<TextEdit> edit;
     if (key == Command::newline) {
         // The index speaks for the caret's line only while nothing changed since it was applied.
         std::optional<ScriptLine> indexedLine;
         if (!view.editedRange && view.shownIndex && view.isIndexOfText(*view.shownIndex))
             indexedLine = view.shownIndex->line(view.caretPosition());
-        edit = ScriptEditing::enter(text, view.selectionRange(), u"\n"_s, indexedLine);
+        edit = ScriptEditing::enter(view.toRawText(), view.selectionRange(), u"\n"_s, indexedLine);
     } else {
-        edit = ScriptEditing::cycle(text, view.selectionRange(), key == Command::backtab);
+        edit = ScriptEditing::cycle(view.toRawText(), view.selectionRange(), key == Command::backtab);
     }
+    // The text read for the edit is let go by now: held while the edit is made, it would be copied whole.
     if (!edit)
         return false;
     view.applyTextEdit(*edit);

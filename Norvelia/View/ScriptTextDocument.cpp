@@ -26,6 +26,8 @@ constexpr qsizetype recycledFrom = 1 << 20;
 constexpr qsizetype sparesKept = 2;
 // An append takes about this many characters at least (whole lines) between looks at the budget.
 constexpr qsizetype appendUnitLength = 4096;
+// The copy of a shared text goes on this many characters between looks at the budget: a fraction of one.
+constexpr qsizetype unsharingUnitLength = 1 << 18;
 
 }
 
@@ -52,8 +54,8 @@ ScriptTextDocument::FormatBatch::~FormatBatch()
 ScriptTextDocument::ScriptTextDocument(IdleTurns& turns, QObject* parent)
     : QTextDocument(parent)
     , turns(turns)
-    , idleSteps(new IdleSteps(this))
     , appending([this](const SliceBudget& budget) { return appendPendingSlice(budget); }, turns)
+    , unsharing([this](const SliceBudget& budget) { return unshareSlice(budget); }, turns)
 {
     setUndoRedoEnabled(false);
     setDocumentLayout(new ScriptDocumentLayout(this, turns));
@@ -113,6 +115,7 @@ void ScriptTextDocument::noteContentsChange(qsizetype position, qsizetype remove
     removedText = removedText.mid(head, removedText.size() - head - tail);
     insertedText = insertedText.mid(head, insertedText.size() - head - tail);
     position += head;
+    finishUnsharing();
     previousText.replace(position, removedText.size(), insertedText);
     previousTextRevision = revision();
     if (removedText.isEmpty() && insertedText.isEmpty())
@@ -154,25 +157,51 @@ QString ScriptTextDocument::toRawText() const
 
 void ScriptTextDocument::scheduleUnsharing() const
 {
-    if (std::exchange(isUnsharingScheduled, true))
-        return;
-    idleSteps->post([this] {
-        isUnsharingScheduled = false;
-        // With room to grow, so that typing does not move the whole text to a larger block either.
-        if (previousText.isDetached() && previousText.capacity() >= previousText.size() + typingRoom / 2)
-            return;
+    unsharing.schedule();
+}
+
+bool ScriptTextDocument::isUnsharingDue() const
+{
+    // With room to grow, so that typing does not move the whole text to a larger block either.
+    return !previousText.isDetached() || previousText.capacity() < previousText.size() + typingRoom / 2;
+}
+
+bool ScriptTextDocument::unshareSlice(const SliceBudget& budget) const
+{
+    if (!isUnsharingDue()) {
+        // Whoever shared the text let go of it meanwhile.
+        unsharedText.clear();
+        return false;
+    }
+    if (unsharedText.isNull()) {
         const qsizetype leastRoom = previousText.size() + typingRoom / 2;
-        QString copy = takeSpareText(leastRoom);
-        if (copy.capacity() < leastRoom)
-            copy.reserve(previousText.size() + typingRoom);
-        copy.append(previousText.constData(), previousText.size());
-        QString left = std::exchange(previousText, std::move(copy));
-        if (left.size() < recycledFrom)
-            return;
+        unsharedText = takeSpareText(leastRoom);
+        if (unsharedText.capacity() < leastRoom)
+            unsharedText.reserve(previousText.size() + typingRoom);
+    }
+    // A shared text stays as it is, so the parts copied in earlier turns still hold.
+    do {
+        const qsizetype copied = unsharedText.size();
+        unsharedText.append(previousText.constData() + copied,
+                            std::min(unsharingUnitLength, previousText.size() - copied));
+    } while (unsharedText.size() < previousText.size() && !budget.isSpent());
+    if (unsharedText.size() < previousText.size())
+        return true;
+    QString left = std::exchange(previousText, std::exchange(unsharedText, QString()));
+    if (left.size() >= recycledFrom) {
         spareTexts.append(std::move(left));
         if (spareTexts.size() > sparesKept)
             spareTexts.removeFirst();
-    });
+    }
+    return false;
+}
+
+void ScriptTextDocument::finishUnsharing() const
+{
+    if (!unsharing.isScheduled() && unsharedText.isNull())
+        return;
+    unsharing.cancel();
+    unshareSlice(SliceBudget::unbounded());
 }
 
 QString ScriptTextDocument::takeSpareText(qsizetype capacity) const
@@ -256,6 +285,8 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill,
     // Emptying the document replaced its root frame, which held the margins.
     setTextMargins(horizontal, vertical);
     setModified(false);
+    unsharing.cancel();
+    unsharedText = QString();
     spareTexts.clear();
     previousText = convertedRawText() + pendingText;
     previousTextRevision = revision();

@@ -2,7 +2,6 @@
 
 #include "Kestrine/Foundation/TextRange.h"
 #include "Norvelia/Document/DocumentUndoStack.h"
-#include "Norvelia/Kit/IdleSteps.h"
 #include "Norvelia/View/IdleWork.h"
 
 #include <QPointer>
@@ -85,8 +84,9 @@ public:
 
     // The text with "\n" between lines, where Qt keeps U+2029. Typing asks for it on every key, so it comes
     // from the copy kept for the undo history while no change has been made since that copy was brought up
-    // to date. That copy is then shared: once the events waiting are done, it becomes the document's own
-    // again, so that the next key edits it in place rather than copying a long text.
+    // to date. That copy is then shared: in the idle turns after the events waiting, a part per turn, it is
+    // copied into one of the document's own, so that the next key edits it in place rather than copying a
+    // long text at once. A key that comes before the copy is done finishes it.
     QString toRawText() const;
 
     // The number of characters of the text in the document.
@@ -163,6 +163,12 @@ private:
     // The text read from Qt's fragments, line breaks as "\n".
     QString convertedRawText() const;
     void scheduleUnsharing() const;
+    // The copy of the text is shared, or too short of room for what is typed next.
+    bool isUnsharingDue() const;
+    // Copies the next part of the shared text while the budget lasts; true while some remains.
+    bool unshareSlice(const SliceBudget& budget) const;
+    // Copies the rest at once, before an edit.
+    void finishUnsharing() const;
     // A copy of the text that nobody holds any more, emptied, with room for `capacity` characters; an
     // empty text when there is none.
     QString takeSpareText(qsizetype capacity) const;
@@ -172,7 +178,8 @@ private:
     // The whole text as it was after the last edit, the waiting text at its end: Qt reports an edit after
     // making it, and the removed characters are read from here.
     mutable QString previousText;
-    mutable bool isUnsharingScheduled = false;
+    // The document's own copy of previousText being made, while previousText is shared.
+    mutable QString unsharedText;
     // Whole-text copies of a long text that were handed out, kept to be filled again (see scheduleUnsharing).
     mutable QList<QString> spareTexts;
     // How many characters at the end of previousText wait to be appended.
@@ -184,8 +191,8 @@ private:
     qsizetype longestLoadedAtOnce = 1 << 20;
     qsizetype loadHeadLength = 1 << 18;
     IdleTurns& turns;
-    IdleSteps* idleSteps = nullptr;
     IdleWork appending;
+    mutable IdleWork unsharing;
     // The document's revision when previousText last matched the text; Qt counts a new revision as soon as
     // an edit starts, so a copy of an older revision is never handed out.
     int previousTextRevision = -1;

@@ -31,6 +31,8 @@ void ScriptViewEditing::apply(const TextEdit& edit)
     view.ensureCursorVisible();
 }
 
+// The edit is worked out in a statement of its own: the copy of the text read for it must be let go before
+// the edit is made, or making it copies the whole text.
 void ScriptViewEditing::applyIfAny(const std::optional<TextEdit>& edit)
 {
     if (edit)
@@ -39,20 +41,26 @@ void ScriptViewEditing::applyIfAny(const std::optional<TextEdit>& edit)
 
 void ScriptViewEditing::toggleNote()
 {
-    if (!view.isComposing())
-        applyIfAny(ScriptEditing::toggleNote(view.toRawText(), view.selectionRange()));
+    if (view.isComposing())
+        return;
+    const std::optional<TextEdit> edit = ScriptEditing::toggleNote(view.toRawText(), view.selectionRange());
+    applyIfAny(edit);
 }
 
 void ScriptViewEditing::toggleBold()
 {
-    if (!view.isComposing())
-        applyIfAny(ScriptEditing::bold(view.toRawText(), view.selectionRange()));
+    if (view.isComposing())
+        return;
+    const std::optional<TextEdit> edit = ScriptEditing::bold(view.toRawText(), view.selectionRange());
+    applyIfAny(edit);
 }
 
 void ScriptViewEditing::applyLineRole(LineRole role)
 {
-    if (!view.isComposing())
-        applyIfAny(ScriptEditing::format(role, view.toRawText(), view.selectionRange()));
+    if (view.isComposing())
+        return;
+    const std::optional<TextEdit> edit = ScriptEditing::format(role, view.toRawText(), view.selectionRange());
+    applyIfAny(edit);
 }
 
 void ScriptViewEditing::record(qsizetype position, const QString& removed, const QString& inserted)

@@ -119,6 +119,34 @@ TEST_F(EditorWindowTest, TwoEditsInOnePauseGiveOneBackgroundParse)
     EXPECT_EQ(window.index().source(), u"+甲\nab"_s);
 }
 
+// The index worker keeps its own text in step with the view's edits: after typing and after undo, the index,
+// the view and the document hold the same text.
+TEST_F(EditorWindowTest, TheIndexFollowsEveryEditAndUndo)
+{
+    EditorWindow& window = openText("!内 客厅 日\n+他走进来。\n");
+    ScriptTextView* view = window.textView();
+    view->moveCursor(QTextCursor::End);
+    for (const QString& typed : {u"好"_s, u"甲"_s, u"\n+乙"_s, u"丙"_s}) {
+        commitText(view, typed);
+        ASSERT_TRUE(waitForIndex(window));
+    }
+    const QString typed = u"!内 客厅 日\n+他走进来。\n好甲\n+乙丙"_s;
+    EXPECT_EQ(view->toRawText(), typed);
+    EXPECT_EQ(window.index().source(), typed);
+    EXPECT_EQ(window.manuscript()->buffer().snapshot().file.text(), typed);
+
+    view->undoStack()->undo();
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_NE(view->toRawText(), typed);
+    EXPECT_EQ(window.index().source(), view->toRawText());
+    EXPECT_EQ(window.manuscript()->buffer().snapshot().file.text(), view->toRawText());
+    view->setRawText(u"+重新载入。"_s);
+    commitText(view, u"丁"_s);
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(view->toRawText(), u"+重新载入。丁"_s);
+    EXPECT_EQ(window.index().source(), view->toRawText());
+}
+
 TEST_F(EditorWindowTest, AStaleIndexIsDropped)
 {
     EditorWindow& window = openText("+甲\n");
@@ -218,7 +246,8 @@ TEST_F(EditorWindowTest, ACrLfFileIsShownWithLineFeedsAndSavedWithCrLf)
 }
 
 // A manuscript loaded a head at a time: the document, its index and the saved file get the whole text while
-// the rest still waits to be appended, and finding or revealing a line further down shows it at once.
+// the rest still waits to be appended; revealing a line further down shows it at once, and a match found
+// further down is selected once the appending has brought it in.
 TEST_F(EditorWindowTest, ALongManuscriptShownInPartsIsIndexedSavedAndFoundWhole)
 {
     QString text;
@@ -261,6 +290,13 @@ TEST_F(EditorWindowTest, ALongManuscriptShownInPartsIsIndexedSavedAndFoundWhole)
     window.findBar()->showFind();
     window.findBar()->findField()->setText(u"尾声"_s);
     window.findBar()->findNext();
+    // The match is selected once the appending steps have brought it in.
+    EXPECT_LT(view->scriptDocument()->textLength(), typed.indexOf(u"尾声"_s));
+    while (view->textCursor().selectedText().isEmpty() && !appendSteps.empty()) {
+        const std::function<void()> step = std::move(appendSteps.front());
+        appendSteps.erase(appendSteps.begin());
+        step();
+    }
     EXPECT_EQ(view->textCursor().selectedText(), u"尾声"_s);
     EXPECT_EQ(view->textCursor().selectionStart(), typed.indexOf(u"尾声"_s));
     EXPECT_EQ(view->document()->toPlainText(), typed);

@@ -207,4 +207,84 @@ TEST_F(ScriptFindBarKeys, EscapeClosesTheBarAndGivesTheKeysBackToTheView)
     EXPECT_TRUE(view->hasFocus());
 }
 
+
+// A long text loaded a head at a time, its appending steps run by hand on a clock that stands still, so that
+// a step ends where its length of text ends it.
+class ScriptFindBarWhileLoading : public ScriptFindBarKeys {
+protected:
+    void SetUp() override
+    {
+        ScriptFindBarKeys::SetUp();
+        view->setLoadLengths(headLength, headLength);
+        view->scriptDocument()->setAppendSliceLength(sliceLength);
+        view->scriptDocument()->setIdleScheduler(
+            [this](std::function<void()> step) { appendSteps.push_back(std::move(step)); }, stillClock);
+        view->setRawText(text);
+        putCaret(*view, 0);
+    }
+
+    // Runs the next appending step; false when none waits.
+    bool appendNext()
+    {
+        if (appendSteps.empty())
+            return false;
+        const std::function<void()> step = std::move(appendSteps.front());
+        appendSteps.erase(appendSteps.begin());
+        step();
+        return true;
+    }
+
+    qsizetype shownLength() const { return view->scriptDocument()->textLength(); }
+
+    static constexpr qsizetype headLength = 1000;
+    static constexpr qsizetype sliceLength = 800;
+    const QString text = repeatedLines({}, {u"!内 客厅 日"_s, u"+他走进来。"_s}, 300) + u"\n+尾声里才有的话。"_s;
+    const qsizetype lateMatch = text.indexOf(u"尾声"_s);
+    const ManualClock stillClock;
+    std::vector<std::function<void()>> appendSteps;
+};
+
+TEST_F(ScriptFindBarWhileLoading, AMatchInTheWaitingTextIsSelectedOnceItsStepsHaveAppendedIt)
+{
+    ASSERT_LT(shownLength(), lateMatch);
+    bar->showFind();
+    typeText(*bar->findField(), u"尾声"_s);
+    EXPECT_EQ(countText(), u"1 处匹配"_s);
+    EXPECT_LT(shownLength(), headLength + 100);
+    EXPECT_TRUE(selected().isEmpty());
+    while (selected().isEmpty()) {
+        const qsizetype before = shownLength();
+        ASSERT_TRUE(appendNext());
+        // A step appends its slice and the rest of the line it ends in.
+        EXPECT_LE(shownLength() - before, sliceLength + 20);
+    }
+    EXPECT_EQ(selectionStart(), lateMatch);
+    EXPECT_EQ(selected(), u"尾声"_s);
+    EXPECT_EQ(view->toRawText(), text);
+}
+
+TEST_F(ScriptFindBarWhileLoading, TheWaitEndsWhenTheAuthorMovesOn)
+{
+    const struct {
+        const char* row;
+        std::function<void()> moveOn;
+    } cases[] = {
+        {"Edit", [this] { typeText(*view, u"甲"_s); }},
+        {"Close", [this] { QTest::keyClick(bar->findField(), Qt::Key_Escape); }},
+        {"Load", [this] { view->setRawText(text); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.row);
+        view->setRawText(text);
+        putCaret(*view, 0);
+        bar->showFind();
+        search(u"尾声"_s);
+        ASSERT_TRUE(selected().isEmpty());
+        row.moveOn();
+        while (appendNext()) {
+        }
+        EXPECT_NE(selected(), u"尾声"_s);
+    }
+}
+
 }

@@ -445,7 +445,7 @@ TEST_F(ScriptTextViewChunkedLoad, ShowingThroughAPositionAppendsItsWholeLineAtOn
 }
 
 // Finding while the rest waits counts the matches of the whole text without appending any of it, and a match
-// in the part still waiting is shown with the text appended through its line only.
+// in the part still waiting is selected once the appending steps have brought it in.
 TEST_F(ScriptTextViewChunkedLoad, FindingCountsTheWholeTextAndAppendsOnlyThroughTheMatch)
 {
     const QString text = manuscript();
@@ -465,11 +465,11 @@ TEST_F(ScriptTextViewChunkedLoad, FindingCountsTheWholeTextAndAppendsOnlyThrough
     bar.findPrevious();
     const qsizetype last = text.lastIndexOf(u"海雾"_s);
     ASSERT_GT(last, head.size());
-    EXPECT_EQ(view.textCursor().selectionStart(), last);
-    EXPECT_EQ(view.textCursor().selectedText(), u"海雾"_s);
-    EXPECT_EQ(shownText(), text.first(text.indexOf(u'\n', last)));
+    EXPECT_EQ(shownText(), head);
+    EXPECT_FALSE(view.textCursor().hasSelection());
     loadTheRest();
     EXPECT_EQ(shownText(), text);
+    EXPECT_EQ(view.textCursor().selectionStart(), last);
     EXPECT_EQ(view.textCursor().selectedText(), u"海雾"_s);
 }
 
