@@ -17,11 +17,11 @@
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
 #include "PaintClock.h"
+#include "TurnSession.h"
 #include "TypingSupport.h"
 
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/SceneNavigator.h"
-#include "Norvelia/View/ScriptDocumentLayout.h"
 #include "Norvelia/View/ScriptFindBar.h"
 #include "Norvelia/View/ScriptTextDocument.h"
 #include "Norvelia/View/ScriptTextView.h"
@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -49,51 +48,35 @@ constexpr int typedCharacters = 10;
 // Longer than the window's pause before it indexes.
 constexpr std::chrono::milliseconds idleTime = 400ms;
 
-// Times every outermost event: the events sent while one is handled belong to its step.
-class StepClockApplication final : public QApplication {
+// The longest step of the main thread while it lives, with the receiver's class and the event's type.
+class LongestStep {
 public:
-    StepClockApplication(int& argc, char** argv)
-        : QApplication(argc, argv)
+    LongestStep()
     {
-        clock.start();
+        PaintClockApplication::shared().watchEvents(
+            [this](qint64 start, qint64 end, const char* receiverClass, QEvent::Type type) {
+                if (end - start <= longest)
+                    return;
+                longest = end - start;
+                longestName = QString::fromLatin1(receiverClass) + u'/' + QString::number(int(type));
+            });
     }
-
-    static StepClockApplication& shared() { return *static_cast<StepClockApplication*>(instance()); }
+    ~LongestStep() { PaintClockApplication::shared().watchEvents({}); }
+    LongestStep(const LongestStep&) = delete;
+    LongestStep& operator=(const LongestStep&) = delete;
 
     // Forgets the steps so far.
-    void startWatching()
+    void restart()
     {
         longest = 0;
-        longestStep.clear();
+        longestName.clear();
     }
-    double longestStepMs() const { return double(longest) / 1e6; }
-    // The receiver's class and the event's type of the longest step.
-    const QString& longestStepName() const { return longestStep; }
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (depth > 0)
-            return QApplication::notify(receiver, event);
-        // Read first: the receiver may be gone after its event.
-        const char* className = receiver->metaObject()->className();
-        const int type = int(event->type());
-        const qint64 start = clock.nsecsElapsed();
-        ++depth;
-        const bool result = QApplication::notify(receiver, event);
-        --depth;
-        const qint64 length = clock.nsecsElapsed() - start;
-        if (length > longest) {
-            longest = length;
-            longestStep = QString::fromLatin1(className) + u'/' + QString::number(type);
-        }
-        return result;
-    }
+    double milliseconds() const { return double(longest) / 1e6; }
+    const QString& name() const { return longestName; }
 
 private:
-    QElapsedTimer clock;
-    int depth = 0;
     qint64 longest = 0;
-    QString longestStep;
+    QString longestName;
 };
 
 const QString& manuscript()
@@ -101,23 +84,15 @@ const QString& manuscript()
     return ManuscriptGenerator::cached(manuscriptMegabytes * megabyte);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
+// Settled as the other benchmarks see it, and the navigator shows its rows.
 bool isSettled(const EditorWindow& window)
 {
-    const ScriptTextView& view = *window.textView();
-    return window.isIndexCurrent() && !window.navigator()->hasRowsPending()
-        && !view.scriptDocument()->hasPendingText() && !view.hasPendingStyling()
-        && !static_cast<ScriptDocumentLayout*>(view.document()->documentLayout())->hasPendingLayout();
+    return EditorSession::isSettled(window) && !window.navigator()->hasRowsPending();
 }
 
 void typeAfterLoading(benchmark::State& state)
 {
-    StepClockApplication& application = StepClockApplication::shared();
+    LongestStep step;
     EditorWindow& window = EditorSession::openWindow(manuscript());
     ScriptTextView& view = *window.textView();
     const auto settled = [&window] { return isSettled(window); };
@@ -130,20 +105,20 @@ void typeAfterLoading(benchmark::State& state)
     QString longestName;
     double longestOfAll = 0;
     for (auto _ : state) {
-        application.startWatching();
+        step.restart();
         typeCharacter(view);
-        keySteps += application.longestStepMs();
+        keySteps += step.milliseconds();
         idle(idleTime, settled);
-        const double longest = application.longestStepMs();
+        const double longest = step.milliseconds();
         if (longest > longestOfAll) {
             longestOfAll = longest;
-            longestName = application.longestStepName();
+            longestName = step.name();
         }
         longestSteps.push_back(longest);
         state.SetIterationTime(longest / 1e3);
     }
     state.counters["keyStepMs"] = keySteps / double(state.iterations());
-    state.counters["medianMs"] = median(longestSteps);
+    state.counters["medianMs"] = TurnSession::median(longestSteps);
     state.counters["maxMs"] = longestOfAll;
     state.SetLabel(longestName.toStdString());
     EditorSession::closeWindow(window);
@@ -162,7 +137,7 @@ QString lateSearchText(const QString& text)
 
 void findWhileLoading(benchmark::State& state)
 {
-    StepClockApplication& application = StepClockApplication::shared();
+    LongestStep step;
     const QString needle = lateSearchText(manuscript());
     double foundMs = 0;
     double waitingShare = 0;
@@ -175,7 +150,7 @@ void findWhileLoading(benchmark::State& state)
         waitingShare += double(document.wholeTextLength() - document.textLength()) / double(document.wholeTextLength());
         QElapsedTimer clock;
         clock.start();
-        application.startWatching();
+        step.restart();
         window.findBar()->showFind();
         for (const QChar character : needle) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
@@ -184,10 +159,10 @@ void findWhileLoading(benchmark::State& state)
         while (view.textCursor().selectedText() != needle)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         foundMs += double(clock.nsecsElapsed()) / 1e6;
-        const double longest = application.longestStepMs();
+        const double longest = step.milliseconds();
         if (longest > longestOfAll) {
             longestOfAll = longest;
-            longestName = application.longestStepName();
+            longestName = step.name();
         }
         state.SetIterationTime(longest / 1e3);
         EditorSession::closeWindow(window);
@@ -208,7 +183,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     EditorSession::useTemporaryHome();
-    StepClockApplication application(argc, argv);
+    PaintClockApplication application(argc, argv);
     const std::unique_ptr<DocumentController> documents = EditorSession::startDocuments();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

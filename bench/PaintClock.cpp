@@ -36,7 +36,7 @@ qint64 PaintClockApplication::waitForPaint()
     return *paintEnd;
 }
 
-void PaintClockApplication::watchEvents(std::function<void(qint64 start, qint64 end)> watcher)
+void PaintClockApplication::watchEvents(EventWatcher watcher)
 {
     eventWatcher = std::move(watcher);
 }
@@ -44,15 +44,19 @@ void PaintClockApplication::watchEvents(std::function<void(qint64 start, qint64 
 bool PaintClockApplication::notify(QObject* receiver, QEvent* event)
 {
     const bool isWatchedPaint = event->type() == QEvent::Paint && receiver == watched;
-    const qint64 start = depth == 0 && eventWatcher ? clock.nsecsElapsed() : 0;
+    const bool isWatchedEvent = depth == 0 && eventWatcher;
+    // Read first: the receiver may be gone after its event.
+    const char* receiverClass = isWatchedEvent ? receiver->metaObject()->className() : nullptr;
+    const QEvent::Type type = event->type();
+    const qint64 start = isWatchedEvent ? clock.nsecsElapsed() : 0;
     ++depth;
     const bool result = QApplication::notify(receiver, event);
     --depth;
     isWatchedPainted = isWatchedPainted || isWatchedPaint;
     if (depth == 0 && isWatchedPainted && !paintEnd)
         paintEnd = clock.nsecsElapsed();
-    if (depth == 0 && eventWatcher)
-        eventWatcher(start, clock.nsecsElapsed());
+    if (isWatchedEvent && eventWatcher)
+        eventWatcher(start, clock.nsecsElapsed(), receiverClass, type);
     return result;
 }
 

@@ -23,9 +23,11 @@ public:
     void watchPaint(const QWidget& widget);
     // Runs the event loop until the watched widget has been painted and flushed; hands back when that ended.
     qint64 waitForPaint();
-    // Calls `watcher` with the start and end of every outermost event from now on, until it is taken away
-    // (an empty watcher): what the main thread did inside an event shows in the state after it.
-    void watchEvents(std::function<void(qint64 start, qint64 end)> watcher);
+    // Calls `watcher` with the start and end of every outermost event from now on, its receiver's class and
+    // its type, until it is taken away (an empty watcher): what the main thread did inside an event shows in
+    // the state after it.
+    using EventWatcher = std::function<void(qint64 start, qint64 end, const char* receiverClass, QEvent::Type type)>;
+    void watchEvents(EventWatcher watcher);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -34,7 +36,7 @@ private:
     const QWidget* watched = nullptr;
     bool isWatchedPainted = false;
     std::optional<qint64> paintEnd;
-    std::function<void(qint64, qint64)> eventWatcher;
+    EventWatcher eventWatcher;
     int depth = 0;
 };
 

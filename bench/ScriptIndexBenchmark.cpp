@@ -121,7 +121,7 @@ TurnSample keyToIndex(EditorWindow& window)
     const int buildsBefore = worker.backgroundBuilds();
     std::optional<qint64> buildStart;
     std::optional<std::pair<qint64, qint64>> applying;
-    application.watchEvents([&](qint64 start, qint64 end) {
+    application.watchEvents([&](qint64 start, qint64 end, const char*, QEvent::Type) {
         if (!buildStart && worker.backgroundBuilds() != buildsBefore)
             buildStart = start;
         if (buildStart && !applying && window.isIndexCurrent())

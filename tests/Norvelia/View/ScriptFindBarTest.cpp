@@ -218,21 +218,13 @@ protected:
         view->setLoadLengths(headLength, headLength);
         view->scriptDocument()->setAppendSliceLength(sliceLength);
         view->scriptDocument()->setIdleScheduler(
-            [this](std::function<void()> step) { appendSteps.push_back(std::move(step)); }, stillClock);
+            [this](std::function<void()> step) { appendSteps.schedule(std::move(step)); }, stillClock);
         view->setRawText(text);
         putCaret(*view, 0);
     }
 
     // Runs the next appending step; false when none waits.
-    bool appendNext()
-    {
-        if (appendSteps.empty())
-            return false;
-        const std::function<void()> step = std::move(appendSteps.front());
-        appendSteps.erase(appendSteps.begin());
-        step();
-        return true;
-    }
+    bool appendNext() { return appendSteps.runNext(); }
 
     qsizetype shownLength() const { return view->scriptDocument()->textLength(); }
 
@@ -241,7 +233,7 @@ protected:
     const QString text = repeatedLines({}, {u"!内 客厅 日"_s, u"+他走进来。"_s}, 300) + u"\n+尾声里才有的话。"_s;
     const qsizetype lateMatch = text.indexOf(u"尾声"_s);
     const ManualClock stillClock;
-    std::vector<std::function<void()>> appendSteps;
+    HandRunSteps appendSteps;
 };
 
 TEST_F(ScriptFindBarWhileLoading, AMatchInTheWaitingTextIsSelectedOnceItsStepsHaveAppendedIt)

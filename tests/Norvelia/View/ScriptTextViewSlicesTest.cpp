@@ -297,19 +297,11 @@ protected:
     void useAppendClock(const ManualClock& clock)
     {
         view.scriptDocument()->setIdleScheduler(
-            [this](std::function<void()> step) { appendSteps.push_back(std::move(step)); }, clock);
+            [this](std::function<void()> step) { appendSteps.schedule(std::move(step)); }, clock);
     }
 
     // Runs the next appending step; false when none waits.
-    bool appendNext()
-    {
-        if (appendSteps.empty())
-            return false;
-        const std::function<void()> step = std::move(appendSteps.front());
-        appendSteps.erase(appendSteps.begin());
-        step();
-        return true;
-    }
+    bool appendNext() { return appendSteps.runNext(); }
 
     // Appends the rest a step at a time, styling in between what the view asks to be styled.
     void loadTheRest()
@@ -326,7 +318,7 @@ protected:
     static constexpr qsizetype headLength = 3000;
     static constexpr qsizetype appendSliceLength = 2500;
     const ManualClock stillClock;
-    std::vector<std::function<void()>> appendSteps;
+    HandRunSteps appendSteps;
 };
 
 TEST_F(ScriptTextViewChunkedLoad, EveryReaderGetsTheWholeTextAtEveryStep)
@@ -380,7 +372,7 @@ TEST_F(ScriptTextViewChunkedLoad, TextWithinTheLimitOrWithoutALaterLineBreakLoad
         view.setRawText(text);
         EXPECT_FALSE(view.scriptDocument()->hasPendingText());
         EXPECT_EQ(shownText(), text);
-        EXPECT_TRUE(appendSteps.empty());
+        EXPECT_TRUE(appendSteps.steps.empty());
     }
 }
 

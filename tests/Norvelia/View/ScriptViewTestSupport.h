@@ -16,7 +16,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace ScriptViewTestSupport {
 
@@ -25,6 +27,23 @@ namespace ScriptViewTestSupport {
 struct SteppedIdleTurns {
     ManualClock clock{std::chrono::milliseconds(1)};
     Norvelia::IdleTurns turns{clock};
+};
+
+// Idle steps that the test runs by hand, one at a time, in the order they were scheduled.
+struct HandRunSteps {
+    void schedule(std::function<void()> step) { steps.push_back(std::move(step)); }
+    // Runs the next step; false when none waits.
+    bool runNext()
+    {
+        if (steps.empty())
+            return false;
+        const std::function<void()> step = std::move(steps.front());
+        steps.erase(steps.begin());
+        step();
+        return true;
+    }
+
+    std::vector<std::function<void()>> steps;
 };
 
 // The lines of `head`, then `count` times the lines of `block`, joined by "\n".
