@@ -304,9 +304,10 @@ TEST_F(SingleInstancePeerTest, AnotherUsersLaunchIsAnsweredNothing)
 
     const pid_t launch = startAsAnotherUser([&] {
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(socket, asSocketAddress(address), length) != 0
-            || ::send(socket, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL) != line.size())
+        if (::connect(socket, asSocketAddress(address), length) != 0)
             return 2;
+        // The instance may drop the connection before the line is all sent: it answers nothing either way.
+        ::send(socket, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
         char answer[16];
         return ::recv(socket, answer, sizeof answer, 0) > 0 ? 1 : 0;
     });
