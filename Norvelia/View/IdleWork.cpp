@@ -90,6 +90,12 @@ void IdleWork::schedule()
     });
 }
 
+void IdleWork::runNow(const SliceBudget& budget)
+{
+    cancel();
+    runSlice(budget);
+}
+
 void IdleWork::cancel()
 {
     isWaiting = false;

@@ -86,6 +86,9 @@ public:
 
     // Asks for a slice, unless one is asked for already.
     void schedule();
+    // Runs a slice at once within `budget`, in place of one asked for, and asks for the next while work
+    // remains.
+    void runNow(const SliceBudget& budget);
     // Forgets the slice asked for.
     void cancel();
     bool isScheduled() const { return isWaiting; }

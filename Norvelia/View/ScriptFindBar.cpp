@@ -21,10 +21,13 @@ namespace Norvelia {
 ScriptFindBar::ScriptFindBar(ScriptTextView* view, QWidget* parent)
     : QWidget(parent)
     , view(view)
+    , turns(view->scriptDocument()->idleTurns())
     , searchField(new QLineEdit(this))
     , replacementField(new QLineEdit(this))
     , countLabel(new QLabel(this))
     , replaceRow(new QWidget(this))
+    , findingSteps([this](const SliceBudget& budget) { return findSlice(budget); }, turns)
+    , countingSteps([this](const SliceBudget& budget) { return countSlice(budget); }, turns)
 {
     setObjectName(u"script.findBar"_s);
     searchField->setPlaceholderText(u"查找"_s);
@@ -57,9 +60,10 @@ ScriptFindBar::ScriptFindBar(ScriptTextView* view, QWidget* parent)
     hide();
 
     connect(searchField, &QLineEdit::textEdited, this, [this] {
+        const SliceBudget budget = actionBudget();
         if (this->view)
-            findFrom(this->view->textCursor().selectionStart(), false);
-        refreshCount();
+            findFrom(this->view->textCursor().selectionStart(), false, budget);
+        countAnew(budget);
     });
     connect(searchField, &QLineEdit::returnPressed, this, &ScriptFindBar::findNext);
     connect(next, &QPushButton::clicked, this, &ScriptFindBar::findNext);
@@ -71,17 +75,19 @@ ScriptFindBar::ScriptFindBar(ScriptTextView* view, QWidget* parent)
         if (this->view)
             this->view->setFocus();
     });
-    if (!view)
-        return;
-    connect(view, &ScriptTextView::charactersEdited, this, [this] {
-        // The match waited for moved or went with the edit.
+    ScriptTextDocument* text = view->scriptDocument();
+    // The match searched for or waited for moved or went with the text.
+    const auto textChanged = [this] {
         waitingMatch.reset();
+        finding.reset();
+        findingSteps.cancel();
+        // The count shown stays until the new one is in, rather than blink at every key typed in the text.
         if (isVisible())
             refreshCount();
-    });
-    ScriptTextDocument* text = view->scriptDocument();
+    };
+    connect(view, &ScriptTextView::charactersEdited, this, textChanged);
+    connect(text, &ScriptTextDocument::textLoaded, this, textChanged);
     connect(text, &ScriptTextDocument::textAppended, this, &ScriptFindBar::selectAppendedMatch);
-    connect(text, &ScriptTextDocument::textLoaded, this, [this] { waitingMatch.reset(); });
 }
 
 void ScriptFindBar::showFind()
@@ -93,7 +99,7 @@ void ScriptFindBar::showFind()
         searchField->setText(view->textCursor().selectedText());
     searchField->setFocus();
     searchField->selectAll();
-    refreshCount();
+    countAnew(actionBudget());
 }
 
 void ScriptFindBar::showReplace()
@@ -105,36 +111,64 @@ void ScriptFindBar::showReplace()
 void ScriptFindBar::findNext()
 {
     if (view)
-        findFrom(view->textCursor().selectionEnd(), false);
+        findFrom(view->textCursor().selectionEnd(), false, actionBudget());
 }
 
 void ScriptFindBar::findPrevious()
 {
     if (view)
-        findFrom(view->textCursor().selectionStart(), true);
+        findFrom(view->textCursor().selectionStart(), true, actionBudget());
 }
 
-bool ScriptFindBar::findFrom(int position, bool isBackward)
+SliceBudget ScriptFindBar::actionBudget() const
 {
-    waitingMatch.reset();
+    return SliceBudget(turns.clock(), IdleTurns::defaultBudget);
+}
+
+std::optional<QString> ScriptFindBar::searchText() const
+{
     const QString needle = searchField->text();
     if (!view || needle.isEmpty() || needle.contains(u'\n'))
+        return std::nullopt;
+    return needle;
+}
+
+void ScriptFindBar::findFrom(qsizetype position, bool isBackward, const SliceBudget& budget)
+{
+    waitingMatch.reset();
+    finding.reset();
+    findingSteps.cancel();
+    const std::optional<QString> needle = searchText();
+    if (!needle)
+        return;
+    finding = isBackward ? MatchScan::previousMatch(*needle, position) : MatchScan::nextMatch(*needle, position);
+    findingSteps.runNow(budget);
+}
+
+bool ScriptFindBar::findSlice(const SliceBudget& budget)
+{
+    if (!view || !finding)
         return false;
-    const QString text = view->toRawText();
-    qsizetype found = isBackward ? (position > 0 ? text.lastIndexOf(needle, position - 1, Qt::CaseInsensitive) : -1)
-                                 : text.indexOf(needle, position, Qt::CaseInsensitive);
-    if (found < 0) {
-        // Around the end (or the start) of the text.
-        found = isBackward ? text.lastIndexOf(needle, -1, Qt::CaseInsensitive)
-                           : text.indexOf(needle, 0, Qt::CaseInsensitive);
-    }
-    if (found < 0)
+    if (!scanOn(*finding, budget))
+        return true;
+    const MatchScan done = *std::exchange(finding, std::nullopt);
+    if (!done.match())
         return false;
-    const TextRange match{found, needle.size()};
+    const TextRange match{*done.match(), done.searchText().size()};
     if (match.end() > view->scriptDocument()->textLength())
         waitingMatch = match;
     else
         selectMatch(match);
+    return false;
+}
+
+bool ScriptFindBar::scanOn(MatchScan& scan, const SliceBudget& budget) const
+{
+    const QString text = view->toRawText();
+    while (scan.scan(text, scanStretch)) {
+        if (budget.isSpent())
+            return false;
+    }
     return true;
 }
 
@@ -154,30 +188,44 @@ void ScriptFindBar::selectAppendedMatch()
     selectMatch(*std::exchange(waitingMatch, std::nullopt));
 }
 
-int ScriptFindBar::matchCount() const
-{
-    const QString needle = searchField->text();
-    if (!view || needle.isEmpty() || needle.contains(u'\n'))
-        return 0;
-    const QString text = view->toRawText();
-    int count = 0;
-    for (qsizetype found = text.indexOf(needle, 0, Qt::CaseInsensitive); found >= 0;
-         found = text.indexOf(needle, found + needle.size(), Qt::CaseInsensitive))
-        ++count;
-    return count;
-}
-
 QString ScriptFindBar::matchCountText() const
 {
-    if (searchField->text().isEmpty())
-        return {};
-    const int count = matchCount();
-    return count == 0 ? u"无匹配"_s : u"%1 处匹配"_s.arg(count);
+    return countLabel->text();
 }
 
 void ScriptFindBar::refreshCount()
 {
-    countLabel->setText(matchCountText());
+    counting.reset();
+    countingSteps.cancel();
+    if (searchField->text().isEmpty()) {
+        countLabel->clear();
+        return;
+    }
+    const std::optional<QString> needle = searchText();
+    if (!needle) {
+        countLabel->setText(u"无匹配"_s);
+        return;
+    }
+    counting = MatchScan::matchCount(*needle);
+    countingSteps.schedule();
+}
+
+void ScriptFindBar::countAnew(const SliceBudget& budget)
+{
+    countLabel->clear();
+    refreshCount();
+    countingSteps.runNow(budget);
+}
+
+bool ScriptFindBar::countSlice(const SliceBudget& budget)
+{
+    if (!view || !counting)
+        return false;
+    if (!scanOn(*counting, budget))
+        return true;
+    const qsizetype count = std::exchange(counting, std::nullopt)->count();
+    countLabel->setText(count == 0 ? u"无匹配"_s : u"%1 处匹配"_s.arg(count));
+    return false;
 }
 
 void ScriptFindBar::replaceCurrent()
@@ -190,8 +238,9 @@ void ScriptFindBar::replaceCurrent()
         const QString replacement = replacementField->text();
         view->applyTextEdit(TextEdit{range, replacement, TextRange{range.location + replacement.size(), 0}});
     }
-    findNext();
-    refreshCount();
+    const SliceBudget budget = actionBudget();
+    findFrom(view->textCursor().selectionEnd(), false, budget);
+    countingSteps.runNow(budget);
 }
 
 void ScriptFindBar::replaceAll()
@@ -217,7 +266,7 @@ void ScriptFindBar::replaceAll()
         at = match.end();
     }
     view->applyTextEdit(TextEdit{TextRange{start, at - start}, span, TextRange{start + span.size(), 0}});
-    refreshCount();
+    countingSteps.runNow(actionBudget());
 }
 
 void ScriptFindBar::showWholeText() const
@@ -228,6 +277,10 @@ void ScriptFindBar::showWholeText() const
 void ScriptFindBar::hideEvent(QHideEvent* event)
 {
     waitingMatch.reset();
+    finding.reset();
+    findingSteps.cancel();
+    counting.reset();
+    countingSteps.cancel();
     QWidget::hideEvent(event);
 }
 

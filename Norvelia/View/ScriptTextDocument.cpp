@@ -241,6 +241,8 @@ void ScriptTextDocument::setTextMargins(qreal horizontal, qreal vertical)
 {
     const QSignalBlocker blocker(this);
     const bool wasModified = isModified();
+    // Margins are no characters: the copy of the text still holds after them.
+    const bool wasTextCurrent = previousTextRevision == revision();
     // A change of the root frame lays the whole text out at once; with no page size the layout ignores it,
     // and setting the size again starts the same piecewise layout as a change of width.
     const QSizeF size = pageSize();
@@ -253,6 +255,8 @@ void ScriptTextDocument::setTextMargins(qreal horizontal, qreal vertical)
     rootFrame()->setFrameFormat(frame);
     setPageSize(size);
     setModified(wasModified);
+    if (wasTextCurrent)
+        previousTextRevision = revision();
 }
 
 qreal ScriptTextDocument::horizontalTextMargin() const

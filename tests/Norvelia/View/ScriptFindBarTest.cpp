@@ -52,6 +52,14 @@ protected:
 
     QString countText() const { return bar->findChild<QLabel*>()->text(); }
 
+    // Runs the idle turns until `isDone` holds, for `rounds` of the event loop at most; false if it never does.
+    static bool runIdleTurnsUntil(const std::function<bool()>& isDone, int rounds = 2000)
+    {
+        for (int round = 0; round < rounds && !isDone(); ++round)
+            QCoreApplication::processEvents();
+        return isDone();
+    }
+
     QString selected() const { return view->textCursor().selectedText(); }
     qsizetype selectionStart() const { return view->textCursor().selectionStart(); }
 
@@ -76,9 +84,11 @@ TEST_F(ScriptFindBarKeys, SearchesFromTheCaretAsTheAuthorTypes)
     EXPECT_EQ(selected(), u"雾气"_s);
     EXPECT_EQ(countText(), u"1 处匹配"_s);
 
-    // Edits of the text while the bar is open update the count.
+    // Edits of the text while the bar is open update the count in the idle turns; the old one shows until
+    // then.
     view->applyTextEdit(Kestrine::TextEdit{Kestrine::TextRange{0, 0}, u"雾气"_s, Kestrine::TextRange{0, 0}});
-    EXPECT_EQ(countText(), u"2 处匹配"_s);
+    EXPECT_EQ(countText(), u"1 处匹配"_s);
+    EXPECT_TRUE(runIdleTurnsUntil([this] { return countText() == u"2 处匹配"_s; }));
 }
 
 TEST_F(ScriptFindBarKeys, CountsMatchesWhateverTheirCase)
@@ -255,6 +265,25 @@ TEST_F(ScriptFindBarWhileLoading, AMatchInTheWaitingTextIsSelectedOnceItsStepsHa
     EXPECT_EQ(view->toRawText(), text);
 }
 
+// A key in the find field searches a few stretches of a long text and leaves the rest to the idle turns: the
+// count shows once all of it is counted, and the match is selected once found and appended.
+TEST_F(ScriptFindBarWhileLoading, ALongSearchGoesOnInTheIdleTurns)
+{
+    bar->setScanStretch(100);
+    bar->showFind();
+    typeText(*bar->findField(), u"尾声"_s);
+    EXPECT_TRUE(countText().isEmpty());
+    EXPECT_TRUE(selected().isEmpty());
+    // The appending steps take turns with the search.
+    ASSERT_TRUE(runIdleTurnsUntil([this] {
+        appendNext();
+        return !selected().isEmpty() && !countText().isEmpty();
+    }));
+    EXPECT_EQ(countText(), u"1 处匹配"_s);
+    EXPECT_EQ(selectionStart(), lateMatch);
+    EXPECT_EQ(selected(), u"尾声"_s);
+}
+
 TEST_F(ScriptFindBarWhileLoading, TheWaitEndsWhenTheAuthorMovesOn)
 {
     const struct {
@@ -265,17 +294,22 @@ TEST_F(ScriptFindBarWhileLoading, TheWaitEndsWhenTheAuthorMovesOn)
         {"Close", [this] { QTest::keyClick(bar->findField(), Qt::Key_Escape); }},
         {"Load", [this] { view->setRawText(text); }},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.row);
-        view->setRawText(text);
-        putCaret(*view, 0);
-        bar->showFind();
-        search(u"尾声"_s);
-        ASSERT_TRUE(selected().isEmpty());
-        row.moveOn();
-        while (appendNext()) {
+    // Waiting for the match to be appended, and still searching for it.
+    for (const qsizetype stretch : {qsizetype(1) << 18, qsizetype(100)}) {
+        bar->setScanStretch(stretch);
+        for (const auto& row : cases) {
+            SCOPED_TRACE(testing::Message() << row.row << " in stretches of " << stretch);
+            view->setRawText(text);
+            putCaret(*view, 0);
+            bar->showFind();
+            search(u"尾声"_s);
+            ASSERT_TRUE(selected().isEmpty());
+            row.moveOn();
+            while (appendNext()) {
+            }
+            runIdleTurnsUntil([] { return false; }, 200);
+            EXPECT_NE(selected(), u"尾声"_s);
         }
-        EXPECT_NE(selected(), u"尾声"_s);
     }
 }
 

@@ -108,6 +108,20 @@ TEST(ScriptTextDocument, TakesItsTextBackOnceTheWaitingEventsAreDone)
     EXPECT_EQ(view.toRawText(), u"+ 甲乙"_s);
 }
 
+// Formats and margins are no characters: reading the text after them hands out the same copy, rather than
+// reading a long text anew from Qt's fragments.
+TEST(ScriptTextDocument, ReadingAfterAChangeOfLooksHandsOutTheSameCopy)
+{
+    SteppedIdleTurns idle;
+    ScriptTextView view{idle.turns};
+    showFocused(view);
+    loadMarked(view, u"+ 甲‸\n@ 乙"_s);
+    const QString before = view.toRawText();
+    view.scriptDocument()->setTextMargins(24, 12);
+    restyle(view);
+    EXPECT_EQ(view.toRawText().constData(), before.constData());
+}
+
 // A long text's copy left behind after a key is filled again once nobody holds it, instead of a fresh block
 // of megabytes after every key.
 TEST(ScriptTextDocument, FillsTheCopiesOfALongTextAgainOnceNobodyHoldsThem)

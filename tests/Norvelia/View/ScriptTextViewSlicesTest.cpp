@@ -445,7 +445,8 @@ TEST_F(ScriptTextViewChunkedLoad, FindingCountsTheWholeTextAndAppendsOnlyThrough
     const QString head = shownText();
     ScriptFindBar bar(&view);
     bar.findField()->setText(u"海雾"_s);
-    EXPECT_EQ(bar.matchCount(), text.count(u"海雾"_s));
+    bar.showFind();
+    EXPECT_EQ(bar.matchCountText(), u"%1 处匹配"_s.arg(text.count(u"海雾"_s)));
     EXPECT_EQ(shownText(), head);
     putCaret(view, 0);
     bar.findNext();
