@@ -1,5 +1,7 @@
 #include "PaintClock.h"
 
+#include "Norvelia/Platform/LargeAllocations.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +11,8 @@
 PaintClockApplication::PaintClockApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Allocated as the program allocates.
+    Norvelia::mapLargeAllocations();
     clock.start();
 }
 
