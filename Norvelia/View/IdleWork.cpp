@@ -16,6 +16,11 @@ const SliceBudget& SliceBudget::unbounded()
     return budget;
 }
 
+SliceBudget SliceBudget::renewed(std::chrono::nanoseconds length) const
+{
+    return clock ? SliceBudget(*clock, length) : SliceBudget();
+}
+
 bool SliceBudget::isSpent() const
 {
     return clock && clock->now() >= deadline;

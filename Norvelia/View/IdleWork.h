@@ -22,6 +22,8 @@ public:
 
     bool isSpent() const;
     bool isUnbounded() const { return clock == nullptr; }
+    // A budget of `length` from now on the same clock; an unbounded one stays unbounded.
+    SliceBudget renewed(std::chrono::nanoseconds length) const;
 
 private:
     SliceBudget() = default;

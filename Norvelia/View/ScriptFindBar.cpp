@@ -155,9 +155,10 @@ bool ScriptFindBar::findSlice(const SliceBudget& budget)
     if (!done.match())
         return false;
     const TextRange match{*done.match(), done.searchText().size()};
-    if (match.end() > view->scriptDocument()->textLength())
+    if (match.end() > view->scriptDocument()->textLength()) {
         waitingMatch = match;
-    else
+        view->scriptDocument()->hurryAppendingThrough(match.end());
+    } else
         selectMatch(match);
     return false;
 }

@@ -21,8 +21,8 @@ class ScriptTextView;
 // around the end of the text), tells how many matches there are, and replaces one match or all of them,
 // each as one undo step. Escape closes it and gives the keys back to the view. It searches the whole text,
 // the part of a long one still waiting to be appended included. A match in that part is selected once the
-// view's idle appending has brought it in: appended at once, megabytes of text would freeze the window for
-// seconds. Searching and counting look at a stretch of the text at a time, the first right away and the
+// view's appending, hurried meanwhile, has brought it in: appended at once, megabytes of text would freeze
+// the window for seconds. Searching and counting look at a stretch of the text at a time, the first right away and the
 // rest in the idle turns of the view's document, so that a key in a long manuscript never waits for a
 // search of all of it.
 class ScriptFindBar : public QWidget {

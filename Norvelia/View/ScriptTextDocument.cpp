@@ -273,6 +273,7 @@ void ScriptTextDocument::loadText(const std::function<void(QTextCursor&)>& fill,
                                   const QTextCharFormat& format)
 {
     pendingLength = 0;
+    hurriedThrough = 0;
     appending.cancel();
     const qreal horizontal = horizontalTextMargin();
     const qreal vertical = verticalTextMargin();
@@ -331,11 +332,18 @@ void ScriptTextDocument::scheduleAppend()
 
 bool ScriptTextDocument::appendPendingSlice(const SliceBudget& budget)
 {
-    const qsizetype sliceEnd = textLength() + appendSliceLength;
+    const bool isHurried = hurriedThrough > textLength();
+    const SliceBudget slice = isHurried ? budget.renewed(hurriedSliceLength) : budget;
+    const qsizetype sliceEnd = textLength() + (isHurried ? hurriedThrough - textLength() : appendSliceLength);
     do
         appendPendingThrough(std::min(sliceEnd, textLength() + appendUnitLength));
-    while (hasPendingText() && textLength() < sliceEnd && !budget.isSpent());
+    while (hasPendingText() && textLength() < sliceEnd && !slice.isSpent());
     return hasPendingText();
+}
+
+void ScriptTextDocument::hurryAppendingThrough(qsizetype position)
+{
+    hurriedThrough = std::max(hurriedThrough, position);
 }
 
 void ScriptTextDocument::appendPendingThrough(qsizetype position)

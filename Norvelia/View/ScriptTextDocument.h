@@ -140,6 +140,13 @@ public:
     // Appends the next slice of the waiting text, a few lines at a time while the budget lasts; true while
     // some still waits.
     bool appendPendingSlice(const SliceBudget& budget = SliceBudget::unbounded());
+    // Someone waits for the waiting text up to the line that holds `position`: until it is in, each
+    // appending slice goes on for a longer while (hurriedSliceLength, bounded all the same), so that it
+    // comes within seconds rather than at the pace of the idle turns. A load ends the hurry.
+    void hurryAppendingThrough(qsizetype position);
+
+    // How long an appending slice may go on while someone waits: keys and paints still come between.
+    static constexpr std::chrono::milliseconds hurriedSliceLength{20};
 
 signals:
     // `removed` characters at `position` were replaced by `added` new ones: typing, pasting, a committed
@@ -184,6 +191,8 @@ private:
     mutable QList<QString> spareTexts;
     // How many characters at the end of previousText wait to be appended.
     qsizetype pendingLength = 0;
+    // The end of the text someone waits for; the appending is hurried while the document ends before it.
+    qsizetype hurriedThrough = 0;
     QTextCharFormat pendingFormat;
     qsizetype appendSliceLength = 1 << 16;
     // A text up to this long loads in one step, within about half a second; the head of a longer one is

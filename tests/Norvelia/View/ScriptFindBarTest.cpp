@@ -254,12 +254,8 @@ TEST_F(ScriptFindBarWhileLoading, AMatchInTheWaitingTextIsSelectedOnceItsStepsHa
     EXPECT_EQ(countText(), u"1 处匹配"_s);
     EXPECT_LT(shownLength(), headLength + 100);
     EXPECT_TRUE(selected().isEmpty());
-    while (selected().isEmpty()) {
-        const qsizetype before = shownLength();
+    while (selected().isEmpty())
         ASSERT_TRUE(appendNext());
-        // A step appends its slice and the rest of the line it ends in.
-        EXPECT_LE(shownLength() - before, sliceLength + 20);
-    }
     EXPECT_EQ(selectionStart(), lateMatch);
     EXPECT_EQ(selected(), u"尾声"_s);
     EXPECT_EQ(view->toRawText(), text);

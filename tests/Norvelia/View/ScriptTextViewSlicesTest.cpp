@@ -436,6 +436,34 @@ TEST_F(ScriptTextViewChunkedLoad, ShowingThroughAPositionAppendsItsWholeLineAtOn
     EXPECT_EQ(shownText(), text);
 }
 
+// While someone waits for a far part of the waiting text, an appending step goes on for longer, yet within
+// its time; once that part is in, the steps go back to their pace.
+TEST_F(ScriptTextViewChunkedLoad, AppendingHurriesWithinItsTimeWhileSomeoneWaits)
+{
+    const QString text = manuscript() + u'\n' + manuscript();
+    const ManualClock slowClock{std::chrono::milliseconds(5)};
+    useAppendClock(slowClock);
+    view.setRawText(text);
+    const auto appendedByNextStep = [this] {
+        const qsizetype before = view.scriptDocument()->textLength();
+        appendNext();
+        return view.scriptDocument()->textLength() - before;
+    };
+    ASSERT_LE(appendedByNextStep(), appendSliceLength + 100);
+
+    const qsizetype near = view.scriptDocument()->textLength() + 3 * appendSliceLength;
+    view.scriptDocument()->hurryAppendingThrough(near);
+    appendedByNextStep();
+    EXPECT_GE(view.scriptDocument()->textLength(), near);
+    EXPECT_LE(appendedByNextStep(), appendSliceLength + 100);
+
+    view.scriptDocument()->hurryAppendingThrough(text.size());
+    EXPECT_GT(appendedByNextStep(), 3 * appendSliceLength);
+    EXPECT_LT(view.scriptDocument()->textLength(), text.size());
+    loadTheRest();
+    EXPECT_EQ(shownText(), text);
+}
+
 // Finding while the rest waits counts the matches of the whole text without appending any of it, and a match
 // in the part still waiting is selected once the appending steps have brought it in.
 TEST_F(ScriptTextViewChunkedLoad, FindingCountsTheWholeTextAndAppendsOnlyThroughTheMatch)
