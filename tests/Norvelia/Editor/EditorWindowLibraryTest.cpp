@@ -68,14 +68,6 @@ protected:
         own = &controller.openDocument(ownPath, true);
         window = dynamic_cast<EditorWindow*>(own->windows().constFirst());
     }
-    // The documents and their windows go before the library whose folder access they hold.
-    void TearDown() override
-    {
-        const QList<ManuscriptDocument*> open = controller.documents();
-        for (ManuscriptDocument* document : open)
-            document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
     QString ownMark() const { return QDir::cleanPath(ownPath); }
 
@@ -83,6 +75,7 @@ protected:
     QString outside;
     std::shared_ptr<SwappingProbe> probe = std::make_shared<SwappingProbe>();
     std::unique_ptr<LocalFolderLibrary> library;
+    // Declared after the library: the documents and their windows go before the folder access they hold.
     EditorTestServices editor {controller};
     std::shared_ptr<AnsweringPrompter> answers = editor.prompter;
     QString ownPath;

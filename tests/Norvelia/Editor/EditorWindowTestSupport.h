@@ -6,6 +6,8 @@
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Kestrine/Foundation/Error.h"
 #include "ManualClock.h"
+#include "Norvelia/Document/DocumentController.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorPrompter.h"
 #include "Norvelia/Editor/EditorServices.h"
@@ -14,6 +16,7 @@
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -48,6 +51,17 @@ struct EditorTestServices {
         : documents(documents)
     {
     }
+    // The windows made with these services go first: closing their documents takes them away, so that no
+    // window of one test lives on into the next on services that are gone.
+    ~EditorTestServices()
+    {
+        const QList<Norvelia::ManuscriptDocument*> open = documents.documents();
+        for (Norvelia::ManuscriptDocument* document : open)
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EditorTestServices(const EditorTestServices&) = delete;
+    EditorTestServices& operator=(const EditorTestServices&) = delete;
 
     Norvelia::EditorServices services(Norvelia::LocalFolderLibrary* library = nullptr,
         std::optional<Norvelia::VoiceDictationServices> voice = std::nullopt)
