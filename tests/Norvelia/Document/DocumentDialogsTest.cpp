@@ -217,17 +217,20 @@ TEST_F(DocumentDialogsTest, TheSaveDialogStartsBesideTheManuscriptOrAtHomeAndSpe
             auto& dialog = static_cast<QFileDialog&>(widget);
             startFolder = dialog.directory().absolutePath();
             const auto* list = dialog.findChild<QTreeView*>(u"treeView"_s);
-            // The list fills in from a worker; every entry has its type once it is complete.
-            const bool isListed = QTest::qWaitFor([list] {
+            // The list fills in from a worker, an entry at a time; every entry has its type once it is
+            // complete. A loaded machine may take seconds.
+            const bool isListed = startFolder == folder.path() && QTest::qWaitFor([list] {
                 const QAbstractItemModel* model = list->model();
                 const int rows = model->rowCount(list->rootIndex());
+                bool isFolderListed = false;
                 for (int row = 0; row < rows; ++row) {
                     if (model->index(row, 2, list->rootIndex()).data().toString().isEmpty())
                         return false;
+                    isFolderListed = isFolderListed || model->index(row, 0, list->rootIndex()).data().toString() == u"分场"_s;
                 }
-                return rows > 0;
-            });
-            if (isListed && startFolder == folder.path()) {
+                return isFolderListed;
+            }, 30000);
+            if (isListed) {
                 dialog.setViewMode(QFileDialog::Detail);
                 texts = visibleTexts(dialog);
             }
