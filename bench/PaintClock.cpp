@@ -1,7 +1,5 @@
 #include "PaintClock.h"
 
-#include "Norvelia/Platform/LargeAllocations.h"
-
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -11,8 +9,6 @@
 PaintClockApplication::PaintClockApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    // Allocated as the program allocates.
-    Norvelia::mapLargeAllocations();
     clock.start();
 }
 

@@ -1,7 +1,6 @@
 #include "Kestrine/Diagnostics/RunDiagnostics.h"
 #include "Norvelia/App/NorveliaProgram.h"
 #include "Norvelia/App/ProgramModules.h"
-#include "Norvelia/Platform/LargeAllocations.h"
 
 #include <QApplication>
 
@@ -11,7 +10,6 @@
 int main(int argc, char** argv)
 {
     Norvelia::NorveliaProgram::ignoreFileSizeSignal();
-    Norvelia::mapLargeAllocations();
     QApplication application(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], Norvelia::ProgramModules::checkSwitch) == 0) {
         // Answered to whoever ran the check, before the run log or any folder of the author's is made.
