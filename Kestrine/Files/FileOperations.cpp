@@ -135,10 +135,7 @@ void syncFolder(const QString& path)
 
 QString folderOf(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return u"."_s;
-    return slash == 0 ? u"/"_s : path.left(slash);
+    return QFile::decodeName(parentOf(QFile::encodeName(path)));
 }
 
 QString nameOf(const QString& path)
