@@ -34,6 +34,9 @@ QString posixDescription(int errorNumber)
         return u"同名的文件夹已存在"_s;
     case ENAMETOOLONG:
         return u"文件名太长"_s;
+    // Where a symbolic link is refused rather than followed.
+    case ELOOP:
+        return u"路径上是一个符号链接"_s;
     default:
         return QString::fromLocal8Bit(std::strerror(errorNumber));
     }

@@ -1,13 +1,18 @@
 #include "Norvelia/Document/DocumentController.h"
 
 #include "Kestrine/Files/FileOperations.h"
+#include "Norvelia/Document/DocumentFolderAccess.h"
 #include "Norvelia/Document/DocumentPrompter.h"
 #include "Norvelia/Document/DocumentWindowHost.h"
 #include "Norvelia/Document/SameFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -26,6 +31,24 @@ FileOperations::RegularFile readFile(
         throw Error(error.domain(), error.code(),
             u"无法打开“%1”：%2"_s.arg(QFileInfo(filePath).fileName(), error.description()));
     }
+}
+
+// The document's own file as it is now. Below a library root it is reached only by the library's walk and
+// never through a symbolic link, as the document's saves reach it; elsewhere the path is read as at opening.
+FileOperations::RegularFile readOwnFile(const ManuscriptDocument& document)
+{
+    const QString& filePath = document.filePath();
+    if (const std::shared_ptr<DocumentFolderAccess>& access = document.libraryFolderAccess()) {
+        const FileDescriptor folder = access->openFolderBelowRoot(FileOperations::folderOf(filePath));
+        if (folder.isOpen()) {
+            const FileDescriptor file(::openat(folder.get(), QFile::encodeName(FileOperations::nameOf(filePath)).constData(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (!file.isOpen())
+                throw Error::posix(errno);
+            return FileOperations::readRegularFile(file.get());
+        }
+    }
+    return FileOperations::readRegularFile(filePath);
 }
 
 void finish(const DocumentController::CloseCompletion& completion, bool closed)
@@ -285,9 +308,8 @@ void DocumentController::resolveOutsideChange(ManuscriptDocument& document)
 void DocumentController::reloadDocument(ManuscriptDocument& document)
 {
     try {
-        const QString& filePath = document.filePath();
         const FileOperations::RegularFile file
-            = readFile(filePath, [&filePath] { return FileOperations::readRegularFile(filePath); });
+            = readFile(document.filePath(), [&document] { return readOwnFile(document); });
         document.read(file.bytes, file.reached);
         document.updateChangeCount(ManuscriptDocument::Change::cleared);
     } catch (const Error& error) {

@@ -9,8 +9,8 @@ using OutsideChoice = DocumentPrompter::OutsideChangeChoice;
 
 namespace {
 
-// Saves of a manuscript opened from the library after another program put symbolic links below the root:
-// no save reaches anything through them.
+// Saves and reloads of a manuscript opened from the library after another program put symbolic links below
+// the root: nothing is reached through them.
 class LibraryDocumentSavingTest : public LibraryFixture {
 protected:
     void SetUp() override
@@ -79,6 +79,45 @@ TEST_F(LibraryDocumentSavingTest, KeepingMyVersionOverALinkToAnOutsideFileReplac
     EXPECT_FALSE(QFileInfo(manuscript).isSymLink());
     EXPECT_EQ(contents(manuscript), u"甲乙"_s.toUtf8());
     EXPECT_EQ(contents(secret), QByteArray("outside"));
+}
+
+// Reloading takes another program's rewrite of the file in the root, but reads nothing through a link put in
+// the file's place: the author's text stays, and so does the question.
+TEST_F(LibraryDocumentSavingTest, ReloadingReadsTheFileInTheRootButNeverThroughALink)
+{
+    struct ReloadCase {
+        QString name;
+        bool isLink;
+    };
+    for (const ReloadCase& testCase : {ReloadCase {u"第二集.md"_s, false}, ReloadCase {u"第三集.md"_s, true}}) {
+        SCOPED_TRACE(testCase.name.toStdString());
+        manuscript = writeFile(root + u"/剧本/"_s + testCase.name, "甲");
+        ManuscriptDocument& document = openFromLibrary();
+        document.updateText(u"甲乙"_s);
+        const QString secret = writeFile(outside + u"/secret.md"_s, "outside");
+        ASSERT_TRUE(QFile::remove(manuscript));
+        if (testCase.isLink)
+            makeLink(secret, manuscript);
+        else
+            writeFile(manuscript, "别处改好的");
+        prompter->outsideChangeChoices = {OutsideChoice::reload};
+        prompter->presentedErrors.clear();
+
+        EXPECT_EQ(DocumentTestSupport::saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+
+        if (testCase.isLink) {
+            ASSERT_TRUE(DocumentTestSupport::waitUntil([&] { return !prompter->presentedErrors.isEmpty(); }));
+            EXPECT_EQ(prompter->presentedErrors, QStringList {u"无法打开“%1”：路径上是一个符号链接"_s.arg(testCase.name)});
+            EXPECT_EQ(document.buffer().snapshot().file.text(), u"甲乙"_s);
+            EXPECT_TRUE(document.hasOutsideChange());
+            EXPECT_TRUE(QFileInfo(manuscript).isSymLink());
+        } else {
+            ASSERT_TRUE(DocumentTestSupport::waitUntil([&] { return !document.hasOutsideChange(); }));
+            EXPECT_EQ(document.buffer().snapshot().file.text(), u"别处改好的"_s);
+            EXPECT_TRUE(prompter->presentedErrors.isEmpty());
+        }
+        EXPECT_EQ(contents(secret), QByteArray("outside"));
+    }
 }
 
 }
