@@ -24,6 +24,15 @@ bool isSameItem(const struct stat& first, const struct stat& second)
     throw LibraryError(LibraryError::Case::outsideRoot);
 }
 
+// The status of `name` in the open folder, a symbolic link itself rather than what it leads to.
+struct stat statusInside(int folder, const QByteArray& name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        throw Kestrine::Error::posix(errno);
+    return status;
+}
+
 }
 
 Kestrine::FileDescriptor openCheckedRoot(const LibraryFolderAccess& access)
@@ -62,8 +71,7 @@ InsideItem walkInside(const QStringList& components, const LibraryFolderAccess& 
         const QString& name = components.at(index);
         const QByteArray encodedName = QFile::encodeName(name);
         item.path = childPath(item.path, name);
-        if (::fstatat(item.folder.get(), encodedName.constData(), &item.status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-            throw Kestrine::Error::posix(errno);
+        item.status = statusInside(item.folder.get(), encodedName);
         const EntryClassification classification =
             classifyStatus(item.status, name, item.path, access.device(), access.probe());
         const bool needsFolder = index < components.size() - 1 || directory;
@@ -76,6 +84,21 @@ InsideItem walkInside(const QStringList& components, const LibraryFolderAccess& 
         }
     }
     return item;
+}
+
+Kestrine::FileDescriptor openFolderInside(const QStringList& components, const LibraryFolderAccess& access)
+{
+    Kestrine::FileDescriptor folder = openCheckedRoot(access);
+    for (const QString& name : components) {
+        const QByteArray encodedName = QFile::encodeName(name);
+        const struct stat status = statusInside(folder.get(), encodedName);
+        if (!S_ISDIR(status.st_mode))
+            throwOutsideRoot();
+        folder = openSameFolder(folder.get(), encodedName.constData(), status);
+        if (!folder.isOpen())
+            throwOutsideRoot();
+    }
+    return folder;
 }
 
 QString resolveInside(const QUrl& target, const LibraryFolderAccess& access, bool directory)

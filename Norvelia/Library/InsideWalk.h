@@ -40,6 +40,11 @@ struct InsideItem {
 // and the errors of openCheckedRoot and of examining a step.
 InsideItem walkInside(const QStringList& components, const LibraryFolderAccess& access, bool directory);
 
+// The folder the components name below the root, opened for a save: every step must be a folder and none a
+// symbolic link, but the library's own rules for what it shows (hidden names, other devices) do not apply,
+// since the author may save anywhere below a root. Throws as walkInside does.
+Kestrine::FileDescriptor openFolderInside(const QStringList& components, const LibraryFolderAccess& access);
+
 // The target rebuilt below the access's root by walkInside: the root's path with the target's
 // standardised components, never the caller's own spelling. LibraryError outsideRoot when the target is
 // not a local file URL below the root.

@@ -53,7 +53,7 @@ Kestrine::FileDescriptor LibraryFolderAccess::openFolderBelowRoot(const QString&
     const std::optional<QStringList> components = relativeComponents(QUrl::fromLocalFile(folder), folderPath);
     if (!components)
         return {};
-    return walkInside(*components, *this, true).folder;
+    return openFolderInside(*components, *this);
 }
 
 }

@@ -35,7 +35,7 @@ public:
     const LibraryBookmarks& bookmarks() const { return folderBookmarks; }
     const FileResourceProbe& probe() const { return *resourceProbe; }
 
-    // Walks to the folder as walkInside does (InsideWalk.h); throws its errors.
+    // Walks to the folder as openFolderInside does (InsideWalk.h); throws its errors.
     Kestrine::FileDescriptor openFolderBelowRoot(const QString& folder) const override;
 
 private:

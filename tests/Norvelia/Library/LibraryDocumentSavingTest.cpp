@@ -120,4 +120,28 @@ TEST_F(LibraryDocumentSavingTest, ReloadingReadsTheFileInTheRootButNeverThroughA
     }
 }
 
+// Save As may go anywhere below the root, also where the library shows nothing, but never through a link.
+TEST_F(LibraryDocumentSavingTest, SavingAsBelowTheRootReachesHiddenFoldersButNoLinkedOne)
+{
+    makeFolder(root + u"/.私密"_s);
+    makeLink(outside, root + u"/链接"_s);
+    ManuscriptDocument& document = openFromLibrary();
+    struct SaveAsCase {
+        QString location;
+        SaveOutcome::Kind kind;
+    };
+    for (const SaveAsCase& testCase : {SaveAsCase {root + u"/.私密/副本.md"_s, SaveOutcome::Kind::saved},
+             SaveAsCase {root + u"/链接/副本.md"_s, SaveOutcome::Kind::failed}}) {
+        SCOPED_TRACE(testCase.location.toStdString());
+        document.updateText(u"甲乙"_s);
+        prompter->locations = {testCase.location};
+        std::optional<SaveOutcome> outcome;
+        controller.saveDocumentAs(document, [&](const SaveOutcome& result) { outcome = result; });
+        ASSERT_TRUE(DocumentTestSupport::waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->kind, testCase.kind);
+    }
+    EXPECT_EQ(contents(root + u"/.私密/副本.md"_s), u"甲乙"_s.toUtf8());
+    EXPECT_FALSE(QFile::exists(outside + u"/副本.md"_s));
+}
+
 }
