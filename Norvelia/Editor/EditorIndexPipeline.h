@@ -28,6 +28,8 @@ public:
 
     // The index last applied; empty before the first.
     const Kestrine::ScriptIndex& index() const { return currentIndex; }
+    // Whether an index was applied yet. Before the first, index() counts nothing, whatever the text holds.
+    bool hasIndex() const { return appliedGeneration > 0; }
     quint64 generation() const;
     quint64 parsedGeneration() const { return appliedGeneration; }
     bool isIndexCurrent() const { return parsedGeneration() == generation(); }

@@ -231,7 +231,9 @@ void EditorPresentation::applyDocumentModeChrome()
     services.footer.showDocumentMode(isNote);
     services.markerBar.setVisible(!isNote);
     services.voice.layoutBottomBars();
-    services.footer.showCounts(services.pipeline.index(), isNote);
+    // A long text is indexed a moment after it shows; till then there is nothing to count, rather than zero.
+    if (services.pipeline.hasIndex())
+        services.footer.showCounts(services.pipeline.index(), isNote);
 }
 
 void EditorPresentation::restyleWholeText()
@@ -241,7 +243,8 @@ void EditorPresentation::restyleWholeText()
 
 void EditorPresentation::updateCornerLabel()
 {
-    services.pages.setCornerText(cornerLabelText(services.pipeline.index(), isNoteMode()));
+    services.pages.setCornerText(
+        services.pipeline.hasIndex() ? cornerLabelText(services.pipeline.index(), isNoteMode()) : QString());
 }
 
 }

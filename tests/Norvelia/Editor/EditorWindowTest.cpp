@@ -1,6 +1,7 @@
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
 #include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Editor/EditorTextFlow.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/FormatMarkerBar.h"
 #include "Norvelia/Editor/ScriptIndexWorker.h"
@@ -83,6 +84,19 @@ TEST_F(EditorWindowTest, ASmallManuscriptOpensIndexedAndStyled)
     EXPECT_TRUE(window.countLabel()->text().startsWith(u"·  1 场"_s));
     EXPECT_EQ(window.windowTitle(), u"剧本.md[*]"_s);
     EXPECT_FALSE(window.isWindowModified());
+}
+
+// A long manuscript is indexed after the pause: until then the footer counts nothing rather than zero.
+TEST_F(EditorWindowTest, ALongManuscriptShowsItsCountsOnceItsIndexArrives)
+{
+    const QByteArray scene = "!内 客厅 日\n+他走进来。\n";
+    const qsizetype sceneCount = immediateParseLimit / QString::fromUtf8(scene).size() + 1;
+    EditorWindow& window = openText(scene.repeated(sceneCount));
+    ASSERT_FALSE(window.isIndexCurrent());
+    EXPECT_TRUE(window.countLabel()->text().isEmpty());
+
+    ASSERT_TRUE(waitForIndex(window));
+    EXPECT_EQ(window.countLabel()->text(), u"·  %1 场  ·  %2 字"_s.arg(sceneCount).arg(window.index().characterCount()));
 }
 
 TEST_F(EditorWindowTest, TypingUpdatesTheDocumentAndMarksTheWindowModified)
