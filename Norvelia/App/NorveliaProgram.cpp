@@ -90,7 +90,9 @@ int run(QApplication& application, ApplicationServices services,
         whenStarted(velvane, instance);
     IdleSteps::holdAllUntilNextPaint();
     velvane.launch(request);
-    return application.exec();
+    const int status = application.exec();
+    instance.end();
+    return status;
 }
 
 }

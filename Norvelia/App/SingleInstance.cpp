@@ -105,13 +105,16 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    end();
+}
+
+void SingleInstance::end()
+{
     // The server and the lock go in one turn, so that no launch finds the lock held with nobody listening.
-    if (server.isOpen()) {
-        const Kestrine::FileDescriptor turn = takeTurn(QDeadlineTimer(reachTimeout));
-        serverNotifier.reset();
-        server.close();
-        lock.close();
-    }
+    const Kestrine::FileDescriptor turn = server.isOpen() ? takeTurn(QDeadlineTimer(reachTimeout)) : Kestrine::FileDescriptor();
+    serverNotifier.reset();
+    server.close();
+    lock.close();
 }
 
 QString SingleInstance::defaultFolder()

@@ -46,6 +46,10 @@ public:
     QString serverName() const;
 
     Role start(const LaunchRequest& request);
+    // Stops listening and lets go of the lock, so that a later launch runs the program itself. The program
+    // calls it once its event loop has ended: tearing down can take a while, and a launch meanwhile would
+    // otherwise wait on an instance that answers no more. The destructor ends it too.
+    void end();
 
 signals:
     void requestReceived(const LaunchRequest& request);

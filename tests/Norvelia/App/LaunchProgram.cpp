@@ -5,6 +5,9 @@
 //
 // With NORVELIA_TEST_TYPED_TEXT set, the text is typed into the first window shown, and every change of
 // that manuscript's storage status is printed ("status <text>").
+//
+// With NORVELIA_TEST_LINGERING_END set, the program quits as soon as it has started, and its tearing down
+// ("tearing down") lasts until a line comes on standard input.
 
 #include "../Voice/OfflineModelSetup.h"
 #include "FakeVoiceServices.h"
@@ -21,6 +24,8 @@
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <QApplication>
+
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -114,5 +119,13 @@ int main(int argc, char** argv)
                 + QString::number(velvane.documents().documents().size()));
         });
         print(u"primary"_s);
+        if (qEnvironmentVariableIsSet("NORVELIA_TEST_LINGERING_END")) {
+            QObject::connect(&velvane, &QObject::destroyed, [] {
+                print(u"tearing down"_s);
+                char line[8];
+                std::fgets(line, sizeof line, stdin);
+            });
+            QTimer::singleShot(0, &velvane, &VelvaneApplication::quit);
+        }
     });
 }

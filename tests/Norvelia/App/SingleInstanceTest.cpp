@@ -240,6 +240,23 @@ TEST_F(SingleInstanceTest, TheLockOfAnInstanceThatDiedIsTakenOver)
     EXPECT_TRUE(next.waitForLine(u"primary"_s));
 }
 
+// Tearing the program down can take a while once its event loop has ended: a launch meanwhile runs the
+// program itself rather than wait on an instance that answers no more.
+TEST_F(SingleInstanceTest, ALaunchWhileTheProgramTearsDownRunsItself)
+{
+    QProcessEnvironment lingering;
+    lingering.insert(u"NORVELIA_TEST_LINGERING_END"_s, u"1"_s);
+    LaunchedProgram& ending = startWith({.arguments = {}, .environment = lingering});
+    ASSERT_TRUE(ending.waitForLine(u"tearing down"_s));
+
+    LaunchedProgram& next = start({writeFile(u"乙.md"_s)});
+    EXPECT_TRUE(next.waitForLine(u"primary"_s));
+
+    ending.process.write("\n");
+    ending.process.closeWriteChannel();
+    EXPECT_EQ(ending.finishedCode(), 0);
+}
+
 // However deep the folders of the program lie (the temporary folder too), later launches have an instance
 // to hand over to.
 TEST_F(SingleInstanceTest, DeepFoldersStillHandOver)
