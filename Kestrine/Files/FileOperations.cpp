@@ -207,21 +207,35 @@ Error notRegularFileError()
     return Error(u"Kestrine.Files"_s, 1, u"这不是普通文件"_s);
 }
 
-RegularFile readRegularFile(const QString& path)
+namespace {
+
+RegularFile openAndReadRegularFile(int folder, const QByteArray& name, int flags)
 {
-    const QByteArray encodedPath = QFile::encodeName(path);
-    struct stat info;
-    const bool isLink = ::lstat(encodedPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
-    const FileDescriptor file(::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor file(::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags));
     if (!file.isOpen()) {
         // What open answers for a socket, or for a device that is not there.
         if (errno == ENXIO)
             throw notRegularFileError();
         throwErrno();
     }
-    RegularFile regularFile = readRegularFile(file.get());
+    return readRegularFile(file.get());
+}
+
+}
+
+RegularFile readRegularFile(const QString& path)
+{
+    const QByteArray encodedPath = QFile::encodeName(path);
+    struct stat info;
+    const bool isLink = ::lstat(encodedPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    RegularFile regularFile = openAndReadRegularFile(AT_FDCWD, encodedPath, 0);
     regularFile.reached.isThroughLink = isLink;
     return regularFile;
+}
+
+RegularFile readRegularFileIn(int folder, const QString& name)
+{
+    return openAndReadRegularFile(folder, QFile::encodeName(name), O_NOFOLLOW);
 }
 
 RegularFile readRegularFile(int descriptor)

@@ -65,6 +65,9 @@ struct RegularFile {
 // device can hold the open; O_NOCTTY; close-on-exec) and reads it whole. Anything but a regular file is
 // refused with notRegularFileError before a byte is read. A symbolic link at the path is followed, and noted.
 RegularFile readRegularFile(const QString& path);
+// The same for the file `name` in the open folder, never through a symbolic link: a link there fails with
+// Error::posix ELOOP.
+RegularFile readRegularFileIn(int folder, const QString& name);
 // The same for a file the caller opened already (without blocking), read from its current offset; no link
 // is noted.
 RegularFile readRegularFile(int descriptor);

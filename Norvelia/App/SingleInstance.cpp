@@ -111,9 +111,13 @@ SingleInstance::~SingleInstance()
 void SingleInstance::end()
 {
     // The server and the lock go in one turn, so that no launch finds the lock held with nobody listening.
-    const Kestrine::FileDescriptor turn = server.isOpen() ? takeTurn(QDeadlineTimer(reachTimeout)) : Kestrine::FileDescriptor();
-    serverNotifier.reset();
-    server.close();
+    if (server.isOpen()) {
+        const Kestrine::FileDescriptor turn = takeTurn(QDeadlineTimer(reachTimeout));
+        serverNotifier.reset();
+        server.close();
+        lock.close();
+    }
+    // An instance that could not listen holds the lock alone.
     lock.close();
 }
 

@@ -7,12 +7,8 @@
 #include "Norvelia/Document/SameFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
-#include <cerrno>
-#include <fcntl.h>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -40,13 +36,8 @@ FileOperations::RegularFile readOwnFile(const ManuscriptDocument& document)
     const QString& filePath = document.filePath();
     if (const std::shared_ptr<DocumentFolderAccess>& access = document.libraryFolderAccess()) {
         const FileDescriptor folder = access->openFolderBelowRoot(FileOperations::folderOf(filePath));
-        if (folder.isOpen()) {
-            const FileDescriptor file(::openat(folder.get(), QFile::encodeName(FileOperations::nameOf(filePath)).constData(),
-                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-            if (!file.isOpen())
-                throw Error::posix(errno);
-            return FileOperations::readRegularFile(file.get());
-        }
+        if (folder.isOpen())
+            return FileOperations::readRegularFileIn(folder.get(), FileOperations::nameOf(filePath));
     }
     return FileOperations::readRegularFile(filePath);
 }
