@@ -79,6 +79,17 @@ void makeMissingFolder(const QByteArray& folder)
     syncEncodedFolder(parent);
 }
 
+// Refuses what is no folder of this user's: a symbolic link, anything else but a folder, another user's.
+void checkOwnFolder(const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode))
+        throw Error::posix(ELOOP);
+    if (!S_ISDIR(info.st_mode))
+        throw Error::posix(ENOTDIR);
+    if (info.st_uid != ::geteuid())
+        throw Error::posix(EPERM);
+}
+
 // Everything from the descriptor's offset to the end; `expectedSize` only sizes the buffer.
 QByteArray readToEnd(int descriptor, qint64 expectedSize)
 {
@@ -118,14 +129,25 @@ void makeOwnerOnlyFolder(const QString& path)
     struct stat info;
     if (::lstat(folder.constData(), &info) != 0)
         throwErrno();
-    if (S_ISLNK(info.st_mode))
-        throw Error::posix(ELOOP);
-    if (!S_ISDIR(info.st_mode))
-        throw Error::posix(ENOTDIR);
-    if (info.st_uid != ::geteuid())
-        throw Error::posix(EPERM);
+    checkOwnFolder(info);
     if ((info.st_mode & 07777) != 0700 && ::chmod(folder.constData(), 0700) != 0)
         throwErrno();
+}
+
+FileDescriptor openOwnerOnlyFolder(const QString& path)
+{
+    const QByteArray folderPath = withoutTrailingSlashes(QFile::encodeName(path));
+    makeMissingFolder(folderPath);
+    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (!folder.isOpen() && errno == ENOTDIR && ::lstat(folderPath.constData(), &info) == 0)
+        checkOwnFolder(info);
+    if (!folder.isOpen() || ::fstat(folder.get(), &info) != 0)
+        throwErrno();
+    checkOwnFolder(info);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw Error::posix(EPERM);
+    return folder;
 }
 
 void syncFolder(const QString& path)

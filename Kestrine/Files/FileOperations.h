@@ -28,6 +28,13 @@ bool exists(const QString& path);
 // mode to 0700.
 void makeOwnerOnlyFolder(const QString& path);
 
+// Opens the private folder of this user at the path, creating it and any missing parents as
+// makeOwnerOnlyFolder does, but takes an existing folder only as it is: a symbolic link (ELOOP), anything but
+// a folder (ENOTDIR), another user's folder or one that its group or others may use (EPERM) is refused
+// rather than mended, since whatever others put there while they could stays. The descriptor keeps the
+// folder reached, whatever its path does later.
+FileDescriptor openOwnerOnlyFolder(const QString& path);
+
 // Flushes the folder's entries to disk, so a rename or creation inside it is durable.
 void syncFolder(const QString& path);
 

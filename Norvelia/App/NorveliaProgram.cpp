@@ -80,6 +80,7 @@ int run(QApplication& application, ApplicationServices services,
     case SingleInstance::Role::alone:
         break;
     }
+    Kestrine::RunDiagnostics* const diagnostics = services.diagnostics;
     VelvaneApplication velvane(std::move(services));
     QObject::connect(&velvane, &VelvaneApplication::programEnded, &application, &QCoreApplication::quit);
     // Drawing the icon loads the serif's bold face, and every window hands all its sizes to the desktop when
@@ -90,6 +91,13 @@ int run(QApplication& application, ApplicationServices services,
         whenStarted(velvane, instance);
     IdleSteps::holdAllUntilNextPaint();
     velvane.launch(request);
+    // Said once the run log has begun, which launching begins.
+    const auto logHandOverError = [diagnostics](const Kestrine::Error& error) {
+        diagnostics->logError(u"APP"_s, u"SingleInstance"_s, error);
+    };
+    if (const std::optional<Kestrine::Error>& error = instance.listeningError())
+        logHandOverError(*error);
+    QObject::connect(&instance, &SingleInstance::listeningFailed, &velvane, logHandOverError);
     const int status = application.exec();
     instance.end();
     return status;

@@ -2,70 +2,64 @@
 
 #include "Kestrine/Diagnostics/PrivateFolder.h"
 #include "Kestrine/Files/FileOperations.h"
-#include "Kestrine/Foundation/Error.h"
 #include "Norvelia/Platform/LocalSocket.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace Norvelia {
 
 namespace {
 
-// How long a launch waits for its turn and tries to hand over to an instance that is there but busy.
-constexpr auto reachTimeout = 5s;
-constexpr auto answerTimeout = 5s;
 // A request is a few paths and links: anything larger is no request.
 constexpr qsizetype maxRequestBytes = 1024 * 1024;
+// Accepting is bounded per turn of the event loop, and so are the connections waiting for their request:
+// past that many the instance stops accepting until one of them is done.
+constexpr int maxAcceptsPerTurn = 8;
+constexpr int maxOpenRequests = 32;
 const QByteArray acknowledgement = "ok\n";
-
-// Abstract names are shared by every user of the network namespace: the user's id keeps users' names apart,
-// the folder's digest the instances kept in different folders (as tests do, and sessions with and without a
-// runtime folder).
-QByteArray serverNameOf(const QString& folder)
-{
-    return "norvelia-" + QByteArray::number(::getuid()) + '-'
-        + QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(32);
-}
+const QByteArray socketName = "instance.socket";
 
 bool isThisUsers(int socket)
 {
     return LocalSocket::peerUserId(socket) == ::getuid();
 }
 
-// One later launch's connection: takes its request, up to the first newline, answers it and closes.
+// One later launch's connection: takes its request, up to the first newline, answers it and closes; closes
+// without an answer when no request came within the wait.
 class RequestConnection : public QObject {
     Q_OBJECT
 
 public:
-    RequestConnection(Kestrine::FileDescriptor socket, QObject* parent)
+    RequestConnection(Kestrine::FileDescriptor socket, std::chrono::milliseconds wait, QObject* parent)
         : QObject(parent)
         , socket(std::move(socket))
         , notifier(this->socket.get(), QSocketNotifier::Read)
     {
         connect(&notifier, &QSocketNotifier::activated, this, &RequestConnection::read);
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, this, &RequestConnection::close);
+        timeout.start(wait);
     }
 
 signals:
     // The request read, after the connection closed.
     void requestRead(const LaunchRequest& request);
+    void closed();
 
 private:
     void read()
     {
-        const LocalSocket::Received chunk = LocalSocket::readAvailable(socket.get());
+        const LocalSocket::Received chunk = LocalSocket::readAvailable(socket.get(), maxRequestBytes);
         received += chunk.bytes;
         const qsizetype end = received.indexOf('\n');
         if (end < 0) {
@@ -84,23 +78,30 @@ private:
 
     void close()
     {
+        if (!socket.isOpen())
+            return;
         notifier.setEnabled(false);
+        timeout.stop();
         socket.close();
+        emit closed();
         deleteLater();
     }
 
     Kestrine::FileDescriptor socket;
     QSocketNotifier notifier;
+    QTimer timeout;
     QByteArray received;
 };
 
 }
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
+SingleInstance::SingleInstance(QString folder, Waits waits, QObject* parent)
     : QObject(parent)
     , folder(std::move(folder))
-    , name(serverNameOf(this->folder))
+    , waits(waits)
 {
+    listenRetryTimer.setInterval(waits.listenRetry);
+    connect(&listenRetryTimer, &QTimer::timeout, this, &SingleInstance::retryListening);
 }
 
 SingleInstance::~SingleInstance()
@@ -110,10 +111,12 @@ SingleInstance::~SingleInstance()
 
 void SingleInstance::end()
 {
+    listenRetryTimer.stop();
     // The server and the lock go in one turn, so that no launch finds the lock held with nobody listening.
     if (server.isOpen()) {
-        const Kestrine::FileDescriptor turn = takeTurn(QDeadlineTimer(reachTimeout));
+        const Kestrine::FileDescriptor turn = takeTurn(QDeadlineTimer(waits.reach));
         serverNotifier.reset();
+        ::unlinkat(folderHandle.get(), socketName.constData(), 0);
         server.close();
         lock.close();
     }
@@ -126,39 +129,38 @@ QString SingleInstance::defaultFolder()
     return Kestrine::PrivateFolder::location();
 }
 
-QString SingleInstance::serverName() const
+QString SingleInstance::socketPath() const
 {
-    return QString::fromLatin1(name);
+    return folder + u'/' + QString::fromLatin1(socketName);
 }
 
 SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
 {
     try {
-        Kestrine::FileOperations::makeOwnerOnlyFolder(folder);
-    } catch (const Kestrine::Error&) {
+        folderHandle = Kestrine::FileOperations::openOwnerOnlyFolder(folder);
+    } catch (const Kestrine::Error& error) {
+        handOverError = Kestrine::Error::posix(int(error.code()), u"无法使用“%1”"_s.arg(folder));
         return Role::alone;
     }
-    const QDeadlineTimer deadline(reachTimeout);
+    const QDeadlineTimer deadline(waits.reach);
     do {
-        LocalSocket::Connection connection;
+        Kestrine::FileDescriptor connection;
         {
-            // Launches decide in turn, and the one that takes the lock listens within its turn: a later launch
-            // that finds nobody listening knows that the instance could not, rather than has yet to.
+            // Launches decide in turn, and the one that takes the lock tries to listen within its turn.
             const Kestrine::FileDescriptor turn = takeTurn(deadline);
             if (!turn.isOpen())
                 break;
             if (tryLock()) {
-                listen();
+                if (!listen())
+                    listenRetryTimer.start();
                 return Role::primary;
             }
-            connection = LocalSocket::connectTo(name, answerTimeout);
+            connection = LocalSocket::connectTo(addressPath(), waits.answer);
         }
-        // Another user's listener gets no request: it could be one who took the name to receive our files.
-        if (connection.isRefused || (connection.socket.isOpen() && !isThisUsers(connection.socket.get())))
-            return Role::alone;
-        if (connection.socket.isOpen()
-            && LocalSocket::exchange(connection.socket.get(), request.toJson() + '\n') == acknowledgement)
+        if (connection.isOpen() && isThisUsers(connection.get())
+            && LocalSocket::exchange(connection.get(), request.toJson() + '\n') == acknowledgement)
             return Role::forwarded;
+        // The holder has yet to listen, could not, or is busy: the lock is its, so this launch only waits.
         QThread::msleep(50);
     } while (!deadline.hasExpired());
     return Role::unreachable;
@@ -168,8 +170,7 @@ SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
 // the others past their deadline.
 Kestrine::FileDescriptor SingleInstance::takeTurn(const QDeadlineTimer& deadline) const
 {
-    Kestrine::FileDescriptor turn(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    Kestrine::FileDescriptor turn(::openat(folderHandle.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     while (turn.isOpen() && ::flock(turn.get(), LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
             return {};
@@ -185,33 +186,67 @@ Kestrine::FileDescriptor SingleInstance::takeTurn(const QDeadlineTimer& deadline
 bool SingleInstance::tryLock()
 {
     if (!lock.isOpen()) {
-        lock = Kestrine::FileDescriptor(::open(QFile::encodeName(folder + u"/running.lock"_s).constData(),
-            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        lock = Kestrine::FileDescriptor(
+            ::openat(folderHandle.get(), "running.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!lock.isOpen())
             return false;
     }
     return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
-void SingleInstance::listen()
+QByteArray SingleInstance::addressPath() const
 {
-    server = LocalSocket::listenAt(name);
-    if (!server.isOpen())
-        return;
-    serverNotifier = std::make_unique<QSocketNotifier>(server.get(), QSocketNotifier::Read);
-    connect(serverNotifier.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
+    const QByteArray path = QFile::encodeName(socketPath());
+    if (LocalSocket::fitsAddress(path))
+        return path;
+    return "/proc/self/fd/" + QByteArray::number(folderHandle.get()) + '/' + socketName;
 }
 
+// Only the lock's holder listens, so a socket file already there is one that an instance which died left.
+bool SingleInstance::listen()
+{
+    try {
+        if (::unlinkat(folderHandle.get(), socketName.constData(), 0) != 0 && errno != ENOENT)
+            throw Kestrine::Error::posix(errno);
+        server = LocalSocket::listenAt(addressPath());
+    } catch (const Kestrine::Error& error) {
+        const Kestrine::Error failure
+            = Kestrine::Error::posix(int(error.code()), u"无法在“%1”接收其他启动的请求"_s.arg(socketPath()));
+        const bool isNew = !handOverError || handOverError->description() != failure.description();
+        handOverError = failure;
+        if (isNew && listenRetryTimer.isActive())
+            emit listeningFailed(failure);
+        return false;
+    }
+    handOverError.reset();
+    serverNotifier = std::make_unique<QSocketNotifier>(server.get(), QSocketNotifier::Read);
+    connect(serverNotifier.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::retryListening()
+{
+    if (listen())
+        listenRetryTimer.stop();
+}
+
+// Level-triggered: connections left waiting bring the notifier back on a later turn.
 void SingleInstance::accept()
 {
-    for (;;) {
+    for (int accepted = 0; accepted < maxAcceptsPerTurn && openRequests < maxOpenRequests; ++accepted) {
         Kestrine::FileDescriptor connection = LocalSocket::acceptWaiting(server.get());
         if (!connection.isOpen())
             return;
         if (!isThisUsers(connection.get()))
             continue;
-        auto* request = new RequestConnection(std::move(connection), this);
+        auto* request = new RequestConnection(std::move(connection), waits.request, this);
         connect(request, &RequestConnection::requestRead, this, &SingleInstance::requestReceived);
+        connect(request, &RequestConnection::closed, this, [this] {
+            if (openRequests-- == maxOpenRequests && serverNotifier)
+                serverNotifier->setEnabled(true);
+        });
+        if (++openRequests == maxOpenRequests)
+            serverNotifier->setEnabled(false);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Norvelia/Platform/LocalSocket.h"
 
+#include "Kestrine/Foundation/Error.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -12,21 +14,14 @@ namespace Norvelia::LocalSocket {
 
 namespace {
 
-// An abstract address: a NUL and the name, its length exactly the name's (no terminating NUL), as Qt makes it.
-struct AbstractAddress {
-    sockaddr_un address {};
-    socklen_t length = 0;
-};
-
-std::optional<AbstractAddress> addressOf(const QByteArray& name)
+std::optional<sockaddr_un> addressOf(const QByteArray& path)
 {
-    AbstractAddress abstract;
-    if (name.size() >= qsizetype(sizeof(abstract.address.sun_path)))
+    if (!fitsAddress(path))
         return std::nullopt;
-    abstract.address.sun_family = AF_UNIX;
-    std::memcpy(abstract.address.sun_path + 1, name.constData(), std::size_t(name.size()));
-    abstract.length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
-    return abstract;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return address;
 }
 
 const sockaddr* asSocketAddress(const sockaddr_un& address)
@@ -43,30 +38,35 @@ void setTimeouts(int socket, std::chrono::milliseconds timeout)
 
 }
 
-Kestrine::FileDescriptor listenAt(const QByteArray& name)
+bool fitsAddress(const QByteArray& path)
 {
-    const std::optional<AbstractAddress> abstract = addressOf(name);
-    if (!abstract)
-        return {};
+    return !path.isEmpty() && path.size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+Kestrine::FileDescriptor listenAt(const QByteArray& path)
+{
+    const std::optional<sockaddr_un> address = addressOf(path);
+    if (!address)
+        throw Kestrine::Error::posix(ENAMETOOLONG);
     Kestrine::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket.isOpen() || ::bind(socket.get(), asSocketAddress(abstract->address), abstract->length) != 0
+    if (!socket.isOpen() || ::bind(socket.get(), asSocketAddress(*address), sizeof *address) != 0
         || ::listen(socket.get(), SOMAXCONN) != 0)
-        return {};
+        throw Kestrine::Error::posix(errno);
     return socket;
 }
 
-Connection connectTo(const QByteArray& name, std::chrono::milliseconds timeout)
+Kestrine::FileDescriptor connectTo(const QByteArray& path, std::chrono::milliseconds timeout)
 {
-    const std::optional<AbstractAddress> abstract = addressOf(name);
-    if (!abstract)
+    const std::optional<sockaddr_un> address = addressOf(path);
+    if (!address)
         return {};
-    Connection connection {Kestrine::FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))};
-    if (!connection.socket.isOpen())
+    Kestrine::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.isOpen())
         return {};
-    setTimeouts(connection.socket.get(), timeout);
-    if (::connect(connection.socket.get(), asSocketAddress(abstract->address), abstract->length) != 0)
-        return {.socket = {}, .isRefused = errno == ECONNREFUSED};
-    return connection;
+    setTimeouts(socket.get(), timeout);
+    if (::connect(socket.get(), asSocketAddress(*address), sizeof *address) != 0)
+        return {};
+    return socket;
 }
 
 std::optional<QByteArray> exchange(int socket, const QByteArray& message)
@@ -104,11 +104,11 @@ Kestrine::FileDescriptor acceptWaiting(int listening)
     }
 }
 
-Received readAvailable(int socket)
+Received readAvailable(int socket, qsizetype limit)
 {
     Received received;
     char buffer[4096];
-    for (;;) {
+    while (received.bytes.size() <= limit) {
         const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
         if (count > 0) {
             received.bytes.append(buffer, count);
@@ -117,8 +117,9 @@ Received readAvailable(int socket)
         if (count < 0 && errno == EINTR)
             continue;
         received.isOver = !(count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-        return received;
+        break;
     }
+    return received;
 }
 
 bool sendAll(int socket, const QByteArray& bytes)

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,14 +34,13 @@ mode_t modeOf(const QString& path)
     return status.st_mode & 07777;
 }
 
-// The abstract address of a name, as Qt makes it: a NUL and the name, no NUL after it.
-std::pair<sockaddr_un, socklen_t> abstractAddress(const QString& name)
+// The address of a socket file.
+sockaddr_un fileAddress(const QByteArray& path)
 {
-    const QByteArray bytes = name.toLatin1();
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, bytes.constData(), std::size_t(bytes.size()));
-    return {address, socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(bytes.size()))};
+    std::memcpy(address.sun_path, path.constData(), std::min(std::size_t(path.size()), sizeof address.sun_path - 1));
+    return address;
 }
 
 const sockaddr* asSocketAddress(const sockaddr_un& address)
@@ -95,15 +95,28 @@ protected:
             folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
+    // A later launch's hand-over, in a thread of its own, while this thread serves the instance.
+    SingleInstance::Role launchBeside(const SingleInstance::Waits& launchWaits = {})
+    {
+        std::future<SingleInstance::Role> role = std::async(std::launch::async,
+            [this, launchWaits] { return SingleInstance(folder.path(), launchWaits).start(request); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return role.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+        return role.get();
+    }
+
     QTemporaryDir folder {TestEnvironment::homePath() + u"/instance-XXXXXX"_s};
     const LaunchRequest request {.files = {u"/剧本/甲.md"_s}, .urls = {QUrl(u"norvelia://idea"_s)}};
+    static constexpr SingleInstance::Waits shortWaits {
+        .reach = std::chrono::milliseconds(300), .answer = std::chrono::milliseconds(300),
+        .listenRetry = std::chrono::milliseconds(10), .request = std::chrono::milliseconds(50)};
 };
 
-// Qt's QLocalSocket and QLocalServer speak the same sockets with their AbstractNamespaceOption: the instance
-// and a later launch speak the hand-over (a line of JSON one way, "ok" and a newline back) with them both ways.
+// Qt's QLocalSocket and QLocalServer speak the same sockets: the instance and a later launch speak the
+// hand-over (a line of JSON one way, "ok" and a newline back) with them both ways.
 class SingleInstanceWireTest : public InstanceFolderTest {};
 
-// Anyone may take or connect to an abstract name: what is not this user's gets nothing and is handed nothing.
+// Other users can neither reach the instance nor take its place: the folder keeps them out.
 class SingleInstancePeerTest : public InstanceFolderTest {
 protected:
     void SetUp() override
@@ -178,8 +191,7 @@ TEST_F(SingleInstanceWireTest, TheInstanceAnswersALaunchSpeakingThroughQLocalSoc
         [&received](const LaunchRequest& handed) { received.push_back(handed); });
 
     QLocalSocket launch;
-    launch.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    launch.connectToServer(instance.serverName());
+    launch.connectToServer(instance.socketPath());
     ASSERT_TRUE(launch.waitForConnected(5000));
     launch.write(request.toJson() + '\n');
     QByteArray answer;
@@ -193,7 +205,7 @@ TEST_F(SingleInstanceWireTest, TheInstanceAnswersALaunchSpeakingThroughQLocalSoc
 
 TEST_F(SingleInstanceWireTest, ALaunchHandsOverToAnInstanceServingThroughQLocalServer)
 {
-    const QString serverName = SingleInstance(folder.path()).serverName();
+    const QString socketPath = SingleInstance(folder.path()).socketPath();
     const Kestrine::FileDescriptor lock(
         ::open(QFile::encodeName(folder.filePath(u"running.lock"_s)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0) << "the lock of the running instance";
@@ -202,7 +214,6 @@ TEST_F(SingleInstanceWireTest, ALaunchHandsOverToAnInstanceServingThroughQLocalS
     QSemaphore listening;
     std::unique_ptr<QThread> running(QThread::create([&] {
         QLocalServer server;
-        server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
         QEventLoop loop;
         QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);
         QObject::connect(&server, &QLocalServer::newConnection, &loop, [&] {
@@ -217,7 +228,7 @@ TEST_F(SingleInstanceWireTest, ALaunchHandsOverToAnInstanceServingThroughQLocalS
                 loop.quit();
             });
         });
-        const bool isListening = server.listen(serverName);
+        const bool isListening = server.listen(socketPath);
         listening.release();
         if (isListening)
             loop.exec();
@@ -255,6 +266,32 @@ TEST_F(SingleInstanceTest, ALaunchWhileTheProgramTearsDownRunsItself)
     ending.process.write("\n");
     ending.process.closeWriteChannel();
     EXPECT_EQ(ending.finishedCode(), 0);
+}
+
+// The lock decides: a launch never runs a second program beside an instance that cannot listen, which
+// writes why in its run log.
+TEST_F(SingleInstanceTest, ALaunchNeverRunsBesideAnInstanceThatCannotListen)
+{
+    ASSERT_TRUE(QDir().mkpath(runtime.filePath(u"Norvelia/instance.socket/占位"_s)));
+    ASSERT_TRUE(QFile::setPermissions(runtime.filePath(u"Norvelia"_s),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    LaunchedProgram& editor = start({});
+    ASSERT_TRUE(editor.waitForLine(u"primary"_s));
+    ASSERT_TRUE(editor.waitForLine(u"shown "_s));
+
+    LaunchedProgram& second = start({writeFile(u"乙.md"_s)});
+    EXPECT_EQ(second.waitForLine(u"alert "_s), u"alert 诺维澜笺已在运行，但暂时没有回应"_s);
+    EXPECT_EQ(second.finishedCode(), 1);
+    EXPECT_FALSE(second.lines.contains(u"primary"_s));
+
+    QStringList logged;
+    const QDir logs(TestEnvironment::homePath() + u"/.local/share/Norvelia/Diagnostics"_s);
+    for (const QString& name : logs.entryList({u"run-*.log"_s}, QDir::Files)) {
+        QFile log(logs.filePath(name));
+        if (log.open(QIODevice::ReadOnly))
+            logged.append(QString::fromUtf8(log.readAll()));
+    }
+    EXPECT_THAT(logged.join(u'\n').toStdString(), testing::HasSubstr("instance.socket"));
 }
 
 // However deep the folders of the program lie (the temporary folder too), later launches have an instance
@@ -296,69 +333,155 @@ TEST_F(SingleInstanceTest, DeepFoldersStillHandOver)
     }
 }
 
-// Something of this user's holds the instance's name without listening, so the instance cannot listen:
-// a later launch finds nobody to hand over to and opens its files itself, at once.
-TEST_F(SingleInstanceWireTest, ALaunchRunsAloneWhenTheInstanceCouldNotListen)
+// The lock decides: while an instance holds it, a later launch never runs the program beside it, even when
+// the instance cannot listen. The instance keeps trying, and takes requests once it can.
+TEST_F(SingleInstanceWireTest, AnInstanceThatCannotListenKeepsItsPlaceAndListensLater)
 {
-    SingleInstance running(folder.path());
-    const auto [address, length] = abstractAddress(running.serverName());
-    const Kestrine::FileDescriptor holder(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    ASSERT_EQ(::bind(holder.get(), asSocketAddress(address), length), 0);
+    const QString blocking = folder.filePath(u"instance.socket/内容"_s);
+    ASSERT_TRUE(QDir().mkpath(blocking));
+    SingleInstance running(folder.path(), shortWaits);
+    std::vector<Kestrine::Error> failures;
+    QObject::connect(&running, &SingleInstance::listeningFailed,
+        [&failures](const Kestrine::Error& error) { failures.push_back(error); });
+    ASSERT_EQ(running.start({}), SingleInstance::Role::primary);
+    ASSERT_TRUE(running.listeningError());
+    EXPECT_THAT(running.listeningError()->description().toStdString(), testing::HasSubstr("instance.socket"));
+
+    EXPECT_EQ(launchBeside(shortWaits), SingleInstance::Role::unreachable);
+    EXPECT_TRUE(failures.empty()) << "the same reason again is no news";
+
+    std::vector<LaunchRequest> received;
+    QObject::connect(&running, &SingleInstance::requestReceived,
+        [&received](const LaunchRequest& handed) { received.push_back(handed); });
+    ASSERT_TRUE(QDir(folder.filePath(u"instance.socket"_s)).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !running.listeningError(); }, 60000));
+    EXPECT_EQ(launchBeside(), SingleInstance::Role::forwarded);
+    EXPECT_EQ(received, std::vector {request});
+}
+
+// Only a real folder of this user's that nobody else may use is a place to meet: anything else is refused,
+// not mended, and the launch runs alone without leaving anything there.
+TEST_F(InstanceFolderTest, AFolderOthersMayUseIsRefused)
+{
+    const QString target = folder.filePath(u"私有"_s);
+    ASSERT_TRUE(QDir().mkdir(target));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(target, folder.filePath(u"链接"_s)));
+    const struct {
+        const char* name;
+        QString path;
+        mode_t mode;
+    } rows[] = {
+        {"open to everyone", folder.filePath(u"公开"_s), 0777},
+        {"readable by others", folder.filePath(u"可读"_s), 0755},
+        {"open to the group", folder.filePath(u"同组"_s), 0770},
+        {"a link to a private folder", folder.filePath(u"链接"_s), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.mode != 0) {
+            ASSERT_TRUE(QDir().mkdir(row.path));
+            ASSERT_EQ(::chmod(QFile::encodeName(row.path).constData(), row.mode), 0);
+        }
+        SingleInstance instance(row.path, shortWaits);
+        EXPECT_EQ(instance.start(request), SingleInstance::Role::alone);
+        EXPECT_TRUE(instance.listeningError());
+        EXPECT_TRUE(QDir(row.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        if (row.mode != 0) {
+            EXPECT_EQ(modeOf(row.path), row.mode);
+        }
+    }
+}
+
+// However deep the folder lies, the instance listens in it, reached through the open folder where its path
+// is too long for a socket address.
+TEST_F(SingleInstanceWireTest, ADeepFolderIsReachedThroughItsOpenDescriptor)
+{
+    const QString deep = folder.filePath(QString(80, u'深'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_EQ(::chmod(QFile::encodeName(deep).constData(), 0700), 0);
+    SingleInstance running(deep, shortWaits);
+    std::vector<LaunchRequest> received;
+    QObject::connect(&running, &SingleInstance::requestReceived,
+        [&received](const LaunchRequest& handed) { received.push_back(handed); });
+    ASSERT_EQ(running.start({}), SingleInstance::Role::primary);
+    EXPECT_FALSE(running.listeningError());
+    std::future<SingleInstance::Role> role = std::async(
+        std::launch::async, [&] { return SingleInstance(deep).start(request); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return role.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    EXPECT_EQ(role.get(), SingleInstance::Role::forwarded);
+    EXPECT_EQ(received, std::vector {request});
+    EXPECT_TRUE(QFileInfo(deep + u"/instance.socket"_s).exists());
+    running.end();
+    EXPECT_FALSE(QFileInfo(deep + u"/instance.socket"_s).exists()) << "the socket file goes with the instance";
+}
+
+// A stream of this user's own connections gets a bounded share of each turn, and one that keeps silent is
+// dropped, so typing and autosaving go on and a real request still gets through.
+TEST_F(SingleInstanceWireTest, AFloodOfConnectionsIsServedABoundedPartPerTurn)
+{
+    SingleInstance running(folder.path(), shortWaits);
+    std::vector<LaunchRequest> received;
+    QObject::connect(&running, &SingleInstance::requestReceived,
+        [&received](const LaunchRequest& handed) { received.push_back(handed); });
+    ASSERT_EQ(running.start({}), SingleInstance::Role::primary);
+    const sockaddr_un address = fileAddress(QFile::encodeName(running.socketPath()));
+    const auto connectOne = [&] {
+        Kestrine::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(::connect(socket.get(), asSocketAddress(address), sizeof address), 0);
+        return socket;
+    };
+
+    const Kestrine::FileDescriptor silent = connectOne();
+    std::vector<Kestrine::FileDescriptor> flood;
+    const QByteArray line = request.toJson() + '\n';
+    for (int index = 0; index < 100; ++index) {
+        flood.push_back(connectOne());
+        ASSERT_EQ(::send(flood.back().get(), line.constData(), std::size_t(line.size()), MSG_NOSIGNAL), line.size());
+    }
+    // One turn accepts some; the next reads those and accepts more.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_LE(received.size(), 16u) << "every waiting connection was served in one turn";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == flood.size(); }, 60000));
+
+    char byte;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::recv(silent.get(), &byte, 1, MSG_DONTWAIT) == 0; }, 60000))
+        << "a connection that sends no request is closed";
+}
+
+TEST_F(SingleInstancePeerTest, AnotherUserCanNeitherTakeNorReachTheSocket)
+{
+    SingleInstance running(folder.path(), shortWaits);
+    const sockaddr_un address = fileAddress(QFile::encodeName(running.socketPath()));
+    const pid_t squatter = startAsAnotherUser([&] {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return ::bind(socket, asSocketAddress(address), sizeof address) == 0 ? 1 : 0;
+    });
+    EXPECT_EQ(waitForEnd(squatter), 0) << "another user made the socket file first";
 
     ASSERT_EQ(running.start({}), SingleInstance::Role::primary);
-    EXPECT_EQ(SingleInstance(folder.path()).start(request), SingleInstance::Role::alone);
-}
-
-TEST_F(SingleInstancePeerTest, AnotherUsersLaunchIsAnsweredNothing)
-{
-    SingleInstance instance(folder.path());
-    ASSERT_EQ(instance.start({}), SingleInstance::Role::primary);
     std::vector<LaunchRequest> received;
-    QObject::connect(&instance, &SingleInstance::requestReceived,
+    QObject::connect(&running, &SingleInstance::requestReceived,
         [&received](const LaunchRequest& handed) { received.push_back(handed); });
-    const auto [address, length] = abstractAddress(instance.serverName());
-    const QByteArray line = request.toJson() + '\n';
-
+    // The child holds the folder open too: even through that, the folder's mode keeps it out.
+    const int openFolder = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const sockaddr_un addresses[] = {
+        address, fileAddress("/proc/self/fd/" + QByteArray::number(openFolder) + "/instance.socket")};
     const pid_t launch = startAsAnotherUser([&] {
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(socket, asSocketAddress(address), length) != 0)
-            return 2;
-        // The instance may drop the connection before the line is all sent: it answers nothing either way.
-        ::send(socket, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
-        char answer[16];
-        return ::recv(socket, answer, sizeof answer, 0) > 0 ? 1 : 0;
+        for (const sockaddr_un& target : addresses) {
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(socket, asSocketAddress(target), sizeof target) == 0 || errno != EACCES)
+                return 1;
+        }
+        return 0;
     });
-    EXPECT_EQ(waitForEnd(launch), 0) << "the connection closes without an answer";
+    EXPECT_EQ(waitForEnd(launch), 0) << "another user reached the instance's socket";
+    ::close(openFolder);
     QCoreApplication::processEvents();
     EXPECT_TRUE(received.empty());
-}
-
-TEST_F(SingleInstancePeerTest, AListenerOfAnotherUserIsHandedNothing)
-{
-    const auto [address, length] = abstractAddress(SingleInstance(folder.path()).serverName());
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    const pid_t listener = startAsAnotherUser([&] {
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::bind(socket, asSocketAddress(address), length) != 0 || ::listen(socket, 4) != 0)
-            return 255;
-        ::close(ready[1]);
-        const int connection = ::accept(socket, nullptr, nullptr);
-        char bytes[4096];
-        ssize_t total = 0;
-        for (ssize_t count; (count = ::recv(connection, bytes, sizeof bytes, 0)) > 0;)
-            total += count;
-        return int(std::min<ssize_t>(total, 254));
-    });
-    ::close(ready[1]);
-    char nothing;
-    EXPECT_EQ(::read(ready[0], &nothing, 1), 0);
-    ::close(ready[0]);
-
-    SingleInstance running(folder.path());
-    ASSERT_EQ(running.start({}), SingleInstance::Role::primary) << "takes the lock but cannot listen";
-    EXPECT_EQ(SingleInstance(folder.path()).start(request), SingleInstance::Role::alone);
-    EXPECT_EQ(waitForEnd(listener), 0) << "the other user's listener receives nothing";
+    EXPECT_EQ(launchBeside(), SingleInstance::Role::forwarded) << "this user's launch still hands over";
 }
 
 }
