@@ -7,6 +7,7 @@
 #include "Norvelia/Editor/EditorPrompter.h"
 #include "Norvelia/Kit/Clock.h"
 #include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/MemoryRelease.h"
 #include "Norvelia/Kit/Timings.h"
 #include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
@@ -71,7 +72,9 @@ EditorServices sessionServices()
     static auto* entities = new ScriptEntityStore;
     static auto* voicePresets = new VoicePresetStore;
     static auto* hoverHint = new HoverHint(clock(), Timings().hoverCardDelay);
-    return {*sessionDocuments(), *entities, *voicePresets, *hoverHint, idleTurns(), RunDiagnostics::shared(), nullptr,
+    static auto* memoryRelease = new MemoryRelease;
+    return {*sessionDocuments(), *entities, *voicePresets, *hoverHint, idleTurns(), *memoryRelease,
+        RunDiagnostics::shared(), nullptr,
         std::make_shared<SilentEditorPrompter>(), sessionClock(), {}, std::nullopt};
 }
 

@@ -15,6 +15,7 @@
 #include "Norvelia/Kit/AfterFirstPaint.h"
 #include "Norvelia/Kit/AppearanceMonitor.h"
 #include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/MemoryRelease.h"
 #include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
 #include "Norvelia/Voice/WhisperOfflineManager.h"
@@ -32,6 +33,7 @@ VelvaneApplication::VelvaneApplication(ApplicationServices services, QObject* pa
     : QObject(parent)
     , services(std::move(services))
     , idleTurns(std::make_unique<IdleTurns>(*this->services.clock))
+    , memoryRelease(std::make_unique<MemoryRelease>())
     , appearance(std::make_unique<AppearanceMonitor>(this->services.settings))
     , voicePresets(std::make_unique<VoicePresetStore>())
     , offlineVoice(std::make_unique<WhisperOfflineManager>())
@@ -164,7 +166,7 @@ void VelvaneApplication::openFile(const QString& filePath)
 void VelvaneApplication::makeWindows(ManuscriptDocument& document)
 {
     auto* window = new EditorWindow(document,
-        {*controller, *entities, *voicePresets, *hoverHint, *idleTurns, *services.diagnostics, services.library.get(),
+        {*controller, *entities, *voicePresets, *hoverHint, *idleTurns, *memoryRelease, *services.diagnostics, services.library.get(),
             std::make_shared<EditorDialogs>(), services.clock, services.timings,
             services.voiceServices ? services.voiceServices()
                                    : VoiceDictationServices::standard(QLocale(u"zh-CN"_s), *offlineVoice, services.clock)});

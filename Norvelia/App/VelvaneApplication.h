@@ -22,6 +22,7 @@ class HoverHint;
 class IdleTurns;
 class LegalNoticeWindow;
 class ManuscriptDocument;
+class MemoryRelease;
 class ScriptEntityStore;
 class UpdateChecker;
 class VoicePresetStore;
@@ -124,6 +125,8 @@ private:
     ApplicationServices services;
     // The main thread's idle turns, timed on the services' clock, for every window's pages.
     std::unique_ptr<IdleTurns> idleTurns;
+    // Gives the memory of a closed long manuscript back to the system.
+    std::unique_ptr<MemoryRelease> memoryRelease;
     // Sets the application palette of the appearance before any window is made, and keeps it until the end.
     std::unique_ptr<AppearanceMonitor> appearance;
     // The program's voice preset store and offline speech manager, shared by every window.

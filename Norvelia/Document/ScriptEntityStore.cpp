@@ -79,6 +79,10 @@ ScriptEntityStore::ScriptEntityStore(Settings settings, QObject* parent)
 {
     if (const std::optional<QByteArray> stored = this->settings.data(Settings::entityTagsKey))
         tags = decode(*stored).value_or(Cache{});
+    const qsizetype dropped =
+        tags.removeIf([](Cache::iterator document) { return document.key().startsWith(untitledKeyPrefix); });
+    if (dropped > 0)
+        save();
 }
 
 void ScriptEntityStore::tag(const QString& name, ScriptEntityKind kind, const QString& key)
@@ -105,6 +109,20 @@ void ScriptEntityStore::untag(const QString& name, const QString& key)
     if (entities->isEmpty())
         tags.erase(entities);
     save();
+}
+
+void ScriptEntityStore::moveTags(const QString& fromKey, const QString& toKey)
+{
+    if (fromKey == toKey || !tags.contains(fromKey))
+        return;
+    tags.insert(toKey, tags.take(fromKey));
+    save();
+}
+
+void ScriptEntityStore::removeTags(const QString& key)
+{
+    if (tags.remove(key) > 0)
+        save();
 }
 
 void ScriptEntityStore::save()

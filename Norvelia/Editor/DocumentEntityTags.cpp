@@ -1,29 +1,68 @@
 #include "Norvelia/Editor/DocumentEntityTags.h"
 
+#include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorFooterTexts.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
-DocumentEntityTags::DocumentEntityTags(ScriptEntityStore& store, ManuscriptDocument& document)
-    : store(store)
-    , document(&document)
+namespace {
+
+QString keyOf(const ManuscriptDocument* document)
 {
+    if (!document)
+        return entityDocumentKey({}, {});
+    return entityDocumentKey(document->filePath(), document->displayName());
+}
+
+}
+
+DocumentEntityTags::DocumentEntityTags(
+    ScriptEntityStore& store, DocumentController& documents, ManuscriptDocument& document)
+    : store(store)
+    , documents(documents)
+    , document(&document)
+    , documentKey(entityDocumentKey())
+{
+    connect(&document, &ManuscriptDocument::filePathChanged, this, &DocumentEntityTags::followDocumentKey);
+    connect(&document, &ManuscriptDocument::displayNameChanged, this, &DocumentEntityTags::followDocumentKey);
+    connect(&document, &ManuscriptDocument::closed, this, &DocumentEntityTags::forgetUntitledTags);
 }
 
 QString DocumentEntityTags::entityDocumentKey() const
 {
-    if (!document)
-        return Norvelia::entityDocumentKey({}, {});
-    return Norvelia::entityDocumentKey(document->filePath(), document->displayName());
+    return keyOf(document);
 }
 
 QList<ScriptEntity> DocumentEntityTags::entities() const
 {
     return store.cache().value(entityDocumentKey());
+}
+
+bool DocumentEntityTags::isKeyShared() const
+{
+    const QList<ManuscriptDocument*>& open = documents.documents();
+    return std::any_of(open.cbegin(), open.cend(),
+        [this](const ManuscriptDocument* other) { return other != document && keyOf(other) == documentKey; });
+}
+
+void DocumentEntityTags::followDocumentKey()
+{
+    const QString key = entityDocumentKey();
+    if (!isKeyShared())
+        store.moveTags(documentKey, key);
+    documentKey = key;
+}
+
+void DocumentEntityTags::forgetUntitledTags()
+{
+    if (document && document->filePath().isEmpty() && !isKeyShared())
+        store.removeTags(documentKey);
 }
 
 std::optional<QString> DocumentEntityTags::tagEntity(const QString& name, std::optional<ScriptEntityKind> kind)

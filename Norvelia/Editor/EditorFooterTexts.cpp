@@ -1,5 +1,7 @@
 #include "Norvelia/Editor/EditorFooterTexts.h"
 
+#include "Norvelia/Document/ScriptEntityStore.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -39,8 +41,8 @@ QString locationLabelText(qsizetype lineCount)
 QString entityDocumentKey(const QString& filePath, const QString& displayName)
 {
     if (!filePath.isEmpty())
-        return u"file:"_s + QDir::cleanPath(QDir::fromNativeSeparators(filePath));
-    return u"doc:"_s + (displayName.isEmpty() ? u"untitled"_s : displayName);
+        return ScriptEntityStore::fileKeyPrefix + QDir::cleanPath(QDir::fromNativeSeparators(filePath));
+    return ScriptEntityStore::untitledKeyPrefix + (displayName.isEmpty() ? u"untitled"_s : displayName);
 }
 
 }

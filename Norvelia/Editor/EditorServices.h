@@ -18,6 +18,7 @@ class EditorPrompter;
 class HoverHint;
 class IdleTurns;
 class LocalFolderLibrary;
+class MemoryRelease;
 class ScriptEntityStore;
 class VoicePresetStore;
 
@@ -34,6 +35,8 @@ struct EditorServices {
     HoverHint& hoverHint;
     // The main thread's idle turns, in which the pages style and lay out their text.
     IdleTurns& idleTurns;
+    // Gives the memory of a closed long text back to the system.
+    MemoryRelease& memoryRelease;
     // The run log, which records mode switches.
     Kestrine::RunDiagnostics& diagnostics;
     // The left column's folders; none (tests) leaves the column empty and offers no library files.

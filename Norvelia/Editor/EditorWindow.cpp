@@ -14,6 +14,7 @@
 #include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/MemoryRelease.h"
 #include "Norvelia/Library/LibraryPanel.h"
 #include "Norvelia/Library/LibrarySidebar.h"
 #include "Norvelia/Platform/Settings.h"
@@ -36,7 +37,7 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, EditorServices servic
     : QMainWindow(parent)
     , document(&manuscript)
     , services(std::move(services))
-    , entityTags(this->services.entities, manuscript)
+    , entityTags(this->services.entities, this->services.documents, manuscript)
 {
     Q_ASSERT(this->services.prompter && this->services.clock);
     setObjectName(u"manuscriptWindow"_s);
@@ -196,6 +197,8 @@ void EditorWindow::closeDocumentWindow()
     pipeline->cancelPending();
     hide();
     deleteLater();
+    if (document)
+        services.memoryRelease.noteClosedText(document->buffer().snapshot().file.text().size());
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)

@@ -250,8 +250,86 @@ TEST_F(ScriptEntityStoreTest, TagsSurviveAFreshStoreOnTheSameSettingsFile)
         EXPECT_EQ(after.cache().value(scriptKey).at(index).name, names[index]);
         EXPECT_EQ(after.cache().value(scriptKey).at(index).kind, ScriptEntityKind::prop);
     }
-    EXPECT_THAT(after.cache().value(untitledKey),
+    // Untitled documents never outlive a run.
+    EXPECT_FALSE(after.cache().contains(untitledKey));
+}
+
+TEST_F(ScriptEntityStoreTest, AFreshStoreDropsTheTagsLeftByUntitledDocumentsOfAnEarlierRun)
+{
+    writeSetting(Settings::entityTagsKey,
+        QByteArray(R"({"doc:未命名":[{"name":"铜镜","kind":"prop"}],"file:\/home\/a.md":[{"name":"码头","kind":"scene"}],)"
+                   R"("doc:untitled":[],"doc:file:\/home\/b.md":[{"name":"林默","kind":"character"}]})"));
+
+    ScriptEntityStore store(settingsFile());
+
+    EXPECT_EQ(store.cache().keys(), QStringList {u"file:/home/a.md"_s});
+    EXPECT_THAT(store.cache().value(u"file:/home/a.md"_s),
         testing::ElementsAre(IsEntity(u"码头"_s, ScriptEntityKind::scene)));
+    EXPECT_EQ(storedObject().keys(), QStringList {u"file:/home/a.md"_s});
+}
+
+TEST_F(ScriptEntityStoreTest, AStoreWithoutUntitledTagsLeavesTheStoredDataAsItWas)
+{
+    const QByteArray stored = R"({"file:\/home\/a.md":[{"name":"码头","kind":"scene"}]})";
+    writeSetting(Settings::entityTagsKey, stored);
+
+    const ScriptEntityStore store(settingsFile());
+
+    EXPECT_EQ(storedTags().toByteArray(), stored);
+}
+
+// A document given a file or another name takes its tags along: they replace whatever the new key had,
+// and the old key has none.
+TEST_F(ScriptEntityStoreTest, MovingTagsHandsTheWholeListToTheNewKey)
+{
+    const QString savedKey = u"file:/home/author/新剧本.md"_s;
+    ScriptEntityStore store(settingsFile());
+    ChangeCounter changes(store);
+    store.tag(u"铜镜"_s, ScriptEntityKind::prop, untitledKey);
+    store.tag(u"林默"_s, ScriptEntityKind::character, untitledKey);
+    store.tag(u"码头"_s, ScriptEntityKind::scene, savedKey);
+
+    store.moveTags(untitledKey, savedKey);
+
+    EXPECT_EQ(changes.count(), 4);
+    EXPECT_THAT(store.cache().value(savedKey),
+        testing::ElementsAre(IsEntity(u"铜镜"_s, ScriptEntityKind::prop),
+            IsEntity(u"林默"_s, ScriptEntityKind::character)));
+    EXPECT_EQ(storedObject().keys(), QStringList {savedKey});
+
+    store.moveTags(savedKey, scriptKey);
+    EXPECT_EQ(store.cache().keys(), QStringList {scriptKey});
+    EXPECT_EQ(storedObject().value(scriptKey).toArray().size(), 2);
+}
+
+TEST_F(ScriptEntityStoreTest, MovingOrRemovingWhatHasNoTagsChangesNothing)
+{
+    ScriptEntityStore store(settingsFile());
+    store.tag(u"铜镜"_s, ScriptEntityKind::prop, scriptKey);
+    ChangeCounter changes(store);
+    const QByteArray before = storedTags().toByteArray();
+
+    store.moveTags(untitledKey, scriptKey);
+    store.moveTags(scriptKey, scriptKey);
+    store.removeTags(untitledKey);
+
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(storedTags().toByteArray(), before);
+    EXPECT_THAT(store.cache().value(scriptKey), testing::ElementsAre(IsEntity(u"铜镜"_s, ScriptEntityKind::prop)));
+}
+
+TEST_F(ScriptEntityStoreTest, RemovingTagsForgetsTheDocumentAndSaves)
+{
+    ScriptEntityStore store(settingsFile());
+    store.tag(u"铜镜"_s, ScriptEntityKind::prop, untitledKey);
+    store.tag(u"码头"_s, ScriptEntityKind::scene, scriptKey);
+    ChangeCounter changes(store);
+
+    store.removeTags(untitledKey);
+
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(store.cache().keys(), QStringList {scriptKey});
+    EXPECT_EQ(storedObject().keys(), QStringList {scriptKey});
 }
 
 TEST_F(ScriptEntityStoreTest, ReadsEscapedSlashesAndIgnoresUnknownMembers)

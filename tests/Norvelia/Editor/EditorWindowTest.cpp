@@ -37,15 +37,7 @@ protected:
         ControllerFixture::SetUp();
         Settings().remove(Settings::fontScaleKey);
         Settings().remove(Settings::manuscriptWindowFrameKey);
-        QObject::connect(&controller, &DocumentController::windowsNeeded, [this](ManuscriptDocument& document) {
-            auto* window = new EditorWindow(document, editor.services());
-            document.addWindow(*window);
-        });
-    }
-
-    EditorWindow& windowOf(ManuscriptDocument& document)
-    {
-        return *dynamic_cast<EditorWindow*>(document.windows().constFirst());
+        editor.makeWindowsWhenNeeded();
     }
 
     EditorWindow& openText(const QByteArray& bytes)
@@ -392,6 +384,35 @@ TEST_F(EditorWindowTest, ClosingTheWindowClosesTheDocumentAfterTheReview)
     prompter->choices = {DocumentPrompter::ReviewChoice::dontSave};
     window.close();
     EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+// Closing a long manuscript gives the memory it held back on the idle turn after its window is gone; a
+// short one asks for nothing.
+TEST_F(EditorWindowTest, ClosingALongManuscriptGivesItsMemoryBackOnTheNextIdleTurn)
+{
+    struct Case {
+        const char* name;
+        qsizetype length;
+        int releases;
+    };
+    const std::vector<Case> cases = {
+        {"a short manuscript", EditorTestServices::longTextLength - 1, 0},
+        {"a long manuscript", EditorTestServices::longTextLength, 1},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        editor.memoryReleases = 0;
+        EditorWindow& window = openText("+" + QByteArray("甲").repeated(testCase.length - 1));
+        ASSERT_EQ(window.manuscript()->buffer().snapshot().file.text().size(), testCase.length);
+        const QPointer<EditorWindow> closing(&window);
+
+        controller.closeDocument(*window.manuscript());
+        EXPECT_EQ(editor.memoryReleases, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(closing.isNull());
+        EXPECT_EQ(editor.memoryReleases, testCase.releases);
+    }
 }
 
 TEST_F(EditorWindowTest, TheNextWindowTakesTheFrameOfTheLastOneClosed)

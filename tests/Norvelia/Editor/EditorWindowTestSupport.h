@@ -11,7 +11,9 @@
 #include "Norvelia/Document/ScriptEntityStore.h"
 #include "Norvelia/Editor/EditorPrompter.h"
 #include "Norvelia/Editor/EditorServices.h"
+#include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Kit/HoverHint.h"
+#include "Norvelia/Kit/MemoryRelease.h"
 #include "Norvelia/View/IdleWork.h"
 #include "Norvelia/Platform/Settings.h"
 #include "Norvelia/Voice/VoicePresetStore.h"
@@ -43,6 +45,12 @@ public:
     QList<Kestrine::Error> errors;
 };
 
+// The editor window of a document that has one.
+inline Norvelia::EditorWindow& windowOf(Norvelia::ManuscriptDocument& document)
+{
+    return *dynamic_cast<Norvelia::EditorWindow*>(document.windows().constFirst());
+}
+
 // What the editor windows of a test work with: stores in settings files of their own, a run log of their
 // own, a clock that moves only when the test moves it, idle turns whose budget is counted in reads of a
 // clock of their own, the program's timings and a prompter that answers. Outlives the windows made with it.
@@ -63,10 +71,20 @@ struct EditorTestServices {
     EditorTestServices(const EditorTestServices&) = delete;
     EditorTestServices& operator=(const EditorTestServices&) = delete;
 
+    // Every document the controller shows without a window gets an editor window made with these services.
+    void makeWindowsWhenNeeded()
+    {
+        QObject::connect(&documents, &Norvelia::DocumentController::windowsNeeded,
+            [this](Norvelia::ManuscriptDocument& document) {
+                auto* window = new Norvelia::EditorWindow(document, services());
+                document.addWindow(*window);
+            });
+    }
+
     Norvelia::EditorServices services(Norvelia::LocalFolderLibrary* library = nullptr,
         std::optional<Norvelia::VoiceDictationServices> voice = std::nullopt)
     {
-        return {documents, entities, voicePresets, hoverHint, idleTurns, diagnostics, library, prompter,
+        return {documents, entities, voicePresets, hoverHint, idleTurns, memoryRelease, diagnostics, library, prompter,
             clock, timings, std::move(voice)};
     }
 
@@ -79,6 +97,11 @@ struct EditorTestServices {
     Norvelia::HoverHint hoverHint {*clock, timings.hoverCardDelay};
     ManualClock idleClock {std::chrono::milliseconds(1)};
     Norvelia::IdleTurns idleTurns {idleClock};
+    // Counts the releases of freed memory the windows asked for, in place of giving any back; a text of
+    // this many characters is long.
+    static constexpr qsizetype longTextLength = 4000;
+    int memoryReleases = 0;
+    Norvelia::MemoryRelease memoryRelease {[this] { ++memoryReleases; }, longTextLength};
     Kestrine::RunDiagnostics diagnostics {folder.filePath(u"Diagnostics"_s), folder.filePath(u"Export"_s)};
     std::shared_ptr<AnsweringPrompter> prompter = std::make_shared<AnsweringPrompter>();
 };
