@@ -304,7 +304,8 @@ TEST_F(ScriptFindBarWhileLoading, TheWaitEndsWhenTheAuthorMovesOn)
             while (appendNext()) {
             }
             runIdleTurnsUntil([] { return false; }, 200);
-            EXPECT_NE(selected(), u"尾声"_s);
+            // A match found before the text moved would select whatever has come to lie in its place.
+            EXPECT_TRUE(selected().isEmpty()) << selected().toStdString();
         }
     }
 }

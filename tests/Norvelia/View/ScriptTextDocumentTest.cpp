@@ -21,24 +21,29 @@ QString textInQt(const ScriptTextDocument& document)
 }
 
 // A reader keeps the text the document handed out: the document copies it into a text of its own a part per
-// idle turn, each turn within its budget, and a key that comes before the copy is done finishes it. The
-// reader's text and the typed text stay as they are.
+// idle turn, each turn within its budget, so that the key after them edits that text in place rather than
+// copying it. The reader's text and the typed text stay as they are.
 TEST(ScriptTextDocument, ASharedTextIsCopiedBackAPartPerTurn)
 {
     // Every look at the clock takes 10 ms: a turn's budget is spent after one part.
     ManualClock clock(std::chrono::milliseconds(10));
     IdleTurns turns(clock);
     ScriptTextView view(turns);
-    const QString lines = repeatedLines({}, {u"+ 海雾漫过栈桥。"_s}, 30000);
+    // More than two parts long: three turns at the least.
+    const QString lines = repeatedLines({}, {u"+ 海雾漫过栈桥。"_s}, 60000);
     view.setLoadLengths(lines.size(), lines.size());
     view.setRawText(lines);
     const QString held = view.toRawText();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(view.toRawText().isSharedWith(held));
+    int turnsTaken = 0;
+    for (; turnsTaken < 10000 && view.toRawText().isSharedWith(held); ++turnsTaken)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(view.toRawText().isSharedWith(held));
+    EXPECT_GE(turnsTaken, 3);
 
+    const QChar* const own = view.toRawText().constData();
     putCaret(view, 0);
     typeText(view, u"甲"_s);
-    EXPECT_FALSE(view.toRawText().isSharedWith(held));
+    EXPECT_EQ(view.toRawText().constData(), own);
     EXPECT_EQ(view.toRawText(), u"甲"_s + lines);
     EXPECT_EQ(held, lines);
     EXPECT_EQ(view.toRawText(), textInQt(*view.scriptDocument()));
