@@ -7,12 +7,16 @@
 // new text is applied, the navigator shows its rows and the idle work is done. The time is the longest step
 // from the key to then: the key itself, the pause's index, its restyle and the navigator's rows included.
 //
-// Find while loading: the window has just shown the manuscript, most of which still waits to be appended. A
-// search text whose first match lies far in the waiting part is typed into the find bar; then the event loop
-// runs until that match is selected. The time is the longest step from the first key of the search to then.
+// While loading: the window has just shown the manuscript, its index applied and the navigator's rows shown,
+// while part of the text still waits to be appended. A search text whose first match lies far in the waiting
+// part is typed into the find bar, or a command that needs that part is given: Ctrl+End, Shift+Ctrl+End,
+// Ctrl+A, the menu's "全选", the find bar's "全部替换" (of a text found only in the last tenth) or a jump of
+// the navigator to its last row; then the event loop runs until the match is selected or the command's
+// result is there. The time is the longest step from the first key or the command to then. Every
+// run starts from the same state: a window opened anew and waited on in the same way.
 //
-// The counters give the key's own step, the median of the keys' longest steps and, for the find, the time
-// until the match was selected and how much text still waited when the search began.
+// The counters give the key's own step, the median of the keys' longest steps and, for the find and the
+// commands, the time until the result was there and how much text still waited when it was asked for.
 
 #include "EditorSession.h"
 #include "ManuscriptGenerator.h"
@@ -20,6 +24,7 @@
 #include "TurnSession.h"
 #include "TypingSupport.h"
 
+#include "Norvelia/App/FocusedEditing.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/SceneNavigator.h"
 #include "Norvelia/View/ScriptFindBar.h"
@@ -28,11 +33,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -135,30 +143,50 @@ QString lateSearchText(const QString& text)
     qFatal("No late search text in the manuscript");
 }
 
-void findWhileLoading(benchmark::State& state)
+// A command given while the rest of the text waits, and whether its result is there.
+struct LoadCommand {
+    std::function<void(EditorWindow&)> give;
+    std::function<bool(const EditorWindow&)> isDone;
+};
+
+qsizetype wholeLength(const EditorWindow& window)
+{
+    return window.textView()->scriptDocument()->wholeTextLength();
+}
+
+bool isCaretAtTheEnd(const EditorWindow& window)
+{
+    return !window.textView()->scriptDocument()->hasPendingText()
+        && window.textView()->textCursor().position() == wholeLength(window);
+}
+
+bool isAllSelected(const EditorWindow& window)
+{
+    const QTextCursor cursor = window.textView()->textCursor();
+    return isCaretAtTheEnd(window) && cursor.selectionStart() == 0;
+}
+
+// Runs the command in a window opened anew for each iteration; `doneCounter` names the time until its result.
+void runCommandWhileLoading(benchmark::State& state, const LoadCommand& command, const char* doneCounter = "doneMs")
 {
     LongestStep step;
-    const QString needle = lateSearchText(manuscript());
-    double foundMs = 0;
+    double doneMs = 0;
     double waitingShare = 0;
     QString longestName;
     double longestOfAll = 0;
     for (auto _ : state) {
         EditorWindow& window = EditorSession::openWindow(manuscript());
-        ScriptTextView& view = *window.textView();
-        const ScriptTextDocument& document = *view.scriptDocument();
+        while (window.navigator()->hasRowsPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const ScriptTextDocument& document = *window.textView()->scriptDocument();
         waitingShare += double(document.wholeTextLength() - document.textLength()) / double(document.wholeTextLength());
         QElapsedTimer clock;
         clock.start();
         step.restart();
-        window.findBar()->showFind();
-        for (const QChar character : needle) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-            QApplication::sendEvent(window.findBar()->findField(), &press);
-        }
-        while (view.textCursor().selectedText() != needle)
+        command.give(window);
+        while (!command.isDone(window))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        foundMs += double(clock.nsecsElapsed()) / 1e6;
+        doneMs += double(clock.nsecsElapsed()) / 1e6;
         const double longest = step.milliseconds();
         if (longest > longestOfAll) {
             longestOfAll = longest;
@@ -167,14 +195,100 @@ void findWhileLoading(benchmark::State& state)
         state.SetIterationTime(longest / 1e3);
         EditorSession::closeWindow(window);
     }
-    state.counters["foundMs"] = foundMs / double(state.iterations());
+    state.counters[doneCounter] = doneMs / double(state.iterations());
     state.counters["waitingPercent"] = 100 * waitingShare / double(state.iterations());
     state.counters["maxMs"] = longestOfAll;
     state.SetLabel(longestName.toStdString());
 }
 
+void pressKey(EditorWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window.textView(), key, modifiers);
+}
+
+void findWhileLoading(benchmark::State& state)
+{
+    const QString needle = lateSearchText(manuscript());
+    runCommandWhileLoading(state,
+                           {[&needle](EditorWindow& window) {
+                                window.findBar()->showFind();
+                                for (const QChar character : needle) {
+                                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+                                    QApplication::sendEvent(window.findBar()->findField(), &press);
+                                }
+                            },
+                            [&needle](const EditorWindow& window) {
+                                return window.textView()->textCursor().selectedText() == needle;
+                            }},
+                           "foundMs");
+}
+
+void ctrlEndWhileLoading(benchmark::State& state)
+{
+    runCommandWhileLoading(state, {[](EditorWindow& window) { pressKey(window, Qt::Key_End, Qt::ControlModifier); },
+                                   isCaretAtTheEnd});
+}
+
+void shiftCtrlEndWhileLoading(benchmark::State& state)
+{
+    runCommandWhileLoading(
+        state, {[](EditorWindow& window) { pressKey(window, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); },
+                [](const EditorWindow& window) {
+                    return isCaretAtTheEnd(window) && window.textView()->textCursor().hasSelection();
+                }});
+}
+
+void ctrlAWhileLoading(benchmark::State& state)
+{
+    runCommandWhileLoading(
+        state, {[](EditorWindow& window) { pressKey(window, Qt::Key_A, Qt::ControlModifier); }, isAllSelected});
+}
+
+void selectAllCommandWhileLoading(benchmark::State& state)
+{
+    runCommandWhileLoading(
+        state, {[](EditorWindow& window) { runEdit(*window.textView(), EditOperation::selectAll); }, isAllSelected});
+}
+
+void replaceAllWhileLoading(benchmark::State& state)
+{
+    const QString needle = lateSearchText(manuscript());
+    bool isReplaced = false;
+    QMetaObject::Connection edited;
+    runCommandWhileLoading(state, {[&](EditorWindow& window) {
+                                       isReplaced = false;
+                                       edited = QObject::connect(window.textView(), &ScriptTextView::charactersEdited,
+                                                                 [&isReplaced] { isReplaced = true; });
+                                       window.findBar()->showReplace();
+                                       window.findBar()->findField()->setText(needle);
+                                       window.findBar()->replaceField()->setText(u"替换"_s);
+                                       window.findBar()->replaceAll();
+                                   },
+                                   [&](const EditorWindow&) { return isReplaced; }});
+    QObject::disconnect(edited);
+}
+
+void navigatorJumpWhileLoading(benchmark::State& state)
+{
+    runCommandWhileLoading(state, {[](EditorWindow& window) {
+                                       auto* list = window.navigator()->findChild<QAbstractItemView*>();
+                                       const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+                                       list->selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
+                                   },
+                                   [](const EditorWindow& window) {
+                                       return !window.textView()->isCommandWaiting()
+                                           && window.textView()->textCursor().position() > wholeLength(window) * 9 / 10;
+                                   }});
+}
+
 BENCHMARK(typeAfterLoading)->Iterations(typedCharacters)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(findWhileLoading)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ctrlEndWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(shiftCtrlEndWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ctrlAWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(selectAllCommandWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(replaceAllWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(navigatorJumpWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }
 

@@ -156,12 +156,14 @@ void EditorTextFlow::revealRange(Kestrine::TextRange range)
     }
     if (range.end() > view->scriptDocument()->wholeTextLength())
         return;
-    view->showTextThrough(range.end());
     services.chromeFade.restoreChrome();
-    TextRevealing::placeCaret(*view, range.location);
-    view->holdCaretLineAt(int(0.3 * view->viewport()->height()));
     view->setFocus();
-    view->flashLine(range.location);
+    // A range far into a long text still being appended is reached once the appending has brought it in.
+    view->runWithTextThrough(range.end(), [view, range] {
+        TextRevealing::placeCaret(*view, range.location);
+        view->holdCaretLineAt(int(0.3 * view->viewport()->height()));
+        view->flashLine(range.location);
+    });
 }
 
 void EditorTextFlow::applyLineRole(Kestrine::LineRole role)

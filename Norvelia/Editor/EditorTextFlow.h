@@ -58,7 +58,8 @@ public:
     void loadDocumentText();
     // Tags a name of the script as a character, prop or scene; none removes its tag.
     void tagEntity(const QString& name, std::optional<ScriptEntityKind> kind);
-    // Puts the caret on a range the navigator chose and shows it at 30 % of the height.
+    // Puts the caret on a range the navigator chose and shows it at 30 % of the height; in a long text still
+    // being appended, once the appending has brought the range in.
     void revealRange(Kestrine::TextRange range);
     // Formats the caret's line as the role; a blank line first gives the line above the sentence mark it lacks.
     void applyLineRole(Kestrine::LineRole role);

@@ -161,7 +161,8 @@ public:
     void applyIndex(const Kestrine::ScriptIndex& index, quint64 generation);
     // Tags a name of the script as a character, prop or scene; none removes its tag.
     void tagEntity(const QString& name, std::optional<ScriptEntityKind> kind) { textFlow->tagEntity(name, kind); }
-    // Puts the caret on a range the navigator chose and shows it at 30 % of the height.
+    // Puts the caret on a range the navigator chose and shows it at 30 % of the height; in a long text still
+    // being appended, once the appending has brought the range in.
     void revealRange(Kestrine::TextRange range) { textFlow->revealRange(range); }
     // Formats the caret's line as the role (the marker bar); a blank line first gives the line above the
     // sentence mark it lacks.

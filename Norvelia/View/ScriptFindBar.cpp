@@ -246,33 +246,46 @@ void ScriptFindBar::replaceCurrent()
 
 void ScriptFindBar::replaceAll()
 {
-    const QString needle = searchField->text();
-    if (!view || needle.isEmpty())
+    const std::optional<QString> needle = searchText();
+    if (!needle)
         return;
-    showWholeText();
-    // One edit from the first match to the last, so the whole replacement is one undo step.
-    QList<TextRange> matches;
-    for (QTextCursor found = view->document()->find(needle, 0); !found.isNull();
-         found = view->document()->find(needle, found))
-        matches.append(TextRange{found.selectionStart(), found.selectionEnd() - found.selectionStart()});
-    if (matches.isEmpty())
-        return;
-    const QString text = view->toRawText();
-    const QString replacement = replacementField->text();
-    const qsizetype start = matches.first().location;
-    QString span;
-    qsizetype at = start;
-    for (const TextRange& match : std::as_const(matches)) {
-        span += text.mid(at, match.location - at) + replacement;
-        at = match.end();
-    }
-    view->applyTextEdit(TextEdit{TextRange{start, at - start}, span, TextRange{start + span.size(), 0}});
-    countingSteps.runNow(actionBudget());
+    // Replacing every match supersedes the match a search still waits for: selected when its text comes, it
+    // would move the caret and so drop the replacement.
+    waitingMatch.reset();
+    finding.reset();
+    findingSteps.cancel();
+    // It edits the whole text: once what still waits to be appended after a load is in.
+    view->runWithWholeText([bar = QPointer(this), needle = *needle, replacement = replacementField->text()] {
+        if (bar)
+            bar->replaceEveryMatch(needle, replacement);
+    });
 }
 
-void ScriptFindBar::showWholeText() const
+void ScriptFindBar::replaceEveryMatch(const QString& needle, const QString& replacement)
 {
-    view->showWholeText();
+    if (!view)
+        return;
+    // One edit from the first match to the last, so the whole replacement is one undo step. The matches are
+    // those the count finds, each after the end of the one before.
+    qsizetype start = -1;
+    qsizetype end = -1;
+    QString span;
+    {
+        // Let go of before the edit: held while it is made, the text would be copied whole.
+        const QString text = view->toRawText();
+        for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(needle, end, Qt::CaseInsensitive)) {
+            if (start < 0)
+                start = end = at;
+            span += QStringView(text).mid(end, at - end);
+            span += replacement;
+            end = at + needle.size();
+        }
+    }
+    if (start < 0)
+        return;
+    view->applyTextEdit(TextEdit{TextRange{start, end - start}, span, TextRange{start + span.size(), 0}});
+    countingSteps.runNow(actionBudget());
 }
 
 void ScriptFindBar::hideEvent(QHideEvent* event)

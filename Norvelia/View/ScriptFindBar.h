@@ -22,9 +22,9 @@ class ScriptTextView;
 // each as one undo step. Escape closes it and gives the keys back to the view. It searches the whole text,
 // the part of a long one still waiting to be appended included. A match in that part is selected once the
 // view's appending, hurried meanwhile, has brought it in: appended at once, megabytes of text would freeze
-// the window for seconds. Searching and counting look at a stretch of the text at a time, the first right away and the
-// rest in the idle turns of the view's document, so that a key in a long manuscript never waits for a
-// search of all of it.
+// the window for seconds. Replacing every match waits for the rest of the text the same way. Searching and
+// counting look at a stretch of the text at a time, the first right away and the rest in the idle turns of
+// the view's document, so that a key in a long manuscript never waits for a search of all of it.
 class ScriptFindBar : public QWidget {
     Q_OBJECT
 
@@ -69,8 +69,8 @@ private:
     SliceBudget actionBudget() const;
     // The search text, or none when nothing can match it.
     std::optional<QString> searchText() const;
-    // Replacing every match edits the whole text: what still waits to be appended after a load goes in first.
-    void showWholeText() const;
+    // Replaces every match of `needle` in the whole text by `replacement`, as one edit.
+    void replaceEveryMatch(const QString& needle, const QString& replacement);
 
     QPointer<ScriptTextView> view;
     IdleTurns& turns;

@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
@@ -50,18 +52,50 @@ ScriptKeyInput::Command ScriptKeyInput::command(const QKeyEvent* event)
 void ScriptKeyInput::keyPress(QKeyEvent* event)
 {
     const QScopedValueRollback composing(isFromMarkedText, view.hasMarkedText());
+    // A key comes after a command still waiting for text, and wins over it; a modifier alone is no key yet.
+    if (!isModifierKey(event->key()))
+        view.waitingCommand.cancel();
     if (!isFromMarkedText && view.voiceKeyHandler && view.voiceKeyHandler(event)) {
         event->accept();
         return;
     }
-    const bool isJumpToTheEnd =
-        event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
-    // A key that reaches the end of the text reaches the part of a long text still waiting to be appended too.
-    if (isJumpToTheEnd || event->matches(QKeySequence::SelectAll))
-        view.showWholeText();
+    if (!isJumpToTheEnd(event) && !event->matches(QKeySequence::SelectAll)) {
+        handleKey(event);
+        return;
+    }
+    // A key that reaches the end of the text reaches the part of a long text still waiting to be appended too:
+    // it acts once that is in.
+    const std::shared_ptr<QKeyEvent> key(event->clone());
+    view.runWithWholeText([this, key] { reachTheEnd(key.get()); });
+    event->accept();
+}
+
+bool ScriptKeyInput::isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ScriptKeyInput::isJumpToTheEnd(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
+}
+
+void ScriptKeyInput::reachTheEnd(QKeyEvent* event)
+{
     handleKey(event);
     // The end of a long text is placed on estimates of the blocks above it until they are laid out.
-    if (isJumpToTheEnd)
+    if (isJumpToTheEnd(event))
         view.scrolling.holdCaretLineAt(view.cursorRect().top());
 }
 
@@ -167,6 +201,9 @@ void ScriptKeyInput::inputMethod(QInputMethodEvent* event)
 {
     if (!event->preeditString().isEmpty())
         view.dismissCandidates();
+    // Text the input method composes or commits comes after a command still waiting for text, and wins.
+    if (!event->preeditString().isEmpty() || !event->commitString().isEmpty())
+        view.waitingCommand.cancel();
     // As Qt's own caret: every event shows it, unless its caret attribute has no length.
     bool isCaretHidden = false;
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {

@@ -39,6 +39,10 @@ private:
     void insertTypedText(QKeyEvent* event);
     // The key, once the voice keys and the text still waiting to be appended had their turn.
     void handleKey(QKeyEvent* event);
+    // Ctrl+End, Shift+Ctrl+End or Ctrl+A, once the whole text is in.
+    void reachTheEnd(QKeyEvent* event);
+    static bool isModifierKey(int key);
+    static bool isJumpToTheEnd(const QKeyEvent* event);
     // Lets Qt handle the key; what it changes is recorded as typing.
     void typeThroughQt(QKeyEvent* event);
 

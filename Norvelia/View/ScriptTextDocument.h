@@ -95,6 +95,8 @@ public:
     qsizetype wholeTextLength() const { return textLength() + pendingLength; }
     // Part of a loaded text still waits to be appended.
     bool hasPendingText() const { return pendingLength > 0; }
+    // A load or an append is putting text into the document: what changes meanwhile is no edit.
+    bool isTakingInText() const { return isLoading; }
 
     // The text of a range that lies within one line.
     QString lineText(Kestrine::TextRange range) const;

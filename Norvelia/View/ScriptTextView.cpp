@@ -3,6 +3,7 @@
 #include "Norvelia/View/RestyleSpan.h"
 #include "Norvelia/View/ScriptContextMenu.h"
 #include "Norvelia/View/ScriptLineLooks.h"
+#include "Norvelia/View/SelectionMimeData.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -61,9 +62,11 @@ void ScriptTextView::setUp()
         scrolling.keepCaretThroughAppend(position, added);
         // The lines appended have waited for their looks since the load.
         styling.scheduleSlice();
+        waitingCommand.noteTextAppended();
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScriptTextView::noteCaretMoved);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { insertionPoint.restart(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { waitingCommand.noteCaretMoved(); });
     if (auto* layout = qobject_cast<ScriptDocumentLayout*>(textDocument->documentLayout())) {
         connect(layout, &ScriptDocumentLayout::heightsChanged, this,
                 [this](const QList<ScriptDocumentLayout::HeightChange>& changes) {
@@ -81,8 +84,7 @@ void ScriptTextView::setUp()
 
 void ScriptTextView::selectWholeText()
 {
-    showWholeText();
-    selectAll();
+    runWithWholeText([this] { selectAll(); });
 }
 
 void ScriptTextView::setRawText(const QString& text, qsizetype shownFrom)
@@ -137,6 +139,7 @@ void ScriptTextView::resizeEvent(QResizeEvent* event)
 void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed, qsizetype added)
 {
     scrolling.releaseCaretLine();
+    waitingCommand.cancel();
     const qsizetype length = textDocument->wholeTextLength();
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
     styling.backlog().noteEdit(position, removed, added);
@@ -151,6 +154,7 @@ void ScriptTextView::noteTextLoaded()
 {
     editedRange = TextRange{0, textDocument->wholeTextLength()};
     scrolling.releaseCaretLine();
+    waitingCommand.cancel();
     highlights.clear();
     viewport()->update();
     // The loaded text holds no dictated text.
@@ -239,7 +243,14 @@ void ScriptTextView::mousePressEvent(QMouseEvent* event)
 {
     dismissCandidates();
     breakUndoCoalescing();
+    // A click comes after a command still waiting for text, and wins over it.
+    waitingCommand.cancel();
     QTextEdit::mousePressEvent(event);
+}
+
+QMimeData* ScriptTextView::createMimeDataFromSelection() const
+{
+    return new SelectionMimeData(toRawText(), selectionRange());
 }
 
 bool ScriptTextView::canInsertFromMimeData(const QMimeData* source) const

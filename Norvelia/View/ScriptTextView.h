@@ -20,6 +20,7 @@
 #include "Norvelia/View/ScriptViewScrolling.h"
 #include "Norvelia/View/ScriptViewStyling.h"
 #include "Norvelia/View/TextContainerInset.h"
+#include "Norvelia/View/WaitingCommand.h"
 
 #include <QList>
 #include <QStringList>
@@ -74,8 +75,20 @@ public:
     void setRawText(const QString& text, qsizetype shownFrom = 0);
     // Appends at once what still waits of a loaded text up to the line that holds `position`.
     void showTextThrough(qsizetype position) { textDocument->appendPendingThrough(position); }
-    void showWholeText() { showTextThrough(textDocument->wholeTextLength()); }
-    // Selects the whole text, the part still waiting to be appended included.
+    // Runs `command` once the text through `position` is in: at once when it is, else once the appending,
+    // hurried meanwhile in steps bounded in time, has brought it in. The author's next key, click or caret
+    // move, an edit or a load drops it (WaitingCommand).
+    void runWithTextThrough(qsizetype position, std::function<void()> command)
+    {
+        waitingCommand.runWithTextThrough(position, std::move(command));
+    }
+    void runWithWholeText(std::function<void()> command)
+    {
+        runWithTextThrough(textDocument->wholeTextLength(), std::move(command));
+    }
+    // A command waits for text still to be appended.
+    bool isCommandWaiting() const { return waitingCommand.isWaiting(); }
+    // Selects the whole text, the part still waiting to be appended included, once it is in.
     void selectWholeText();
     // A text longer than `longestAtOnce` characters loads a head of about `headLength` at a time.
     void setLoadLengths(qsizetype longestAtOnce, qsizetype headLength)
@@ -257,6 +270,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override { keyInput.keyPress(event); }
     void inputMethodEvent(QInputMethodEvent* event) override { keyInput.inputMethod(event); }
+    // The selected text, read only when someone asks for it (SelectionMimeData).
+    QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override { keyInput.paste(source); }
     void mousePressEvent(QMouseEvent* event) override;
@@ -311,6 +326,7 @@ private:
     ScriptViewLooks looks{*this};
     ScriptViewDrawing drawing{*this, textDocument->idleTurns().clock()};
     ScriptViewStyling styling;
+    WaitingCommand waitingCommand{*this};
 };
 
 }

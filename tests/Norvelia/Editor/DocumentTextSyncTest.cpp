@@ -140,7 +140,7 @@ TEST_F(DocumentTextSyncTest, EditsInTheHeadOfALongTextKeepTheRestThatIsStillToCo
     replace(view.scriptDocument()->textLength() - 1, 1, u"丙\n"_s);
     update();
     expectInStep();
-    view.showWholeText();
+    view.showTextThrough(view.scriptDocument()->wholeTextLength());
     replace(view.scriptDocument()->textLength(), 0, u"丁"_s);
     update();
     expectInStep();

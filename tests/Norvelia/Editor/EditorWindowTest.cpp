@@ -252,8 +252,8 @@ TEST_F(EditorWindowTest, ACrLfFileIsShownWithLineFeedsAndSavedWithCrLf)
 }
 
 // A manuscript loaded a head at a time: the document, its index and the saved file get the whole text while
-// the rest still waits to be appended; revealing a line further down shows it at once, and a match found
-// further down is selected once the appending has brought it in.
+// the rest still waits to be appended; a line further down that the navigator reveals, and a match found
+// further down, are reached once the appending has brought them in.
 TEST_F(EditorWindowTest, ALongManuscriptShownInPartsIsIndexedSavedAndFoundWhole)
 {
     QString text;
@@ -288,8 +288,19 @@ TEST_F(EditorWindowTest, ALongManuscriptShownInPartsIsIndexedSavedAndFoundWhole)
     EXPECT_EQ(contents(document.filePath()), typed.toUtf8());
     ASSERT_TRUE(view->scriptDocument()->hasPendingText());
 
+    const auto runNextStep = [&appendSteps] {
+        const std::function<void()> step = std::move(appendSteps.front());
+        appendSteps.erase(appendSteps.begin());
+        step();
+    };
+    // The navigator's line is reached once the appending steps have brought it in.
     const qsizetype lastScene = typed.lastIndexOf(u"!内"_s);
+    const qsizetype shown = view->scriptDocument()->textLength();
+    ASSERT_LT(shown, lastScene);
     window.revealRange(Kestrine::TextRange{lastScene, 6});
+    EXPECT_EQ(view->scriptDocument()->textLength(), shown);
+    while (view->textCursor().position() != lastScene && !appendSteps.empty())
+        runNextStep();
     EXPECT_EQ(view->textCursor().position(), lastScene);
     EXPECT_GE(view->scriptDocument()->textLength(), lastScene + 6);
 
@@ -298,11 +309,8 @@ TEST_F(EditorWindowTest, ALongManuscriptShownInPartsIsIndexedSavedAndFoundWhole)
     window.findBar()->findNext();
     // The match is selected once the appending steps have brought it in.
     EXPECT_LT(view->scriptDocument()->textLength(), typed.indexOf(u"尾声"_s));
-    while (view->textCursor().selectedText().isEmpty() && !appendSteps.empty()) {
-        const std::function<void()> step = std::move(appendSteps.front());
-        appendSteps.erase(appendSteps.begin());
-        step();
-    }
+    while (view->textCursor().selectedText().isEmpty() && !appendSteps.empty())
+        runNextStep();
     EXPECT_EQ(view->textCursor().selectedText(), u"尾声"_s);
     EXPECT_EQ(view->textCursor().selectionStart(), typed.indexOf(u"尾声"_s));
     EXPECT_EQ(view->document()->toPlainText(), typed);

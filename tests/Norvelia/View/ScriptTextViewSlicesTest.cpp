@@ -10,7 +10,10 @@
 
 #include <gmock/gmock.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -494,36 +497,141 @@ TEST_F(ScriptTextViewChunkedLoad, FindingCountsTheWholeTextAndAppendsOnlyThrough
     EXPECT_EQ(view.textCursor().selectedText(), u"海雾"_s);
 }
 
-// Whatever reaches the end of the text reaches what still waits to be appended: deleting all leaves nothing
-// to come back, and the caret sent to the end stands at the end of the whole text.
-TEST_F(ScriptTextViewChunkedLoad, SelectingAllOrGoingToTheEndTakesInTheRest)
+// A command that needs the text still waiting to be appended hurries the appending rather than appending it at
+// once: the steps stay bounded in time, and the command's result is there once the text it needs is in.
+TEST_F(ScriptTextViewChunkedLoad, CommandsOnTheWholeTextWaitForTheRestInBoundedSteps)
 {
+    const QString text = manuscript() + u'\n' + manuscript();
+    const qsizetype caret = 7;
+    QString replaced = text;
+    replaced.replace(u"海雾"_s, u"晨光"_s);
     const struct {
         const char* row;
-        std::function<void(ScriptTextView&)> reachTheEnd;
+        std::function<void(ScriptTextView&, ScriptFindBar&)> command;
+        // The text, the anchor and the caret afterwards.
+        QString wantedText;
+        qsizetype anchor;
+        qsizetype position;
     } cases[] = {
-        {"CtrlA", [](ScriptTextView& page) { QTest::keyClick(&page, Qt::Key_A, Qt::ControlModifier); }},
-        {"SelectAllCommand", [](ScriptTextView& page) { page.selectWholeText(); }},
-        {"CtrlShiftEnd",
-         [](ScriptTextView& page) {
-             putCaret(page, 0);
+        {"CtrlEnd", [](ScriptTextView& page, ScriptFindBar&) { QTest::keyClick(&page, Qt::Key_End, Qt::ControlModifier); },
+         text, text.size(), text.size()},
+        {"ShiftCtrlEnd",
+         [](ScriptTextView& page, ScriptFindBar&) {
              QTest::keyClick(&page, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-         }},
+         },
+         text, caret, text.size()},
+        {"CtrlA", [](ScriptTextView& page, ScriptFindBar&) { QTest::keyClick(&page, Qt::Key_A, Qt::ControlModifier); },
+         text, 0, text.size()},
+        {"SelectAllCommand", [](ScriptTextView& page, ScriptFindBar&) { page.selectWholeText(); }, text, 0, text.size()},
+        {"ReplaceAll",
+         [](ScriptTextView&, ScriptFindBar& bar) {
+             bar.findField()->setText(u"海雾"_s);
+             bar.replaceField()->setText(u"晨光"_s);
+             bar.replaceAll();
+         },
+         replaced, replaced.lastIndexOf(u"晨光"_s) + 2, replaced.lastIndexOf(u"晨光"_s) + 2},
+    };
+    const ManualClock slowClock{std::chrono::milliseconds(5)};
+    useAppendClock(slowClock);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.row);
+        view.setRawText(text);
+        ScriptFindBar bar(&view);
+        putCaret(view, caret);
+        const qsizetype head = view.scriptDocument()->textLength();
+        test.command(view, bar);
+        EXPECT_EQ(view.scriptDocument()->textLength(), head);
+        EXPECT_EQ(view.textCursor().position(), caret);
+        int steps = 0;
+        for (qsizetype before = head; appendNext(); before = view.scriptDocument()->textLength()) {
+            ++steps;
+            EXPECT_LT(view.scriptDocument()->textLength() - before, text.size() / 3);
+        }
+        EXPECT_GT(steps, 2);
+        EXPECT_EQ(view.toRawText(), test.wantedText);
+        EXPECT_EQ(shownText(), test.wantedText);
+        EXPECT_EQ(view.textCursor().anchor(), test.anchor);
+        EXPECT_EQ(view.textCursor().position(), test.position);
+        EXPECT_EQ(view.undoStack()->count(), test.wantedText == text ? 0 : 1);
+        view.undoStack()->clear();
+    }
+}
+
+// While a command waits for the rest of the text, the view goes on taking keys and clicks, and what the author
+// does meanwhile wins over the command: typing goes where the caret stands and stays there, and a command
+// given later replaces the one waiting. A modifier pressed alone does nothing to it.
+TEST_F(ScriptTextViewChunkedLoad, WhatTheAuthorDoesWhileACommandWaitsWinsOverIt)
+{
+    const QString text = manuscript();
+    const qsizetype caret = 7;
+    const auto ctrlEnd = [](ScriptTextView& page) { QTest::keyClick(&page, Qt::Key_End, Qt::ControlModifier); };
+    const auto ctrlA = [](ScriptTextView& page) { QTest::keyClick(&page, Qt::Key_A, Qt::ControlModifier); };
+    const auto typeTwo = [](ScriptTextView& page) { typeText(page, u"甲乙"_s); };
+    const QString typed = QString(text).insert(caret, u"甲乙"_s);
+    const struct {
+        const char* row;
+        std::function<void(ScriptTextView&)> command;
+        std::function<void(ScriptTextView&)> laterAction;
+        QString wantedText;
+        qsizetype anchor;
+        qsizetype position;
+    } cases[] = {
+        {"TypingAfterCtrlEnd", ctrlEnd, typeTwo, typed, caret + 2, caret + 2},
+        {"TypingAfterCtrlA", ctrlA, typeTwo, typed, caret + 2, caret + 2},
+        {"TypingAfterSelectAllCommand", [](ScriptTextView& page) { page.selectWholeText(); }, typeTwo, typed,
+         caret + 2, caret + 2},
+        {"ArrowAfterCtrlEnd", ctrlEnd, [](ScriptTextView& page) { QTest::keyClick(&page, Qt::Key_Right); }, text,
+         caret + 1, caret + 1},
+        {"ClickAfterCtrlEnd", ctrlEnd,
+         [](ScriptTextView& page) {
+             const QPoint start = page.cursorRect(QTextCursor(page.document())).center();
+             QTest::mouseClick(page.viewport(), Qt::LeftButton, {}, start);
+         },
+         text, 0, 0},
+        {"CtrlEndAfterCtrlA", ctrlA, ctrlEnd, text, text.size(), text.size()},
+        {"CtrlAloneAfterCtrlEnd", ctrlEnd,
+         [](ScriptTextView& page) { QTest::keyClick(&page, Qt::Key_Control, Qt::ControlModifier); }, text,
+         text.size(), text.size()},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.row);
-        view.setRawText(manuscript());
+        view.setRawText(text);
+        putCaret(view, caret);
+        test.command(view);
         ASSERT_TRUE(view.scriptDocument()->hasPendingText());
-        test.reachTheEnd(view);
-        QTest::keyClick(&view, Qt::Key_Delete);
+        test.laterAction(view);
+        // Taken at once, before the rest of the text is in.
+        EXPECT_EQ(view.toRawText(), test.wantedText);
+        EXPECT_TRUE(view.scriptDocument()->hasPendingText());
         loadTheRest();
-        EXPECT_EQ(view.toRawText(), QString());
-        EXPECT_EQ(shownText(), QString());
+        EXPECT_EQ(view.toRawText(), test.wantedText);
+        EXPECT_EQ(shownText(), test.wantedText);
+        EXPECT_EQ(view.textCursor().anchor(), test.anchor);
+        EXPECT_EQ(view.textCursor().position(), test.position);
+        EXPECT_FALSE(view.isCommandWaiting());
     }
-    const QString text = manuscript();
+}
+
+// The selection is offered to the clipboard and the primary selection as the text itself, with "\n" line
+// breaks: all of a long text without a copy of it, a short part as its own text.
+TEST_F(ScriptTextViewChunkedLoad, TheSelectionIsOfferedAsItsTextWithoutCopyingALongText)
+{
+    const QString text = manuscript() + u'\n' + manuscript() + u'\n' + u"末\u00a0行"_s;
     view.setRawText(text);
-    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(view.textCursor().position(), text.size());
+    loadTheRest();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    view.copy();
+    const QMimeData* whole = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->text(), text);
+    EXPECT_TRUE(whole->text().isSharedWith(view.toRawText()));
+
+    const qsizetype start = text.indexOf(u"海雾"_s);
+    const qsizetype end = text.indexOf(u"有人吗"_s, start);
+    view.selectRange(TextRange{start, end - start});
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text.mid(start, end - start));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(u'\n'));
 }
 
 }

@@ -61,6 +61,15 @@ protected:
         ADD_FAILURE() << "The heights never settled";
     }
 
+    // Ctrl+End, and the event loop until the rest of the text is in and the caret has reached its end.
+    void jumpToTheEnd()
+    {
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        for (int turn = 0; turn < 10000 && view.isCommandWaiting(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(view.isCommandWaiting()) << "The end never came";
+    }
+
     bool isCaretLineShown() const
     {
         const QRect caret = view.cursorRect();
@@ -86,7 +95,7 @@ TEST_F(ScriptViewScrollingHold, CtrlEndStaysOnTheCaretLineWhileTheHeightsSettle)
         load();
         if (test.isIndexedFirst)
             restyle(view);
-        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        jumpToTheEnd();
         ASSERT_EQ(view.caretPosition(), view.toRawText().size());
         const int caretTop = view.cursorRect().top();
         ASSERT_TRUE(isCaretLineShown());
@@ -103,7 +112,7 @@ TEST_F(ScriptViewScrollingHold, CtrlEndStaysOnTheCaretLineWhileTheHeightsSettle)
 TEST_F(ScriptViewScrollingHold, AWheelTurnedAfterTheJumpEndsTheHold)
 {
     load();
-    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    jumpToTheEnd();
     const QPoint middle = view.viewport()->rect().center();
     QWheelEvent wheel(middle, view.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 100 * 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
