@@ -84,7 +84,8 @@ public:
 
     // Takes the decoded bytes as the text of the file, which is `file` as it was read; throws
     // DocumentFile::ReadError and changes nothing when they are not a manuscript. Any thread: off the main
-    // thread the rest runs on the main thread.
+    // thread the rest runs on the main thread. With a file, the worker then removes what saves cut short
+    // left in the file's folder; a library document has its access set first.
     void read(QByteArrayView data, std::optional<Kestrine::ReachedFile> file = std::nullopt);
     // The bytes to write: the buffer's text in its own encoding; throws DocumentFile::ReadError when the text
     // may not be saved. Any thread.
