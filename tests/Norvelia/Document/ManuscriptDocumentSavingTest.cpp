@@ -223,7 +223,8 @@ TEST_F(ManuscriptDocumentSavingTest, OpeningOrSavingRemovesWhatKilledSavesLeftBe
         AtomicWrite live(manuscripts.filePath(u"第二集.md"_s),
             {.temporaryPrefix = u".norvelia-save-"_s, .locksTemporary = true});
         live.writeTemporary("乙");
-        const auto entries = [&] { return manuscripts.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+        const auto entries
+            = [&] { return manuscripts.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
         QStringList expected = entries();
         expected.removeOne(killed);
 
