@@ -96,7 +96,8 @@ public:
     // written, a symbolic link put in its place included.
     void save(const QString& filePath, SaveOperation operation, SaveCompletion completion = {});
     // Saves in place over a file that another program changed: the author chose their own version. It goes
-    // to the path the author opened: a link there that now leads elsewhere is replaced, not followed.
+    // to the path the author opened, through the author's own link to the file it named when the document
+    // read or wrote it; a link there that now names another file, or nothing, is replaced, not followed.
     void overwriteOutsideChange(SaveCompletion completion = {});
     // True from a save that found the file changed by another program until the document writes or reads
     // its file again; autosave waits meanwhile.
