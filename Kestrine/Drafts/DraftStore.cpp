@@ -2,6 +2,7 @@
 
 #include "Kestrine/Drafts/UuidText.h"
 #include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Files/DirectoryStream.h"
 #include "Kestrine/Files/FileOperations.h"
 #include "Kestrine/Foundation/Error.h"
 
@@ -10,12 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <functional>
-#include <memory>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -26,43 +22,6 @@ namespace {
 
 constexpr auto lockFileName = ".access.lock"_L1;
 const QString temporaryPrefix = u".part-"_s;
-
-struct FolderListingCloser {
-    void operator()(DIR* listing) const { ::closedir(listing); }
-};
-using FolderListing = std::unique_ptr<DIR, FolderListingCloser>;
-
-// Calls `visit` with the name of each entry of the listing, "." and ".." included; throws when reading fails.
-void visitEntries(DIR* listing, const std::function<void(const char*)>& visit)
-{
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing);
-        if (!entry) {
-            if (errno != 0)
-                throw Error::posix(errno);
-            return;
-        }
-        visit(entry->d_name);
-    }
-}
-
-// Removes the temporary file of that name in the folder unless a save holds its lock. The lock is held over
-// the removal, so that a save that opened the file meanwhile finds it taken and writes another. The name must
-// still lead to the file opened: a save may have renamed that file into place since it was listed.
-void removeUnlessWritten(int folder, const char* name)
-{
-    const FileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.isOpen() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-        return;
-    struct stat opened;
-    struct stat named;
-    if (::fstat(file.get(), &opened) != 0 || ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
-        return;
-    if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT)
-        throw Error::posix(errno);
-}
 
 // A draft file's id when the entry is named like one ("<UUID>.json", the UUID in either case).
 std::optional<QUuid> draftIdOfEntry(const QString& entryName)
@@ -114,36 +73,37 @@ void DraftStore::save(const DraftRecord& record) const
 DraftCatalog DraftStore::catalog() const
 {
     DraftCatalog catalog;
-    const FolderListing listing(::opendir(QFile::encodeName(folder).constData()));
-    if (!listing) {
+    const FileDescriptor listed(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listed.isOpen()) {
         if (errno == ENOENT)
             return catalog;
         throw Error::posix(errno);
     }
 
-    visitEntries(listing.get(), [this, &catalog](const char* name) {
+    DirectoryStream entries(listed.get());
+    while (const dirent* entry = entries.next()) {
         // Hidden entries are the temporaries and the lock file (and anything else not ours to read).
-        if (name[0] == '.')
-            return;
-        const QString entryName = QFile::decodeName(name);
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString entryName = QFile::decodeName(entry->d_name);
         const std::optional<QUuid> id = draftIdOfEntry(entryName);
         if (!id)
-            return;
+            continue;
         try {
             const std::optional<QByteArray> content = FileOperations::readIfPresent(folder + u'/' + entryName);
             // Removed between listing and reading.
             if (!content)
-                return;
+                continue;
             DraftRecord record = DraftRecord::fromJson(*content);
             if (record.id() != *id) {
                 ++catalog.unreadableCount;
-                return;
+                continue;
             }
             catalog.records.append(std::move(record));
         } catch (const Error&) {
             ++catalog.unreadableCount;
         }
-    });
+    }
 
     std::stable_sort(catalog.records.begin(), catalog.records.end(),
         [](const DraftRecord& left, const DraftRecord& right) { return left.updatedAt() > right.updatedAt(); });
@@ -184,24 +144,14 @@ void DraftStore::removeIfUnchanged(const DraftRecord& record) const
 void DraftStore::removeLeftoverTemporaries() const
 {
     // Not through a symbolic link: the folder of another could hold files of the same names.
-    const int descriptor
-        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) {
+    const FileDescriptor listed(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!listed.isOpen()) {
         if (errno == ENOENT)
             return;
         throw Error::posix(errno);
     }
-    const FolderListing listing(::fdopendir(descriptor));
-    if (!listing) {
-        const int error = errno;
-        ::close(descriptor);
-        throw Error::posix(error);
-    }
-    const QByteArray prefix = QFile::encodeName(temporaryPrefix);
-    visitEntries(listing.get(), [&prefix, descriptor](const char* name) {
-        if (QByteArrayView(name).startsWith(prefix))
-            removeUnlessWritten(descriptor, name);
-    });
+    AtomicWrite::removeLeftoverTemporaries(listed.get(), temporaryPrefix);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "Kestrine/Files/AtomicWrite.h"
 
+#include "Kestrine/Files/DirectoryStream.h"
 #include "Kestrine/Files/FileOperations.h"
 #include "Kestrine/Foundation/Error.h"
 
@@ -17,6 +18,8 @@ namespace Kestrine {
 namespace {
 
 constexpr int maxNameAttempts = 100;
+constexpr qsizetype randomLetterCount = 6;
+constexpr QByteArrayView letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 [[noreturn]] void throwErrno()
 {
@@ -33,11 +36,42 @@ FileDescriptor duplicate(int descriptor)
 
 QByteArray randomLetters()
 {
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray text(6, Qt::Uninitialized);
+    QByteArray text(randomLetterCount, Qt::Uninitialized);
     for (char& letter : text)
-        letter = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        letter = letters[QRandomGenerator::global()->bounded(int(letters.size()))];
     return text;
+}
+
+// Whether the name is one that a write of that prefix gives its temporary file.
+bool isTemporaryName(QByteArrayView name, QByteArrayView prefix)
+{
+    if (name.size() != prefix.size() + randomLetterCount || !name.startsWith(prefix))
+        return false;
+    for (const char letter : name.sliced(prefix.size())) {
+        if (!letters.contains(letter))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary file of that name in the folder unless a writer holds its lock. The lock is held over
+// the removal, so that a writer that created the file meanwhile finds it taken and writes another. The name
+// must still lead to the file opened: a writer may have renamed that file into place since it was listed.
+void removeUnlessWritten(int folder, const char* name)
+{
+    struct stat named;
+    // Nothing but a regular file is opened: opening a device could do something of its own.
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return;
+    const FileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat opened;
+    if (::fstat(file.get(), &opened) != 0 || ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        return;
+    if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT)
+        throwErrno();
 }
 
 }
@@ -58,6 +92,19 @@ FileStamp AtomicWrite::replaceFile(int folder, const QString& name, QByteArrayVi
     const FileStamp stamp = replacement.renameOverTarget();
     replacement.syncFolder();
     return stamp;
+}
+
+void AtomicWrite::removeLeftoverTemporaries(int folder, const QString& temporaryPrefix)
+{
+    const QByteArray prefix = QFile::encodeName(temporaryPrefix);
+    DirectoryStream entries(folder);
+    for (int looked = 0; looked < maxCleanedEntries; ++looked) {
+        const dirent* entry = entries.next();
+        if (!entry)
+            return;
+        if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isTemporaryName(entry->d_name, prefix))
+            removeUnlessWritten(folder, entry->d_name);
+    }
 }
 
 AtomicWrite::AtomicWrite(const QString& targetPath, const Options& options)
@@ -94,6 +141,8 @@ AtomicWrite::AtomicWrite(FileDescriptor targetFolder, QByteArray name, const Opt
             throwErrno();
         }
     }
+    if (!mode)
+        mode = options.newFilePermissions;
 
     const QByteArray prefix = QFile::encodeName(options.temporaryPrefix);
     for (int attempt = 0; attempt < maxNameAttempts && !file.isOpen(); ++attempt) {

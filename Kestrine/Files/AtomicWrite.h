@@ -31,17 +31,30 @@ public:
         // random letters or digits.
         QString temporaryPrefix;
         // The mode of the written file. None keeps the mode of the file it replaces, and gives a new file (or
-        // one that replaces a symbolic link) 0666 less the umask, as any program's new file gets.
+        // one that replaces a symbolic link) newFilePermissions.
         std::optional<mode_t> permissions = std::nullopt;
+        // The mode of a file that replaces no regular file, when no permissions are given. None gives 0666
+        // less the umask, as any program's new file gets.
+        std::optional<mode_t> newFilePermissions = std::nullopt;
         // Whether an existing target that this user may not write (refused by the permission check, or with
         // no write bit at all, which the superuser's check would pass) is refused with EACCES, as a write in
         // place would be, instead of being renamed over.
         bool keepsReadOnlyTarget = false;
         // Whether the temporary file is held under an exclusive flock for as long as it exists, so that a
-        // clean-up of the files left by writers that died (DraftStore::removeLeftoverTemporaries) can tell
-        // them from the ones being written. A name that such a clean-up took first is given up for another.
+        // clean-up of the files left by writers that died (removeLeftoverTemporaries) can tell them from the
+        // ones being written. A name that such a clean-up took first is given up for another.
         bool locksTemporary = false;
     };
+
+    // The most entries of a folder that one clean-up looks at, so that a huge folder costs a bounded time.
+    static constexpr int maxCleanedEntries = 10000;
+
+    // Removes from the open folder the temporary files of that prefix that no writer holds: those left by
+    // writers that died, in this process or any other, when every writer of the prefix locks its temporary.
+    // Only regular files named exactly as a temporary of the prefix is named are removed, never through a
+    // symbolic link, and only among the first maxCleanedEntries entries. A temporary that cannot be removed
+    // is thrown, and the rest stay for another time. The folder stays the caller's.
+    static void removeLeftoverTemporaries(int folder, const QString& temporaryPrefix);
 
     // Writes the file in one step and synchronises its folder, so the new content survives a power cut once
     // this returns. Answers the stamp of the written file. A failure after the rename (only the folder's

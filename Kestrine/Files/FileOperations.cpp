@@ -251,7 +251,8 @@ RegularFile readRegularFile(const QString& path)
     struct stat info;
     const bool isLink = ::lstat(encodedPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
     RegularFile regularFile = openAndReadRegularFile(AT_FDCWD, encodedPath, 0);
-    regularFile.reached.isThroughLink = isLink;
+    if (isLink)
+        regularFile.reached.linkedFile = linkedFile(path);
     return regularFile;
 }
 
@@ -267,7 +268,7 @@ RegularFile readRegularFile(int descriptor)
         throwErrno();
     if (!S_ISREG(info.st_mode))
         throw notRegularFileError();
-    return {readToEnd(descriptor, info.st_size), {FileStamp::ofStatus(info)}};
+    return {readToEnd(descriptor, info.st_size), {FileStamp::ofStatus(info), std::nullopt}};
 }
 
 FileDescriptor lockExclusively(const QString& lockPath)

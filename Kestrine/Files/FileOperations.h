@@ -70,7 +70,8 @@ struct RegularFile {
 
 // Opens the file for reading without ever waiting (O_NONBLOCK, so that neither a FIFO without a writer nor a
 // device can hold the open; O_NOCTTY; close-on-exec) and reads it whole. Anything but a regular file is
-// refused with notRegularFileError before a byte is read. A symbolic link at the path is followed, and noted.
+// refused with notRegularFileError before a byte is read. A symbolic link at the path is followed, and the
+// file it names noted.
 RegularFile readRegularFile(const QString& path);
 // The same for the file `name` in the open folder, never through a symbolic link: a link there fails with
 // Error::posix ELOOP.

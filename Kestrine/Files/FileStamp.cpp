@@ -18,7 +18,7 @@ qint64 nanoseconds(const struct timespec& time)
 FileStamp FileStamp::ofStatus(const struct stat& status)
 {
     return FileStamp {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-        nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+        nanoseconds(status.st_mtim), nanoseconds(status.st_ctim), quint32(status.st_mode & 07777)};
 }
 
 std::optional<FileStamp> FileStamp::ofPath(const QString& path)

@@ -13,13 +13,16 @@ namespace Kestrine {
 // program that replaces the file (a rename over it) changes the inode; one that rewrites it in place changes
 // the status-change time, which no program can set back, even when it keeps the size and restores the
 // modification time. Comparing stamps tells a document whether its file is still the one it last read or
-// wrote.
+// wrote. The stamp also notes the file's mode, for a file written in its place; the mode takes no part in the
+// comparison (a change of mode changes the status-change time), so a stored stamp without one still compares.
 struct FileStamp {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNanoseconds = 0;
     qint64 changedNanoseconds = 0;
+    // The permission bits.
+    quint32 mode = 0;
 
     // The stamp of the file at the path (symbolic links followed); none when it cannot be examined.
     static std::optional<FileStamp> ofPath(const QString& path);
@@ -28,7 +31,12 @@ struct FileStamp {
     // The stamp that a status record describes.
     static FileStamp ofStatus(const struct stat& status);
 
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    friend bool operator==(const FileStamp& first, const FileStamp& second)
+    {
+        return first.device == second.device && first.inode == second.inode && first.size == second.size
+            && first.modifiedNanoseconds == second.modifiedNanoseconds
+            && first.changedNanoseconds == second.changedNanoseconds;
+    }
 };
 
 }

@@ -72,18 +72,23 @@ ManuscriptDocument* DocumentController::documentForFile(const QString& filePath)
 
 ManuscriptDocument& DocumentController::openDocument(const QString& filePath, bool display)
 {
-    return openReading(filePath, display, [&filePath] { return FileOperations::readRegularFile(filePath); });
+    return openReading(
+        filePath, display, nullptr, [&filePath] { return FileOperations::readRegularFile(filePath); });
 }
 
-ManuscriptDocument& DocumentController::openDocument(int descriptor, const QString& filePath, bool display)
+ManuscriptDocument& DocumentController::openDocument(
+    int descriptor, const QString& filePath, bool display, std::shared_ptr<DocumentFolderAccess> folderAccess)
 {
-    return openReading(filePath, display, [descriptor] { return FileOperations::readRegularFile(descriptor); });
+    return openReading(filePath, display, std::move(folderAccess),
+        [descriptor] { return FileOperations::readRegularFile(descriptor); });
 }
 
-ManuscriptDocument& DocumentController::openReading(
-    const QString& filePath, bool display, const std::function<FileOperations::RegularFile()>& read)
+ManuscriptDocument& DocumentController::openReading(const QString& filePath, bool display,
+    std::shared_ptr<DocumentFolderAccess> folderAccess, const std::function<FileOperations::RegularFile()>& read)
 {
     if (ManuscriptDocument* open = documentForFile(filePath)) {
+        if (folderAccess)
+            open->setLibraryFolderAccess(std::move(folderAccess));
         if (display)
             showDocument(*open);
         return *open;
@@ -91,6 +96,8 @@ ManuscriptDocument& DocumentController::openReading(
     const FileOperations::RegularFile file = readFile(filePath, read);
     auto document = std::make_unique<ManuscriptDocument>(documentServices);
     document->setFilePath(filePath);
+    // Before the read: what follows it reaches the file's folder through the access.
+    document->setLibraryFolderAccess(std::move(folderAccess));
     document->read(file.bytes, file.reached);
     ManuscriptDocument& opened = adopt(std::move(document));
     if (display)

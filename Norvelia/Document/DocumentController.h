@@ -16,6 +16,7 @@
 
 namespace Norvelia {
 
+class DocumentFolderAccess;
 class DocumentPrompter;
 
 // The open manuscripts of the program and what happens to them as a whole: a file is opened once (opening
@@ -53,8 +54,10 @@ public:
     ManuscriptDocument& openDocument(const QString& filePath, bool display);
     // The same, reading the file from a descriptor the caller opened (without blocking) at `filePath`, so
     // that nothing swapped in at the path after the caller's checks is read. The descriptor stays the
-    // caller's.
-    ManuscriptDocument& openDocument(int descriptor, const QString& filePath, bool display);
+    // caller's. A file opened from the library comes with the access to its library folder, which the
+    // document (a new one, or the one that has the file open) holds from then on.
+    ManuscriptDocument& openDocument(int descriptor, const QString& filePath, bool display,
+        std::shared_ptr<DocumentFolderAccess> folderAccess = nullptr);
     // A new empty document named "未命名", "未命名 2" and so on.
     ManuscriptDocument& openUntitledDocument(bool display);
     // Makes the document's windows when it has none and brings them forward.
@@ -91,8 +94,9 @@ signals:
     void windowsNeeded(ManuscriptDocument& document);
 
 private:
-    ManuscriptDocument& openReading(
-        const QString& filePath, bool display, const std::function<Kestrine::FileOperations::RegularFile()>& read);
+    ManuscriptDocument& openReading(const QString& filePath, bool display,
+        std::shared_ptr<DocumentFolderAccess> folderAccess,
+        const std::function<Kestrine::FileOperations::RegularFile()>& read);
     ManuscriptDocument& adopt(std::unique_ptr<ManuscriptDocument> document);
     QString nextUntitledName() const;
     ManuscriptDocument::SaveCompletion presentingFailures(

@@ -24,24 +24,23 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
 {
     if (isPrimary(options.operation))
         ++pendingPrimarySaves;
-    // Only the document's own file, as last read or written, is checked; another location is the author's
-    // explicit choice.
-    const bool isOwnFile = options.location == document.filePath();
-    const SaveTarget::Request request {.location = options.location,
-        .folderAccess = document.libraryFolderAccess(),
-        .isOwnFile = isOwnFile,
-        .knownFile = isOwnFile ? diskFile : std::nullopt,
-        .isCheckingOutsideChange = options.isCheckingOutsideChange};
+    const SaveTarget::Request request = targetRequest(options.location, options.isCheckingOutsideChange);
+    // A file that takes the place of a link or of a file that is gone gets the mode of the file the author
+    // opened.
+    const std::optional<mode_t> newFilePermissions
+        = request.knownFile ? std::optional<mode_t>(request.knownFile->stamp.mode) : std::nullopt;
     const QPointer<DocumentSaves> self(this);
-    fileIO.start([this, self, writer = services->fileWriter, request, completion = std::move(completion),
+    fileIO.start([this, self, writer = services->fileWriter, request, newFilePermissions,
+                     completion = std::move(completion),
                      save = FinishedSave {options, SaveOutcome::saved(), std::nullopt}]() mutable {
+        std::optional<SaveTarget> target;
         try {
-            const SaveTarget target = SaveTarget::find(request);
-            if (target.isChangedOnDisk)
+            target = SaveTarget::find(request);
+            if (target->isChangedOnDisk)
                 save.outcome = SaveOutcome::changedOnDisk();
-            else if (const std::optional<FileStamp> stamp
-                     = writer->write(target.folder.get(), target.name, document.dataForSaving()))
-                save.file = ReachedFile {*stamp, target.isThroughLink};
+            else if (const std::optional<FileStamp> stamp = writer->write(
+                         target->folder.get(), target->name, document.dataForSaving(), newFilePermissions))
+                save.file = ReachedFile {*stamp, target->linkedFile};
         } catch (const Error& error) {
             save.outcome = SaveOutcome::failed(error);
         }
@@ -54,6 +53,43 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
                     completion(save.outcome);
             },
             Qt::QueuedConnection);
+        if (target)
+            removeLeftoverTemporaries(*writer, target->folder.get());
+    });
+}
+
+void DocumentSaves::removeLeftoverTemporaries(DocumentFileWriter& writer, int folder)
+{
+    try {
+        writer.removeLeftoverTemporaries(folder);
+    } catch (const Error&) {
+        // The author's text depends on none of them; the next open or save tries again.
+    }
+}
+
+SaveTarget::Request DocumentSaves::targetRequest(const QString& location, bool isCheckingOutsideChange) const
+{
+    // Only the document's own file, as last read or written, is checked; another location is the author's
+    // explicit choice.
+    const bool isOwnFile = location == document.filePath();
+    return {.location = location,
+        .folderAccess = document.libraryFolderAccess(),
+        .isOwnFile = isOwnFile,
+        .knownFile = isOwnFile ? diskFile : std::nullopt,
+        .isCheckingOutsideChange = isCheckingOutsideChange};
+}
+
+void DocumentSaves::removeLeftoverTemporariesOfFile()
+{
+    if (document.filePath().isEmpty())
+        return;
+    fileIO.start([request = targetRequest(document.filePath(), false), writer = services->fileWriter] {
+        try {
+            const SaveTarget target = SaveTarget::find(request);
+            removeLeftoverTemporaries(*writer, target.folder.get());
+        } catch (const Error&) {
+            // The file's folder cannot be reached; a save will say so if it is tried.
+        }
     });
 }
 

@@ -3,6 +3,7 @@
 #include "Kestrine/Files/ReachedFile.h"
 #include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Document/SaveOutcome.h"
+#include "Norvelia/Document/SaveTarget.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,8 @@ class ManuscriptDocument;
 // and takes in each finished save itself. It asks the document for the bytes, its library access and, for
 // autosave, for its file, its change count and whether it is closed or waiting on an outside change. Each save
 // finds its SaveTarget on the worker, so no save follows a symbolic link that another program put in place.
+// After each save, and when the document reads its file, the worker removes the temporary files that saves
+// cut short by a kill left in that folder.
 //
 // Main thread only, but for its worker. A finished save comes back to the main thread and is dropped once
 // this object is gone or the document closed; the caller's completion still runs.
@@ -63,6 +66,9 @@ public:
     void start(const SaveOptions& options, SaveCompletion completion);
     // The file as the document read it; none while it has no file or could not tell.
     void noteDiskFile(const std::optional<Kestrine::ReachedFile>& file) { diskFile = file; }
+    // Removes, on the worker, what saves cut short (the program killed during a save) left in the folder
+    // that the document's file is saved in. Every save does the same in the folder it wrote to.
+    void removeLeftoverTemporariesOfFile();
     // True from the start of a primary save until its end has come back.
     bool isPrimarySaveRunning() const { return pendingPrimarySaves > 0; }
 
@@ -79,6 +85,10 @@ signals:
     void saveFinished(const DocumentSaves::FinishedSave& save);
 
 private:
+    // What a save to `location` looks for.
+    SaveTarget::Request targetRequest(const QString& location, bool isCheckingOutsideChange) const;
+    // Leftovers are no concern of the author's: a failure to remove them is dropped.
+    static void removeLeftoverTemporaries(DocumentFileWriter& writer, int folder);
     void finish(const FinishedSave& save);
     void autosaveNow();
 

@@ -249,6 +249,8 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<Reache
     diskRevision = revision;
     diskText = snapshot.file.text();
     saves.noteDiskFile(file);
+    if (file)
+        saves.removeLeftoverTemporariesOfFile();
     isOutsideChangePending = false;
     if (!path.isEmpty()) {
         if (const std::optional<DocumentMode> remembered = services->modes->mode(path))

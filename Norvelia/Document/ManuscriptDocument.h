@@ -84,7 +84,8 @@ public:
 
     // Takes the decoded bytes as the text of the file, which is `file` as it was read; throws
     // DocumentFile::ReadError and changes nothing when they are not a manuscript. Any thread: off the main
-    // thread the rest runs on the main thread.
+    // thread the rest runs on the main thread. With a file, the worker then removes what saves cut short
+    // left in the file's folder; a library document has its access set first.
     void read(QByteArrayView data, std::optional<Kestrine::ReachedFile> file = std::nullopt);
     // The bytes to write: the buffer's text in its own encoding; throws DocumentFile::ReadError when the text
     // may not be saved. Any thread.
@@ -95,7 +96,8 @@ public:
     // written, a symbolic link put in its place included.
     void save(const QString& filePath, SaveOperation operation, SaveCompletion completion = {});
     // Saves in place over a file that another program changed: the author chose their own version. It goes
-    // to the path the author opened: a link there that now leads elsewhere is replaced, not followed.
+    // to the path the author opened, through the author's own link to the file it named when the document
+    // read or wrote it; a link there that now names another file, or nothing, is replaced, not followed.
     void overwriteOutsideChange(SaveCompletion completion = {});
     // True from a save that found the file changed by another program until the document writes or reads
     // its file again; autosave waits meanwhile.

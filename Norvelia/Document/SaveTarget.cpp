@@ -38,27 +38,20 @@ FileDescriptor openFolderFor(const QString& filePath)
     }
 }
 
-bool isSameFile(const FileStamp& first, const FileStamp& second)
-{
-    return first.device == second.device && first.inode == second.inode;
-}
-
-// The file that the link at `location` leads to, when it exists and, for a known file, is that very file.
+// The file that the link at `location` names, when it exists and, for a known file, is the file the link
+// named then.
 std::optional<SaveTarget> linkedTarget(const QString& location, const std::optional<ReachedFile>& known,
     bool isCheckingOutsideChange)
 {
     const std::optional<QString> file = FileOperations::linkedFile(location);
-    if (!file)
+    if (!file || (known && file != known->linkedFile))
         return std::nullopt;
-    SaveTarget target {openFolderFor(*file), FileOperations::nameOf(*file), true, false};
+    SaveTarget target {openFolderFor(*file), FileOperations::nameOf(*file), file, false};
     const std::optional<struct stat> status = itemStatus(target.folder.get(), target.name);
     // Not a link itself, or the file was swapped for one since the chain was followed.
     if (!status || S_ISLNK(status->st_mode))
         return std::nullopt;
-    const FileStamp stamp = FileStamp::ofStatus(*status);
-    if (known && !isSameFile(stamp, known->stamp))
-        return std::nullopt;
-    target.isChangedOnDisk = isCheckingOutsideChange && stamp != known->stamp;
+    target.isChangedOnDisk = isCheckingOutsideChange && FileStamp::ofStatus(*status) != known->stamp;
     return target;
 }
 
@@ -86,14 +79,14 @@ SaveTarget SaveTarget::find(const Request& request)
         return target;
     }
 
-    const bool mayFollow = !isBelowLibraryRoot && (!request.isOwnFile || (known && known->isThroughLink));
+    const bool mayFollow = !isBelowLibraryRoot && (!request.isOwnFile || (known && known->linkedFile));
     if (mayFollow) {
         if (std::optional<SaveTarget> linked
             = linkedTarget(request.location, request.isOwnFile ? known : std::nullopt, isChecking))
             return std::move(*linked);
     }
-    // A link that appeared since, or leads to another file or to nothing: asked about when checked, else
-    // replaced by the file written.
+    // A link that appeared since, or names another file or nothing: asked about when checked, else replaced
+    // by the file written.
     target.isChangedOnDisk = isChecking;
     return target;
 }

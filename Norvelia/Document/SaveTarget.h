@@ -17,9 +17,11 @@ class DocumentFolderAccess;
 // link put at the name is looked at but never through, and the write's rename replaces it.
 //
 // A link at the location is followed only to an existing file. For the document's own file it is followed
-// only when its path was a link to that very file when the document last read or wrote it; a link that
-// appeared since, or leads to another file or to nothing, is another program's change. Folders below the
-// root of a library document's access are opened by the library's walk, and there no link is followed.
+// only while it names the file that it named when the document last read or wrote it: that file is the
+// author's, and a change to it, made in place or by a rename over it, is another program's change to the
+// document's file. A link that appeared since, or names another file or nothing, is another program's
+// change too, and is replaced rather than followed. Folders below the root of a library document's access
+// are opened by the library's walk, and there no link is followed.
 struct SaveTarget {
     struct Request {
         // A clean absolute path.
@@ -36,8 +38,9 @@ struct SaveTarget {
 
     Kestrine::FileDescriptor folder;
     QString name;
-    // Whether the location is a link and the save writes the file it leads to.
-    bool isThroughLink = false;
+    // When the location is a link and the save writes the file it names: that file's path, as
+    // FileOperations::linkedFile answers it.
+    std::optional<QString> linkedFile;
     // Whether another program changed the document's file since it was read or written; nothing may be
     // written then.
     bool isChangedOnDisk = false;

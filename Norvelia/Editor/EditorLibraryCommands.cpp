@@ -74,8 +74,7 @@ void EditorLibraryCommands::openLibraryFile(const QString& filePath)
     try {
         // Read from the descriptor of the checked walk: nothing swapped in at the path since can be read.
         const Kestrine::FileDescriptor file = location->openFile();
-        ManuscriptDocument& opened = documents.openDocument(file.get(), location->path, true);
-        opened.setLibraryFolderAccess(location->access);
+        documents.openDocument(file.get(), location->path, true, location->access);
     } catch (const Kestrine::Error& error) {
         markOwnFileInLibrary(true);
         prompter->presentError(window, error);
@@ -122,8 +121,7 @@ void EditorLibraryCommands::openCreatedLibraryFile(
         library->restoreAccess();
     try {
         const Kestrine::FileDescriptor file = LibraryLocation {access, filePath}.openFile();
-        ManuscriptDocument& opened = documents.openDocument(file.get(), filePath, true);
-        opened.setLibraryFolderAccess(access);
+        ManuscriptDocument& opened = documents.openDocument(file.get(), filePath, true, access);
         opened.setDocumentMode(mode);
         panel.setActiveFile(QDir::cleanPath(filePath), true);
     } catch (const Kestrine::Error& error) {

@@ -1,12 +1,12 @@
 #include "Norvelia/Library/LibraryCatalog.h"
 
+#include "Kestrine/Files/DirectoryStream.h"
 #include "Kestrine/Files/FileDescriptor.h"
 #include "Kestrine/Foundation/Error.h"
 #include "Norvelia/Library/EntryClassification.h"
 #include "Norvelia/Library/InsideWalk.h"
 #include "Norvelia/Library/LibraryError.h"
 #include "Norvelia/Library/LibraryPaths.h"
-#include "Norvelia/Platform/DirectoryStream.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -53,7 +53,7 @@ PendingFolder takeListing(Kestrine::FileDescriptor folder, QList<ListedItem> ite
 QList<ListedItem> listFolder(int folder, const QString& folderPath, const QUuid& rootID,
     const LibraryFolderAccess& access, const CancellationCheck& isCancelled)
 {
-    DirectoryStream children(folder);
+    Kestrine::DirectoryStream children(folder);
     QList<ListedItem> items;
     while (const dirent* child = children.next()) {
         checkCancellation(isCancelled);

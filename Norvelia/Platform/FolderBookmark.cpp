@@ -1,8 +1,8 @@
 #include "Norvelia/Platform/FolderBookmark.h"
 
+#include "Kestrine/Files/DirectoryStream.h"
 #include "Kestrine/Files/FileDescriptor.h"
 #include "Kestrine/Foundation/Error.h"
-#include "Norvelia/Platform/DirectoryStream.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ std::optional<QByteArray> renamedEntry(const QByteArray& parent, dev_t device, i
     if (!folder.isOpen())
         return std::nullopt;
     try {
-        DirectoryStream entries(folder.get());
+        Kestrine::DirectoryStream entries(folder.get());
         while (const dirent* entry = entries.next()) {
             const QByteArray name(entry->d_name);
             if (name == "." || name == ".." || entry->d_ino != inode)

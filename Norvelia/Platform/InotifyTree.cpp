@@ -1,7 +1,7 @@
 #include "Norvelia/Platform/InotifyTree.h"
 
+#include "Kestrine/Files/DirectoryStream.h"
 #include "Kestrine/Foundation/Error.h"
-#include "Norvelia/Platform/DirectoryStream.h"
 #include "Norvelia/Platform/MountTable.h"
 
 #include <QFile>
@@ -108,7 +108,7 @@ QList<InotifyTree::Folder> InotifyTree::watchableSubfolders(const Folder& parent
     if (!folder.isOpen())
         return subfolders;
     try {
-        DirectoryStream children(folder.get());
+        Kestrine::DirectoryStream children(folder.get());
         while (const dirent* child = children.next()) {
             if (child->d_name[0] == '.' || (child->d_type != DT_DIR && child->d_type != DT_UNKNOWN))
                 continue;

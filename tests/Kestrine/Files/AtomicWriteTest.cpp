@@ -210,4 +210,36 @@ TEST(AtomicWrite, AnUnrenamedWriteRemovesItsTemporary)
     EXPECT_EQ(readBytes(folder.filePath(u"第一集.md"_s)), QByteArray("旧"));
 }
 
+// What writers killed part-way left goes. A temporary still being written stays, and so does everything that is
+// not a regular file named as a temporary of the prefix; a link of such a name is never followed.
+TEST(AtomicWrite, LeftoverTemporariesGoWhileEverythingElseStays)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const QStringList leftovers {u".save-Ab3dE9"_s, u".save-zz0099"_s};
+    const QStringList otherFiles {u"第一集.md"_s, u".save-Ab3dE"_s, u".save-Ab3dE90"_s, u".save-Ab3d-9"_s,
+        u"save-Ab3dE9"_s, u".part-Ab3dE9"_s, u".save-第一集"_s};
+    for (const QString& name : leftovers + otherFiles)
+        writeBytes(folder.filePath(name), "旧");
+    writeBytes(elsewhere.filePath(u".save-OutSid"_s), "别处");
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(u".save-OutSid"_s), folder.filePath(u".save-Link01"_s)));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u".save-Fold01"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(u".save-Fifo01"_s)).constData(), 0600), 0);
+    AtomicWrite live(folder.filePath(u"第二集.md"_s), {.temporaryPrefix = u".save-"_s, .locksTemporary = true});
+    live.writeTemporary("新");
+    QStringList expected = entriesOf(folder.path());
+    for (const QString& name : leftovers)
+        expected.removeOne(name);
+    const int descriptor = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(descriptor, 0);
+
+    AtomicWrite::removeLeftoverTemporaries(descriptor, u".save-"_s);
+    ::close(descriptor);
+
+    EXPECT_EQ(entriesOf(folder.path()), expected);
+    EXPECT_EQ(readBytes(elsewhere.filePath(u".save-OutSid"_s)), QByteArray("别处"));
+    live.renameOverTarget();
+    EXPECT_EQ(readBytes(folder.filePath(u"第二集.md"_s)), QByteArray("新"));
+}
+
 }

@@ -175,9 +175,9 @@ TEST(ReadRegularFile, NotesWhetherThePathIsALinkToTheFileRead)
     const FileOperations::RegularFile linked = FileOperations::readRegularFile(folder.filePath(u"链接.md"_s));
 
     EXPECT_EQ(direct.bytes, QByteArray("甲"));
-    EXPECT_FALSE(direct.reached.isThroughLink);
+    EXPECT_EQ(direct.reached.linkedFile, std::nullopt);
     EXPECT_EQ(linked.bytes, QByteArray("甲"));
-    EXPECT_TRUE(linked.reached.isThroughLink);
+    EXPECT_EQ(linked.reached.linkedFile, path);
     EXPECT_EQ(linked.reached.stamp, direct.reached.stamp);
     EXPECT_EQ(FileStamp::ofPath(path), direct.reached.stamp);
 }

@@ -1,11 +1,12 @@
 // A stand-in for the editor that saves under a file-size limit, for the save-limit test.
 //
-//   DocumentSaveLimitProgram <file> <limit in bytes>
+//   DocumentSaveLimitProgram <file> <limit in bytes> [killed]
 //     opens the file, puts the text read from standard input in as the author's edit, waits until its
 //     recovery copy is written, then limits the size of the files it may write (SIGXFSZ ignored, so a write
 //     past the limit fails with EFBIG) and saves in place. It prints "id <recovery id>", then the outcome:
 //     "outcome saved|failed|…", "status <storage status>", "edited yes|no" and "error <text>" for each error
-//     shown to the author; then it exits.
+//     shown to the author; then it exits. With "killed", SIGXFSZ keeps its own action (no core file): the
+//     write past the limit kills the program in the middle of its save, as a kill from outside would.
 //
 // It shares the test's home folder (the environment is inherited) and, like the test, runs with the
 // standard paths in test mode, so both see the same recovery folder.
@@ -71,9 +72,12 @@ QString outcomeName(SaveOutcome::Kind kind)
     return {};
 }
 
-bool limitFileSize(rlim_t bytes)
+bool limitFileSize(rlim_t bytes, bool isKilledAtLimit)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit noCore {0, 0};
+    if (isKilledAtLimit && ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+        return false;
+    std::signal(SIGXFSZ, isKilledAtLimit ? SIG_DFL : SIG_IGN);
     const rlimit limit {bytes, bytes};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
@@ -89,8 +93,9 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     bool isLimitValid = false;
-    const rlim_t limit = arguments.size() == 2 ? arguments[1].toULongLong(&isLimitValid) : 0;
-    if (!isLimitValid)
+    const rlim_t limit = arguments.size() >= 2 ? arguments[1].toULongLong(&isLimitValid) : 0;
+    const bool isKilledAtLimit = arguments.size() == 3 && arguments[2] == u"killed"_s;
+    if (!isLimitValid || arguments.size() > 3 || (arguments.size() == 3 && !isKilledAtLimit))
         return 64;
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
@@ -115,7 +120,7 @@ int main(int argc, char** argv)
         if (isSaving || document->storageStatusText() != u"原稿待存 · 恢复副本已存"_s)
             return;
         isSaving = true;
-        if (!limitFileSize(limit)) {
+        if (!limitFileSize(limit, isKilledAtLimit)) {
             QCoreApplication::exit(3);
             return;
         }

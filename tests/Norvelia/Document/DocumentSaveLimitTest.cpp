@@ -99,4 +99,40 @@ INSTANTIATE_TEST_SUITE_P(Texts, DocumentSaveLimitTest,
     testing::Values(LimitCase {"SmallText", 2000}, LimitCase {"LargeText", 100000}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
+// The program dies in the middle of a save and leaves what it wrote of the new text beside the manuscript.
+// The manuscript stays whole, and the next time it is opened the leftover goes.
+TEST(DocumentKilledSaveTest, TheNextOpenRemovesWhatTheKilledSaveLeft)
+{
+    QDir(recoveryFolder()).removeRecursively();
+    const QTemporaryDir folder(TestEnvironment::homePath() + u"/documents-XXXXXX"_s);
+    const QByteArray original = "!内景 客厅 夜\n@林默\n#你终于回来了。\n";
+    const QString path = writeFile(folder, u"第一集.md"_s, original);
+    const auto entries = [&] {
+        return QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+
+    QProcess editor;
+    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    editor.start(program, {path, u"65536"_s, u"killed"_s});
+    ASSERT_TRUE(editor.waitForStarted(30000));
+    editor.write((u"!内景 客厅 夜\n#"_s + QString(100000, u'字')).toUtf8());
+    editor.closeWriteChannel();
+    ASSERT_TRUE(editor.waitForFinished(60000));
+    ASSERT_EQ(editor.exitStatus(), QProcess::CrashExit);
+    ASSERT_EQ(entries().size(), 2);
+    const QFileInfo leftover = entries().constFirst();
+    EXPECT_TRUE(leftover.fileName().startsWith(u".norvelia-save-"_s));
+    EXPECT_EQ(leftover.size(), 65536);
+    EXPECT_EQ(contents(path), original);
+
+    DocumentController controller(std::make_shared<ScriptedPrompter>());
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    document.waitForPendingWrites();
+
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {u"第一集.md"_s});
+    EXPECT_EQ(contents(path), original);
+    document.close();
+}
+
 }

@@ -101,11 +101,12 @@ public:
     int closes = 0;
 };
 
-// Writes like the program does, but each write can be held at a gate (to keep a save in flight while the
-// test types) or made to fail.
+// Writes and clears away like the program does, but each write can be held at a gate (to keep a save in
+// flight while the test types) or made to fail.
 class TestWriter : public DocumentFileWriter {
 public:
-    std::optional<FileStamp> write(int folder, const QString& name, const QByteArray& bytes) override
+    std::optional<FileStamp> write(
+        int folder, const QString& name, const QByteArray& bytes, std::optional<mode_t> newFilePermissions) override
     {
         std::unique_lock lock(mutex);
         ++started;
@@ -114,10 +115,12 @@ public:
         lock.unlock();
         if (error)
             throw *error;
-        const std::optional<FileStamp> stamp = AtomicFileWriter().write(folder, name, bytes);
+        const std::optional<FileStamp> stamp = AtomicFileWriter().write(folder, name, bytes, newFilePermissions);
         ++finished;
         return stamp;
     }
+
+    void removeLeftoverTemporaries(int folder) override { AtomicFileWriter().removeLeftoverTemporaries(folder); }
 
     void closeGate()
     {

@@ -4,6 +4,8 @@
 #include "DocumentTestSupport.h"
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -27,10 +29,36 @@ protected:
     }
 
     static bool isLink(const QString& path) { return QFileInfo(path).isSymLink(); }
+
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    }
+
+    static void setMode(const QString& path, mode_t mode)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
 };
 
+// The usual umask for a part of a test, so that a file made with the umask's mode differs from a 0600 one.
+class UsualUmask {
+public:
+    UsualUmask()
+        : previous(::umask(022))
+    {
+    }
+    ~UsualUmask() { ::umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+// The file that takes the link's place is the author's: it gets the mode of the file they opened.
 TEST_F(ManuscriptDocumentLinkTest, ALinkPutInPlaceOfTheFileIsAnOutsideChangeAndKeepingMineReplacesTheLink)
 {
+    const UsualUmask umask;
     struct LinkCase {
         const char* label;
         // Whether the manuscript was opened through a link to a file of its own.
@@ -48,8 +76,12 @@ TEST_F(ManuscriptDocumentLinkTest, ALinkPutInPlaceOfTheFileIsAnOutsideChangeAndK
         SCOPED_TRACE(testCase.label);
         const QString path = writeFile(u"%1/第一集.md"_s.arg(testCase.label), "甲");
         const QString elsewhere = folder.filePath(u"%1/别处.md"_s.arg(testCase.label));
-        if (testCase.isOpenedThroughLink)
-            replaceWithLink(path, writeFile(u"%1/原稿.md"_s.arg(testCase.label), "甲"));
+        setMode(path, 0600);
+        if (testCase.isOpenedThroughLink) {
+            const QString original = writeFile(u"%1/原稿.md"_s.arg(testCase.label), "甲");
+            setMode(original, 0600);
+            replaceWithLink(path, original);
+        }
         if (testCase.leadsToAFile)
             writeFile(u"%1/别处.md"_s.arg(testCase.label), "别处的文字");
         ManuscriptDocument& document = controller.openDocument(path, false);
@@ -65,6 +97,7 @@ TEST_F(ManuscriptDocumentLinkTest, ALinkPutInPlaceOfTheFileIsAnOutsideChangeAndK
         EXPECT_TRUE(wasLinkWhenAsked);
         EXPECT_FALSE(isLink(path));
         EXPECT_EQ(contents(path), u"甲乙"_s.toUtf8());
+        EXPECT_EQ(modeOf(path), mode_t(0600));
         EXPECT_EQ(QFile::exists(elsewhere), testCase.leadsToAFile);
         if (testCase.leadsToAFile) {
             EXPECT_EQ(contents(elsewhere), u"别处的文字"_s.toUtf8());
@@ -99,38 +132,71 @@ TEST_F(ManuscriptDocumentLinkTest, AutosaveNeverCreatesTheTargetOfADanglingLink)
 }
 
 // What authors rely on: a link they made keeps its place, and every save goes to the file it names, also
-// when they keep their version over another program's change to that file.
+// when they keep their version over another program's change to that file, whether that program rewrote the
+// file in place or put a new file there by a rename, as sync tools, version control and most editors do.
 TEST_F(ManuscriptDocumentLinkTest, AManuscriptOpenedThroughALinkKeepsSavingToTheFileItNames)
 {
-    ASSERT_TRUE(QDir(folder.path()).mkpath(u"剧本"_s));
-    const QString target = writeFile(u"剧本/第一集.md"_s, "甲");
-    const QString path = folder.filePath(u"链接.md"_s);
-    // A relative link to a relative link.
-    ASSERT_EQ(::symlink("剧本/第一集.md", QFile::encodeName(folder.filePath(u"中间.md"_s)).constData()), 0);
-    ASSERT_EQ(::symlink("中间.md", QFile::encodeName(path).constData()), 0);
-    ManuscriptDocument& document = controller.openDocument(path, false);
+    struct OutsideChange {
+        const char* label;
+        std::function<void(const QString& target)> make;
+    };
+    const std::vector<OutsideChange> changes {
+        {"rewritten in place",
+            [](const QString& target) {
+                QFile rewritten(target);
+                ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                rewritten.write("另一个编辑器写的");
+            }},
+        {"replaced by a rename",
+            [](const QString& target) {
+                const QString fresh = QFileInfo(target).path() + u"/.同步中"_s;
+                QFile written(fresh);
+                ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+                written.write("另一个编辑器写的");
+                written.close();
+                setMode(fresh, 0600);
+                ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()), 0);
+            }},
+    };
+    for (const OutsideChange& change : changes) {
+        SCOPED_TRACE(change.label);
+        const QString base = folder.filePath(QString::fromUtf8(change.label));
+        const QString target = writeFile(u"%1/剧本/第一集.md"_s.arg(change.label), "甲");
+        setMode(target, 0600);
+        const QString path = base + u"/链接.md"_s;
+        // A relative link to a relative link.
+        ASSERT_EQ(::symlink("剧本/第一集.md", QFile::encodeName(base + u"/中间.md"_s).constData()), 0);
+        ASSERT_EQ(::symlink("中间.md", QFile::encodeName(path).constData()), 0);
+        ManuscriptDocument& document = controller.openDocument(path, false);
 
-    for (const QString& text : {u"甲乙"_s, u"甲乙丙"_s}) {
-        SCOPED_TRACE(text.toStdString());
-        document.updateText(text);
+        for (const QString& text : {u"甲乙"_s, u"甲乙丙"_s}) {
+            SCOPED_TRACE(text.toStdString());
+            document.updateText(text);
+            EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
+            EXPECT_EQ(contents(target), text.toUtf8());
+        }
+
+        change.make(target);
+        document.updateText(u"甲乙丙丁"_s);
+        prompter->outsideChangeChoices = {OutsideChoice::keepMine};
+        EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+        ASSERT_TRUE(waitUntil([&] { return !document.hasOutsideChange() && !document.isEdited(); }));
+        document.waitForPendingWrites();
+
+        EXPECT_EQ(contents(target), u"甲乙丙丁"_s.toUtf8());
+        EXPECT_EQ(modeOf(target), mode_t(0600));
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(), base + u"/中间.md"_s);
+        EXPECT_EQ(QFileInfo(base + u"/中间.md"_s).symLinkTarget(), target);
+        EXPECT_EQ(QDir(base + u"/剧本"_s).entryList(QDir::Files | QDir::Hidden), QStringList {u"第一集.md"_s});
+        EXPECT_TRUE(prompter->outsideChangeChoices.isEmpty());
+
+        // Later saves keep going to the same file, asking nothing.
+        document.updateText(u"甲乙丙丁戊"_s);
         EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
-        EXPECT_EQ(contents(target), text.toUtf8());
+        EXPECT_EQ(contents(target), u"甲乙丙丁戊"_s.toUtf8());
+        EXPECT_TRUE(isLink(path));
     }
-
-    QFile rewritten(target);
-    ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    rewritten.write("另一个编辑器写的");
-    rewritten.close();
-    document.updateText(u"甲乙丙丁"_s);
-    prompter->outsideChangeChoices = {OutsideChoice::keepMine};
-    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
-    ASSERT_TRUE(waitUntil([&] { return !document.hasOutsideChange() && !document.isEdited(); }));
-
-    EXPECT_EQ(contents(target), u"甲乙丙丁"_s.toUtf8());
-    EXPECT_EQ(QFileInfo(path).symLinkTarget(), folder.filePath(u"中间.md"_s));
-    EXPECT_EQ(QFileInfo(folder.filePath(u"中间.md"_s)).symLinkTarget(), target);
-    EXPECT_EQ(QDir(folder.filePath(u"剧本"_s)).entryList(QDir::Files | QDir::Hidden), QStringList {u"第一集.md"_s});
-    EXPECT_EQ(prompter->outsideChangeQuestions, 1);
+    EXPECT_EQ(prompter->outsideChangeQuestions, int(changes.size()));
 }
 
 // Save As to a link follows it to the file it names; a link to nothing is replaced, its target never made.

@@ -1,3 +1,4 @@
+#include "Kestrine/Files/AtomicWrite.h"
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/DocumentModeStore.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
@@ -196,6 +197,49 @@ TEST_F(ManuscriptDocumentSavingTest, SaveToWritesACopyAndLeavesTheDocumentUnsave
     EXPECT_EQ(document.filePath(), path);
     EXPECT_TRUE(document.isEdited());
     EXPECT_EQ(status(document), "原稿待存");
+}
+
+// A save killed part-way leaves its temporary file beside the manuscript. Opening a manuscript in that folder,
+// or saving one there, removes it, but never the temporary of a save still being written, nor anything else.
+TEST_F(ManuscriptDocumentSavingTest, OpeningOrSavingRemovesWhatKilledSavesLeftBesideTheManuscript)
+{
+    struct Occasion {
+        const char* label;
+        bool isSaved;
+    };
+    for (const Occasion& occasion : {Occasion {"opened", false}, Occasion {"saved", true}}) {
+        SCOPED_TRACE(occasion.label);
+        const QString path = writeFile(u"%1/第一集.md"_s.arg(occasion.label), "甲");
+        const QDir manuscripts = QFileInfo(path).dir();
+        ManuscriptDocument* document = nullptr;
+        if (occasion.isSaved) {
+            document = &controller.openDocument(path, false);
+            document->waitForPendingWrites();
+        }
+        const QString killed = u".norvelia-save-Ab3dE9"_s;
+        for (const QString& name : {killed, u".norvelia-save-其他"_s, u".norvelia-export-Ab3dE9"_s, u"第二集.md"_s})
+            writeFile(u"%1/%2"_s.arg(occasion.label, name), QByteArray(4096, 'x'));
+        // Another document's save, still writing.
+        AtomicWrite live(manuscripts.filePath(u"第二集.md"_s),
+            {.temporaryPrefix = u".norvelia-save-"_s, .locksTemporary = true});
+        live.writeTemporary("乙");
+        const auto entries
+            = [&] { return manuscripts.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+        QStringList expected = entries();
+        expected.removeOne(killed);
+
+        if (occasion.isSaved) {
+            document->updateText(u"甲乙"_s);
+            EXPECT_EQ(saveInPlace(controller, *document).kind, SaveOutcome::Kind::saved);
+        } else {
+            document = &controller.openDocument(path, false);
+        }
+        document->waitForPendingWrites();
+
+        EXPECT_EQ(entries(), expected);
+        live.renameOverTarget();
+        EXPECT_EQ(contents(manuscripts.filePath(u"第二集.md"_s)), u"乙"_s.toUtf8());
+    }
 }
 
 struct FileForm {

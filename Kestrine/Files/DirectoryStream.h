@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 
-namespace Norvelia {
+namespace Kestrine {
 
 // Reads the entries of an open folder without taking over its descriptor: it reads through a duplicate,
 // so the caller's descriptor stays open for the openat and fstatat calls that go with the entries.

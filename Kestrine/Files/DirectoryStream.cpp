@@ -1,4 +1,4 @@
-#include "Norvelia/Platform/DirectoryStream.h"
+#include "Kestrine/Files/DirectoryStream.h"
 
 #include "Kestrine/Foundation/Error.h"
 
@@ -6,18 +6,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace Norvelia {
+namespace Kestrine {
 
 DirectoryStream::DirectoryStream(int folder)
 {
     const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (duplicate < 0)
-        throw Kestrine::Error::posix(errno);
+        throw Error::posix(errno);
     stream = ::fdopendir(duplicate);
     if (!stream) {
         const int error = errno;
         ::close(duplicate);
-        throw Kestrine::Error::posix(error);
+        throw Error::posix(error);
     }
     // The duplicate shares the reading position of the caller's descriptor.
     ::rewinddir(stream);
@@ -33,7 +33,7 @@ const dirent* DirectoryStream::next()
     errno = 0;
     const dirent* entry = ::readdir(stream);
     if (!entry && errno != 0)
-        throw Kestrine::Error::posix(errno);
+        throw Error::posix(errno);
     return entry;
 }
 
