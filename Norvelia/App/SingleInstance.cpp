@@ -139,7 +139,7 @@ SingleInstance::Role SingleInstance::start(const LaunchRequest& request)
     try {
         folderHandle = Kestrine::FileOperations::openOwnerOnlyFolder(folder);
     } catch (const Kestrine::Error& error) {
-        handOverError = Kestrine::Error::posix(int(error.code()), u"无法使用“%1”"_s.arg(folder));
+        listenError = Kestrine::Error::posix(int(error.code()), u"无法使用“%1”"_s.arg(folder));
         return Role::alone;
     }
     const QDeadlineTimer deadline(waits.reach);
@@ -212,13 +212,13 @@ bool SingleInstance::listen()
     } catch (const Kestrine::Error& error) {
         const Kestrine::Error failure
             = Kestrine::Error::posix(int(error.code()), u"无法在“%1”接收其他启动的请求"_s.arg(socketPath()));
-        const bool isNew = !handOverError || handOverError->description() != failure.description();
-        handOverError = failure;
+        const bool isNew = !listenError || listenError->description() != failure.description();
+        listenError = failure;
         if (isNew && listenRetryTimer.isActive())
             emit listeningFailed(failure);
         return false;
     }
-    handOverError.reset();
+    listenError.reset();
     serverNotifier = std::make_unique<QSocketNotifier>(server.get(), QSocketNotifier::Read);
     connect(serverNotifier.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
     return true;

@@ -69,7 +69,7 @@ public:
     void end();
 
     // Why later launches cannot reach this one: its folder was refused, or it could not listen (yet).
-    const std::optional<Kestrine::Error>& listeningError() const { return handOverError; }
+    const std::optional<Kestrine::Error>& listeningError() const { return listenError; }
 
 signals:
     void requestReceived(const LaunchRequest& request);
@@ -95,7 +95,7 @@ private:
     Kestrine::FileDescriptor server;
     std::unique_ptr<QSocketNotifier> serverNotifier;
     QTimer listenRetryTimer;
-    std::optional<Kestrine::Error> handOverError;
+    std::optional<Kestrine::Error> listenError;
     int openRequests = 0;
 };
 
