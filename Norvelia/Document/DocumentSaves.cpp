@@ -22,17 +22,21 @@ DocumentSaves::DocumentSaves(ManuscriptDocument& document, std::shared_ptr<Docum
 
 void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
 {
-    if (isPrimary(options.operation))
+    const bool isPrimarySave = isPrimary(options.operation);
+    if (isPrimarySave)
         ++pendingPrimarySaves;
-    const SaveTarget::Request request = targetRequest(options.location, options.isCheckingOutsideChange);
-    // A file that takes the place of a link or of a file that is gone gets the mode of the file the author
-    // opened.
-    const std::optional<mode_t> newFilePermissions
-        = request.knownFile ? std::optional<mode_t>(request.knownFile->stamp.mode) : std::nullopt;
     const QPointer<DocumentSaves> self(this);
-    fileIO.start([this, self, writer = services->fileWriter, request, newFilePermissions,
+    fileIO.start([this, self, isPrimarySave, writer = services->fileWriter,
+                     request = targetRequest(options.location, options.isCheckingOutsideChange),
                      completion = std::move(completion),
                      save = FinishedSave {options, SaveOutcome::saved(), std::nullopt}]() mutable {
+        // Taken only now: a save queued behind another compares with the file that one wrote.
+        if (request.isOwnFile)
+            request.knownFile = knownDiskFile();
+        // A file that takes the place of a link or of a file that is gone gets the mode of the file the
+        // author opened.
+        const std::optional<mode_t> newFilePermissions
+            = request.knownFile ? std::optional<mode_t>(request.knownFile->stamp.mode) : std::nullopt;
         std::optional<SaveTarget> target;
         try {
             target = SaveTarget::find(request);
@@ -44,6 +48,8 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
         } catch (const Error& error) {
             save.outcome = SaveOutcome::failed(error);
         }
+        if (isPrimarySave && save.outcome.kind == SaveOutcome::Kind::saved)
+            noteDiskFile(save.file);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, save, completion] {
@@ -56,6 +62,18 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
         if (target)
             removeLeftoverTemporaries(*writer, target->folder.get());
     });
+}
+
+void DocumentSaves::noteDiskFile(const std::optional<ReachedFile>& file)
+{
+    const std::lock_guard lock(diskFileMutex);
+    diskFile = file;
+}
+
+std::optional<ReachedFile> DocumentSaves::knownDiskFile() const
+{
+    const std::lock_guard lock(diskFileMutex);
+    return diskFile;
 }
 
 void DocumentSaves::removeLeftoverTemporaries(DocumentFileWriter& writer, int folder)
@@ -75,7 +93,7 @@ SaveTarget::Request DocumentSaves::targetRequest(const QString& location, bool i
     return {.location = location,
         .folderAccess = document.libraryFolderAccess(),
         .isOwnFile = isOwnFile,
-        .knownFile = isOwnFile ? diskFile : std::nullopt,
+        .knownFile = isOwnFile ? knownDiskFile() : std::nullopt,
         .isCheckingOutsideChange = isCheckingOutsideChange};
 }
 
@@ -99,11 +117,8 @@ void DocumentSaves::finish(const FinishedSave& save)
     // no mode, no status and nothing in the recovery folder.
     if (document.isClosed())
         return;
-    if (isPrimary(save.options.operation)) {
+    if (isPrimary(save.options.operation))
         --pendingPrimarySaves;
-        if (save.outcome.kind == SaveOutcome::Kind::saved)
-            diskFile = save.file;
-    }
     emit saveFinished(save);
 }
 

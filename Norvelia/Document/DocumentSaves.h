@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace Norvelia {
@@ -19,7 +20,8 @@ class ManuscriptDocument;
 
 // The writing of one document's file: it runs every save on the document's own worker, one at a time,
 // checks before a save in place that no other program changed the file since the document last read or
-// wrote it, counts the primary saves in flight and arms autosave in place. It keeps the worker, its tasks
+// wrote it (whichever save wrote it: a save queued behind another compares with the file that one wrote),
+// counts the primary saves in flight and arms autosave in place. It keeps the worker, its tasks
 // and their timing apart from what the document believes about its text: the document says where to write,
 // and takes in each finished save itself. It asks the document for the bytes, its library access and, for
 // autosave, for its file, its change count and whether it is closed or waiting on an outside change. Each save
@@ -65,7 +67,7 @@ public:
     // follow on the main thread.
     void start(const SaveOptions& options, SaveCompletion completion);
     // The file as the document read it; none while it has no file or could not tell.
-    void noteDiskFile(const std::optional<Kestrine::ReachedFile>& file) { diskFile = file; }
+    void noteDiskFile(const std::optional<Kestrine::ReachedFile>& file);
     // Removes, on the worker, what saves cut short (the program killed during a save) left in the folder
     // that the document's file is saved in. Every save does the same in the folder it wrote to.
     void removeLeftoverTemporariesOfFile();
@@ -85,8 +87,9 @@ signals:
     void saveFinished(const DocumentSaves::FinishedSave& save);
 
 private:
-    // What a save to `location` looks for.
+    // What a save to `location` looks for; the known file is filled in on the worker as the save starts.
     SaveTarget::Request targetRequest(const QString& location, bool isCheckingOutsideChange) const;
+    std::optional<Kestrine::ReachedFile> knownDiskFile() const;
     // Leftovers are no concern of the author's: a failure to remove them is dropped.
     static void removeLeftoverTemporaries(DocumentFileWriter& writer, int folder);
     void finish(const FinishedSave& save);
@@ -94,7 +97,9 @@ private:
 
     ManuscriptDocument& document;
     const std::shared_ptr<DocumentServices> services;
-    // The file as the document last read or wrote it.
+    // The file as the document last read or wrote it. A save sets it on the worker as soon as it has written,
+    // so the save queued behind it checks the file against the program's own last write.
+    mutable std::mutex diskFileMutex;
     std::optional<Kestrine::ReachedFile> diskFile;
     int pendingPrimarySaves = 0;
     bool isAutosaveHeld = false;

@@ -222,6 +222,38 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, SavesInARowAreNotTakenForOutsideChan
     EXPECT_EQ(prompter->outsideChangeQuestions, 0);
 }
 
+// Ctrl+S pressed twice by habit, or while an autosave writes: the second save waits behind the first and must
+// compare the file with what the first wrote, not with the file as it was when it was asked for.
+TEST_F(ManuscriptDocumentOutsideChangeTest, ASaveQueuedBehindAnotherTakesThatSaveForTheProgramsOwn)
+{
+    struct Row {
+        const char* name;
+        ManuscriptDocument::SaveOperation first;
+    };
+    for (const Row& row : {Row {"Ctrl+S twice", ManuscriptDocument::SaveOperation::save},
+             Row {"Ctrl+S during an autosave", ManuscriptDocument::SaveOperation::autosaveInPlace}}) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeFile(u"%1.md"_s.arg(QString::fromUtf8(row.name)), "甲");
+        ManuscriptDocument& document = controller.openDocument(path, true);
+        document.updateText(u"甲乙"_s);
+        writer->closeGate();
+        document.save(path, row.first);
+        ASSERT_TRUE(waitUntil([&] { return writer->started == 1; }));
+        std::optional<SaveOutcome> second;
+        controller.saveDocument(document, [&](const SaveOutcome& outcome) { second = outcome; });
+        writer->openGate();
+
+        ASSERT_TRUE(waitUntil([&] { return second.has_value(); }));
+        EXPECT_EQ(second->kind, SaveOutcome::Kind::saved);
+        EXPECT_EQ(prompter->outsideChangeQuestions, 0);
+        EXPECT_FALSE(document.hasOutsideChange());
+        EXPECT_EQ(contents(path), u"甲乙"_s.toUtf8());
+        EXPECT_EQ(status(document), "已存到文件");
+        writer->started = 0;
+        writer->finished = 0;
+    }
+}
+
 // The footer tells what happened last: a failed save after the author chose their version shows the failure;
 // an outside change found after a failed save shows the change.
 TEST_F(ManuscriptDocumentOutsideChangeTest, TheStatusShowsWhicheverCameLastOfAFailureAndAnOutsideChange)
