@@ -89,6 +89,8 @@ ManuscriptDocument& DocumentController::openReading(const QString& filePath, boo
     if (ManuscriptDocument* open = documentForFile(filePath)) {
         if (folderAccess)
             open->setLibraryFolderAccess(std::move(folderAccess));
+        // The author may open it again because another program changed it.
+        open->checkFile();
         if (display)
             showDocument(*open);
         return *open;
@@ -308,8 +310,7 @@ void DocumentController::reloadDocument(ManuscriptDocument& document)
     try {
         const FileOperations::RegularFile file
             = readFile(document.filePath(), [&document] { return readOwnFile(document); });
-        document.read(file.bytes, file.reached);
-        document.updateChangeCount(ManuscriptDocument::Change::cleared);
+        document.takeFileText(file.bytes, file.reached);
     } catch (const Error& error) {
         prompter->presentReloadError(document, error);
     }

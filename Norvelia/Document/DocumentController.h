@@ -77,8 +77,8 @@ public:
     void closeAllDocuments(CloseCompletion completion);
     bool hasEditedDocuments() const;
 
-    // Reads the document's file again after another program changed it; a failure is shown and the
-    // document keeps its text.
+    // Reads the document's file again after another program changed it, as one undoable step; a failure is
+    // shown and the document keeps its text.
     void reloadDocument(ManuscriptDocument& document);
 
     // The copies in the recovery folder that no open document holds, newest first; throws the store's error

@@ -105,7 +105,7 @@ DocumentPrompter::OutsideChangeChoice DocumentDialogs::resolveOutsideChange(Manu
     static constexpr std::array<OutsideChangeChoice, 3> choices = {
         OutsideChangeChoice::keepMine, OutsideChangeChoice::reload, OutsideChangeChoice::decideLater};
     return choices[askWithThreeAnswers(document, u"“%1”已被其他程序改动。"_s.arg(document.displayName()),
-        u"你的版本已存为恢复副本，磁盘上的文件没有被覆盖。要保留你的版本，还是重新载入磁盘上的文件？"_s,
+        outsideChangeQuestionDetail(document.storageState()),
         {u"保留我的版本"_s, u"重新载入"_s, u"稍后决定"_s})];
 }
 

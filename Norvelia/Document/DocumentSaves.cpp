@@ -97,6 +97,34 @@ SaveTarget::Request DocumentSaves::targetRequest(const QString& location, bool i
         .isCheckingOutsideChange = isCheckingOutsideChange};
 }
 
+void DocumentSaves::readChangedFile(std::function<void(const FileOperations::RegularFile&)> changed)
+{
+    if (document.filePath().isEmpty())
+        return;
+    const QPointer<DocumentSaves> self(this);
+    fileIO.start([this, self, request = targetRequest(document.filePath(), true), changed = std::move(changed)]() mutable {
+        request.knownFile = knownDiskFile();
+        if (!request.knownFile)
+            return;
+        try {
+            const SaveTarget target = SaveTarget::find(request);
+            if (!target.isChangedOnDisk)
+                return;
+            FileOperations::RegularFile file = FileOperations::readRegularFileIn(target.folder.get(), target.name);
+            file.reached.linkedFile = target.linkedFile;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, file = std::move(file), changed] {
+                    if (self)
+                        changed(file);
+                },
+                Qt::QueuedConnection);
+        } catch (const Error&) {
+            // Gone, unreadable or no regular file: a save writes it again or says why it cannot.
+        }
+    });
+}
+
 void DocumentSaves::removeLeftoverTemporariesOfFile()
 {
     if (document.filePath().isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kestrine/Files/FileOperations.h"
 #include "Kestrine/Files/ReachedFile.h"
 #include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Document/SaveOutcome.h"
@@ -68,6 +69,12 @@ public:
     void start(const SaveOptions& options, SaveCompletion completion);
     // The file as the document read it; none while it has no file or could not tell.
     void noteDiskFile(const std::optional<Kestrine::ReachedFile>& file);
+    // The file as the document last read it or its last save wrote it.
+    std::optional<Kestrine::ReachedFile> knownDiskFile() const;
+    // Reads the document's file on the worker, behind the saves already started, when another program
+    // changed it since the document last read or wrote it; `changed` then runs on the main thread with the
+    // file, unless this object is gone. Nothing happens when the file is unchanged, gone or unreadable.
+    void readChangedFile(std::function<void(const Kestrine::FileOperations::RegularFile&)> changed);
     // Removes, on the worker, what saves cut short (the program killed during a save) left in the folder
     // that the document's file is saved in. Every save does the same in the folder it wrote to.
     void removeLeftoverTemporariesOfFile();
@@ -89,7 +96,6 @@ signals:
 private:
     // What a save to `location` looks for; the known file is filled in on the worker as the save starts.
     SaveTarget::Request targetRequest(const QString& location, bool isCheckingOutsideChange) const;
-    std::optional<Kestrine::ReachedFile> knownDiskFile() const;
     // Leftovers are no concern of the author's: a failure to remove them is dropped.
     static void removeLeftoverTemporaries(DocumentFileWriter& writer, int folder);
     void finish(const FinishedSave& save);

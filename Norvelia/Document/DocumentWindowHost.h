@@ -14,6 +14,11 @@ public:
     // copy the buffer's text into the view.
     virtual void loadDocumentText() = 0;
 
+    // The document's text became its file's new text, which another program wrote: make the view's text the
+    // buffer's as one step of the undo history, so that undo brings back what the view held. False when the
+    // view could not and loaded the text instead.
+    virtual bool takeDocumentTextAsEdit() = 0;
+
     // Bring the window to the front (the document was opened again).
     virtual void showDocumentWindow() = 0;
 

@@ -28,10 +28,17 @@ ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> service
     : QObject(parent)
     , services(std::move(services))
     , recoveryCopies(*this, this->services)
+    , fileCheckTimer(this->services->clock->makeTimer(Timer::Kind::singleShot, [this] { checkFile(); }))
     , saves(*this, this->services)
 {
     connect(&saves, &DocumentSaves::saveFinished, this, &ManuscriptDocument::finishSave);
-    connect(&recoveryCopies, &RecoveryCopies::stateChanged, this, [this] { publishStorageStatus(); });
+    connect(&recoveryCopies, &RecoveryCopies::stateChanged, this, [this] {
+        publishStorageStatus();
+        announceOutsideChangeOnceCopied();
+    });
+    // A burst of writes is looked at once, after its last event.
+    connect(&fileWatch, &FileChangeWatch::fileChanged, this,
+        [this] { fileCheckTimer->start(this->services->timings.fileCheckDelay); });
     undoInProgressProvider = [this] { return undoHistory.isStepRunning(); };
     connect(&undoHistory, &DocumentUndoStack::stepUndone, this, [this] { updateChangeCount(Change::undone); });
     connect(&undoHistory, &DocumentUndoStack::stepRedone, this, [this] { updateChangeCount(Change::redone); });
@@ -54,6 +61,7 @@ void ManuscriptDocument::setFilePath(const QString& filePath)
     if (absolute == path)
         return;
     path = absolute;
+    watchFile();
     emit filePathChanged();
     emit displayNameChanged();
 }
@@ -161,7 +169,12 @@ bool ManuscriptDocument::isBackAtSavedText(const QString& text) const
 
 QString ManuscriptDocument::storageStatusText() const
 {
-    return Norvelia::storageStatusText({
+    return Norvelia::storageStatusText(storageState());
+}
+
+StorageState ManuscriptDocument::storageState() const
+{
+    return {
         .revision = textBuffer.currentRevision(),
         .diskRevision = diskRevision,
         .draftRevision = recoveryCopies.draftRevision(),
@@ -170,7 +183,7 @@ QString ManuscriptDocument::storageStatusText() const
         .saveFailure = saveFailure,
         .draftFailure = recoveryCopies.draftFailure(),
         .hasCleanupFailure = recoveryCopies.hasCleanupFailure(),
-    });
+    };
 }
 
 void ManuscriptDocument::publishStorageStatus()
@@ -261,7 +274,71 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<Reache
     saveFailure.reset();
     recoveryCopies.discard();
     reloadEditorText();
+    watchFile();
     publishStorageStatus();
+}
+
+void ManuscriptDocument::takeFileText(QByteArrayView data, const ReachedFile& file)
+{
+    DocumentFile decoded(data);
+    // The author's version stays in the recovery folder as well as in the history, until they next save.
+    recoveryCopies.setCopyAside();
+    const quint64 revision = textBuffer.replaceFile(std::move(decoded));
+    diskRevision = revision;
+    diskText = textBuffer.snapshot().file.text();
+    saves.noteDiskFile(file);
+    isOutsideChangePending = false;
+    isOutsideChangeUnannounced = false;
+    saveFailure.reset();
+    recoveryCopies.discard();
+    updateChangeCount(Change::cleared);
+    bool isUndoable = true;
+    const QList<DocumentWindowHost*> hosts = windowHosts;
+    for (DocumentWindowHost* host : hosts)
+        isUndoable = host->takeDocumentTextAsEdit() && isUndoable;
+    // The recorded replacements no longer fit a text that a view loaded instead.
+    if (!isUndoable || hosts.isEmpty())
+        undoHistory.clear();
+    watchFile();
+    publishStorageStatus();
+}
+
+void ManuscriptDocument::watchFile()
+{
+    QStringList files;
+    if (!path.isEmpty() && !wasClosed) {
+        files.append(path);
+        if (const std::optional<ReachedFile> known = saves.knownDiskFile(); known && known->linkedFile)
+            files.append(*known->linkedFile);
+    }
+    fileWatch.watchFiles(files);
+}
+
+void ManuscriptDocument::checkFile()
+{
+    // With unsaved edits, the next save finds the change and asks.
+    if (wasClosed || path.isEmpty() || isEdited() || isOutsideChangePending || saves.isPrimarySaveRunning())
+        return;
+    saves.readChangedFile([this](const FileOperations::RegularFile& file) { takeChangedFile(file); });
+}
+
+void ManuscriptDocument::takeChangedFile(const FileOperations::RegularFile& file)
+{
+    if (wasClosed || isEdited() || isOutsideChangePending || saves.isPrimarySaveRunning())
+        return;
+    try {
+        const DocumentFile changed(file.bytes);
+        const DocumentFile held = textBuffer.snapshot().file;
+        if (changed.text() == held.text() && changed.encoding() == held.encoding()) {
+            saves.noteDiskFile(file.reached);
+            return;
+        }
+        takeFileText(file.bytes, file.reached);
+    } catch (const Error&) {
+        // Not a manuscript now: the window keeps its text, and the next save asks the author.
+        return;
+    }
+    emit fileTextTaken();
 }
 
 // Closing
@@ -277,6 +354,8 @@ void ManuscriptDocument::close()
     if (wasClosed)
         return;
     wasClosed = true;
+    fileCheckTimer->stop();
+    watchFile();
     // A save in flight ends before anything it writes for goes away.
     saves.waitForPendingWrites();
     recoveryCopies.close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrine/Drafts/DraftRecord.h"
+#include "Kestrine/Files/FileOperations.h"
 #include "Kestrine/Files/ReachedFile.h"
 #include "Norvelia/Document/DocumentBuffer.h"
 #include "Norvelia/Document/DocumentMode.h"
@@ -8,6 +9,8 @@
 #include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Document/DocumentUndoStack.h"
 #include "Norvelia/Document/RecoveryCopies.h"
+#include "Norvelia/Document/StorageStatus.h"
+#include "Norvelia/Platform/FileChangeWatch.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -31,8 +34,9 @@ class DocumentWindowHost;
 // RecoveryCopies keep a copy in the recovery folder, and it publishes a one-line storage status for the
 // footer of its windows. Before it saves in place it checks that the file is still the one it last read or
 // wrote; when another program changed it, the author's text goes to the recovery copy and nothing is
-// overwritten until the author decides. It reports through signals and never shows a dialog: the document
-// controller and the windows do that.
+// overwritten until the author decides. It watches its file, and while it has no unsaved edits it takes
+// another program's change to the file as one undoable step. It reports through signals and never shows a
+// dialog: the document controller and the windows do that.
 //
 // Everything but the buffer, read() and dataForSaving() belongs to the main thread. Saves run on the
 // document's own worker, one at a time; their results come back to the main thread and are dropped once the
@@ -87,6 +91,15 @@ public:
     // thread the rest runs on the main thread. With a file, the worker then removes what saves cut short
     // left in the file's folder; a library document has its access set first.
     void read(QByteArrayView data, std::optional<Kestrine::ReachedFile> file = std::nullopt);
+    // Takes the bytes, which another program wrote to the document's file (`file` as it was read), as the
+    // document's text: its windows make it one step of the undo history, so undo brings back the text the
+    // document held, unsaved. A recovery copy of that text is set aside until the next clean save. Throws
+    // DocumentFile::ReadError and changes nothing when they are not a manuscript. Main thread.
+    void takeFileText(QByteArrayView data, const Kestrine::ReachedFile& file);
+    // Looks on the worker whether another program changed the file, and takes the change when the document
+    // has no unsaved edits (with unsaved edits, the next save asks). The file's folder is watched, so this
+    // runs by itself shortly after a change; opening the file again calls it too.
+    void checkFile();
     // The bytes to write: the buffer's text in its own encoding; throws DocumentFile::ReadError when the text
     // may not be saved. Any thread.
     QByteArray dataForSaving() const;
@@ -126,6 +139,7 @@ public:
     // updateText.
     bool applyEdits(quint64 revision, const QList<DocumentBuffer::Replacement>& edits, qsizetype length);
     QString storageStatusText() const;
+    StorageState storageState() const;
     DocumentMode documentMode() const { return mode; }
     void setDocumentMode(DocumentMode newMode);
     // Fills an untitled, empty, unedited document with a built-in text or a recovery copy; the text counts
@@ -147,9 +161,12 @@ signals:
     void filePathChanged();
     void displayNameChanged();
     void editedChanged(bool isEdited);
-    // A save in place found the file changed by another program and wrote nothing; the author's text is
-    // kept in the recovery copy. The controller asks the author what to do.
+    // A save in place found the file changed by another program and wrote nothing. Announced once the
+    // recovery copy of the author's text is written or has failed, so the question can say which. The
+    // controller asks the author what to do.
     void outsideChangeFound();
+    // The document, which had no unsaved edits, took another program's change to its file.
+    void fileTextTaken();
     // The document has closed; its controller forgets it.
     void closed();
 
@@ -168,6 +185,9 @@ private:
         SaveCompletion completion);
     void finishSave(const DocumentSaves::FinishedSave& save);
     void noteOutsideChange();
+    void announceOutsideChangeOnceCopied();
+    void watchFile();
+    void takeChangedFile(const Kestrine::FileOperations::RegularFile& file);
 
     std::shared_ptr<DocumentFolderAccess> folderAccess;
     DocumentMode mode = DocumentMode::screenplay;
@@ -180,6 +200,7 @@ private:
     std::optional<quint64> diskRevision = 0;
     std::optional<QString> diskText = QString();
     bool isOutsideChangePending = false;
+    bool isOutsideChangeUnannounced = false;
     bool wasClosed = false;
     std::optional<QString> saveFailure;
     QString publishedStatus;
@@ -190,6 +211,9 @@ private:
     quint64 changeGeneration = 0;
 
     RecoveryCopies recoveryCopies;
+    FileChangeWatch fileWatch;
+    // Made from the services' clock, which outlives it.
+    const std::unique_ptr<Timer> fileCheckTimer;
     // Last, so that its worker stops before anything its tasks use goes away.
     DocumentSaves saves;
 };

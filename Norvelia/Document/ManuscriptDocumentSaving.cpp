@@ -66,6 +66,7 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
             diskText.reset();
             recoveryCopies.scheduleDraft();
         }
+        watchFile();
         break;
     case SaveOutcome::Kind::failed:
         saveFailure = save.outcome.error->description();
@@ -82,9 +83,18 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
 void ManuscriptDocument::noteOutsideChange()
 {
     isOutsideChangePending = true;
+    isOutsideChangeUnannounced = true;
     saveFailure.reset();
     // The author's text goes to the recovery copy at once rather than after the usual delay.
     recoveryCopies.writeDraftAtOnce();
+    announceOutsideChangeOnceCopied();
+}
+
+void ManuscriptDocument::announceOutsideChangeOnceCopied()
+{
+    if (!isOutsideChangeUnannounced || recoveryCopies.isWritingAtOnce())
+        return;
+    isOutsideChangeUnannounced = false;
     emit outsideChangeFound();
 }
 

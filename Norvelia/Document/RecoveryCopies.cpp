@@ -35,17 +35,23 @@ void RecoveryCopies::scheduleDraft()
 
 void RecoveryCopies::writeDraftAtOnce()
 {
-    if (!isDraftWriting && copiedRevision != document.buffer().currentRevision())
+    isWantedAtOnce = true;
+    // A write in flight ends first; its end writes the current text at once.
+    if (!isDraftWriting)
         writeDraftNow();
 }
 
 void RecoveryCopies::writeDraftNow()
 {
     draftTimer->stop();
+    if (isDraftWriting)
+        return;
     const DocumentBuffer::Snapshot snapshot = document.buffer().snapshot();
     const quint64 revision = snapshot.revision;
-    if (isClosed || isDraftWriting || document.isRevisionInFile(revision) || copiedRevision == revision)
+    if (isClosed || document.isRevisionInFile(revision) || copiedRevision == revision) {
+        isWantedAtOnce = false;
         return;
+    }
     isDraftWriting = true;
     const DraftRecord record(recoveryId, document.displayName(), snapshot.file.text(), snapshot.file.encoding(),
         QDateTime::currentDateTimeUtc());
@@ -57,19 +63,20 @@ void RecoveryCopies::writeDraftNow()
             failure = error;
         }
         QMetaObject::invokeMethod(
-            this, [this, failure, revision] { finishDraftWrite(failure, revision); }, Qt::QueuedConnection);
+            this, [this, failure, revision, id = record.id()] { finishDraftWrite(failure, revision, id); },
+            Qt::QueuedConnection);
     });
 }
 
-void RecoveryCopies::finishDraftWrite(const std::optional<Error>& error, quint64 revision)
+void RecoveryCopies::finishDraftWrite(const std::optional<Error>& error, quint64 revision, const QUuid& id)
 {
     if (isClosed)
         return;
     isDraftWriting = false;
     const quint64 current = document.buffer().currentRevision();
     // When the text became the saved text meanwhile, the removal of the copy is already queued behind this
-    // write: nothing is noted.
-    if (!document.isRevisionInFile(current)) {
+    // write: nothing is noted. Nor is a write of a copy set aside since.
+    if (!document.isRevisionInFile(current) && id == recoveryId) {
         if (!error) {
             copiedRevision = revision;
             if (revision == current)
@@ -77,9 +84,13 @@ void RecoveryCopies::finishDraftWrite(const std::optional<Error>& error, quint64
         } else if (revision == current) {
             writeFailure = error->description();
         }
-        if (revision != current)
+        if (revision != current && isWantedAtOnce)
+            writeDraftNow();
+        else if (revision != current)
             scheduleDraft();
     }
+    if (revision == current || document.isRevisionInFile(current))
+        isWantedAtOnce = false;
     emit stateChanged();
 }
 
@@ -92,20 +103,32 @@ void RecoveryCopies::discard()
 void RecoveryCopies::discardAfterSave()
 {
     writeFailure.reset();
-    discardRecoveryCopy(recoveredDraft);
+    discardRecoveryCopy(recoveredDraft, std::exchange(setAsideIds, {}));
     recoveredDraft.reset();
 }
 
-void RecoveryCopies::discardRecoveryCopy(const std::optional<DraftRecord>& adopted)
+void RecoveryCopies::setCopyAside()
 {
-    if (!copiedRevision && !isDraftWriting && !isCleanupFailed && !adopted)
+    if (!copiedRevision && !isDraftWriting)
+        return;
+    setAsideIds.append(recoveryId);
+    recoveryId = QUuid::createUuid();
+    copiedRevision.reset();
+    writeFailure.reset();
+}
+
+void RecoveryCopies::discardRecoveryCopy(const std::optional<DraftRecord>& adopted, const QList<QUuid>& setAside)
+{
+    if (!copiedRevision && !isDraftWriting && !isCleanupFailed && !adopted && setAside.isEmpty())
         return;
     copiedRevision.reset();
     isCleanupFailed = false;
     // An armed timer is left to run: it finds the text saved and writes nothing.
-    draftIO.start([this, store = services->drafts, id = recoveryId, adopted] {
+    draftIO.start([this, store = services->drafts, id = recoveryId, adopted, setAside] {
         try {
             store.remove(id);
+            for (const QUuid& setAsideId : setAside)
+                store.remove(setAsideId);
             if (adopted)
                 store.removeIfUnchanged(*adopted);
         } catch (const Error&) {

@@ -3,6 +3,7 @@
 #include "Kestrine/Drafts/DraftRecord.h"
 #include "Norvelia/Document/DocumentServices.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -31,7 +32,8 @@ public:
     // The document owns it and outlives it; the services are the document's.
     RecoveryCopies(const ManuscriptDocument& document, std::shared_ptr<DocumentServices> services);
 
-    // The id under which the document's copy is stored; new for every document.
+    // The id under which the document's copy is stored; new for every document, and after a copy is set
+    // aside.
     const QUuid& recoveryID() const { return recoveryId; }
     // The revision of the text that the copy holds; none while no copy is noted.
     const std::optional<quint64>& draftRevision() const { return copiedRevision; }
@@ -46,9 +48,15 @@ public:
 
     // Arms a write of the copy after the recovery delay, unless one is armed or being written.
     void scheduleDraft();
-    // Writes the copy at once rather than after the delay, unless a write is in flight or the copy holds
-    // the current text.
+    // Writes the copy of the current text at once rather than after the delay: now, or as soon as a write in
+    // flight of an older text ends. Nothing when the copy holds the current text.
     void writeDraftAtOnce();
+    // True from writeDraftAtOnce until the write of the current text has ended, written or failed.
+    bool isWritingAtOnce() const { return isWantedAtOnce; }
+    // Sets the copy there is aside, before the document's text is replaced by another program's version of
+    // its file: it stays in the recovery folder until the document's next clean save (and when the document
+    // closes before one, for the author to find), and later copies go under a new id.
+    void setCopyAside();
     // The text is the file's text again, typed back to it or read: the copy and a failure to write it go.
     void discard();
     // A save wrote the text and no edit raced it: as discard, and the copy the document was made from goes
@@ -66,17 +74,21 @@ signals:
 
 private:
     void writeDraftNow();
-    void finishDraftWrite(const std::optional<Kestrine::Error>& error, quint64 revision);
-    void discardRecoveryCopy(const std::optional<Kestrine::DraftRecord>& adopted);
+    void finishDraftWrite(const std::optional<Kestrine::Error>& error, quint64 revision, const QUuid& id);
+    // Removes the copy, and the copies of `adopted` and `setAside` with it.
+    void discardRecoveryCopy(const std::optional<Kestrine::DraftRecord>& adopted, const QList<QUuid>& setAside = {});
     void markCleanupFailure();
 
     const ManuscriptDocument& document;
     const std::shared_ptr<DocumentServices> services;
-    const QUuid recoveryId;
+    QUuid recoveryId;
+    // Copies set aside, removed by the next clean save.
+    QList<QUuid> setAsideIds;
     std::optional<quint64> copiedRevision;
     std::optional<QString> writeFailure;
     bool isCleanupFailed = false;
     bool isDraftWriting = false;
+    bool isWantedAtOnce = false;
     bool isClosed = false;
     std::optional<Kestrine::DraftRecord> recoveredDraft;
 

@@ -13,8 +13,14 @@ QString storageStatusText(const StorageState& state)
         return u"原稿保存失败，恢复副本已存 · "_s + *state.saveFailure;
     if (state.saveFailure)
         return u"原稿保存失败 · "_s + *state.saveFailure;
-    if (state.isOutsideChangePending && state.diskRevision != state.revision)
-        return isCopied ? u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s : u"文件已被其他程序改动，未覆盖"_s;
+    if (state.isOutsideChangePending && state.diskRevision != state.revision) {
+        if (isCopied)
+            return u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s;
+        // The text is then only in the window: the author must see that the copy failed, and why.
+        if (state.draftFailure)
+            return u"文件已被其他程序改动，未覆盖 · 恢复副本写入失败 · "_s + *state.draftFailure;
+        return u"文件已被其他程序改动，未覆盖"_s;
+    }
     if (state.draftFailure)
         return u"恢复副本写入失败 · "_s + *state.draftFailure;
     if (state.diskRevision == state.revision) {
@@ -25,6 +31,18 @@ QString storageStatusText(const StorageState& state)
     if (isCopied)
         return state.isUntitled ? u"未命名 · 恢复副本已存"_s : u"原稿待存 · 恢复副本已存"_s;
     return state.isUntitled ? u"未命名 · 已编辑"_s : u"原稿待存"_s;
+}
+
+QString outsideChangeQuestionDetail(const StorageState& state)
+{
+    static const QString choice = u"要保留你的版本，还是重新载入磁盘上的文件？重新载入后，“撤销”可以退回你的版本。"_s;
+    if (state.draftRevision == state.revision)
+        return u"磁盘上的文件没有被覆盖。你的版本已存为恢复副本，在你下次保存这份文稿之前一直保留。"_s + choice;
+    if (state.draftFailure)
+        return u"磁盘上的文件没有被覆盖，但你的版本没能存为恢复副本（%1），目前只在这个窗口里。"_s.arg(
+                   *state.draftFailure)
+            + choice;
+    return u"磁盘上的文件没有被覆盖，你的版本在这个窗口里。"_s + choice;
 }
 
 }

@@ -22,4 +22,8 @@ struct StorageState {
 // The one-line storage status of a document's windows: the newest trouble first, then where the text is kept.
 QString storageStatusText(const StorageState& state);
 
+// What the question about another program's change says of the author's version: it names the recovery copy
+// only when one holds the current text, and why none does when writing it failed.
+QString outsideChangeQuestionDetail(const StorageState& state);
+
 }

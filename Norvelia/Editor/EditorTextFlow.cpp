@@ -77,6 +77,25 @@ void EditorTextFlow::loadDocumentText()
     services.pipeline.scheduleReparse(view->scriptDocument()->wholeTextLength() < immediateParseLimit);
 }
 
+bool EditorTextFlow::takeDocumentTextAsEdit()
+{
+    if (!document)
+        return true;
+    ScriptTextView* view = services.pages.textView();
+    isLoading = true;
+    const bool isTaken = view->replaceWholeTextAsEdit(document->buffer().snapshot().file.text());
+    isLoading = false;
+    if (!isTaken) {
+        loadDocumentText();
+        return false;
+    }
+    // The document holds this text already, in its own line breaks.
+    textSync->restart();
+    selectionChanged();
+    services.pipeline.scheduleReparse(false);
+    return true;
+}
+
 void EditorTextFlow::textEdited()
 {
     ScriptTextView* view = services.pages.textView();

@@ -56,6 +56,9 @@ public:
     // Loads the document's text into the view, keeping the caret, and indexes it (at once when short). The
     // first load of a text opened at its start shows the body after its front matter near the top.
     void loadDocumentText();
+    // Makes the view's text the document's as one undo step (another program changed the file), without
+    // handing it back to the document; loads it instead, and answers false, when the view cannot.
+    bool takeDocumentTextAsEdit();
     // Tags a name of the script as a character, prop or scene; none removes its tag.
     void tagEntity(const QString& name, std::optional<ScriptEntityKind> kind);
     // Puts the caret on a range the navigator chose and shows it at 30 % of the height; in a long text still

@@ -15,6 +15,7 @@
 #include "Norvelia/Kit/AdaptivePaletteRoles.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/MemoryRelease.h"
+#include "Norvelia/Kit/ShortcutText.h"
 #include "Norvelia/Library/LibraryPanel.h"
 #include "Norvelia/Library/LibrarySidebar.h"
 #include "Norvelia/Platform/Settings.h"
@@ -60,6 +61,10 @@ EditorWindow::EditorWindow(ManuscriptDocument& manuscript, EditorServices servic
             this, [this] { libraryCommands->markOwnFileInLibrary(false); }, Qt::QueuedConnection);
     });
     connect(&manuscript, &ManuscriptDocument::storageStatusChanged, this, &EditorWindow::refreshStatus);
+    connect(&manuscript, &ManuscriptDocument::fileTextTaken, this, [this] {
+        footer->showNote(u"已载入其他程序对文件的改动 · %1 可撤销"_s.arg(shortcutText(QKeySequence::Undo)),
+            this->services.timings.fileTakenNoteDuration);
+    });
     refreshTitle();
     QMetaObject::invokeMethod(this, [this] { libraryCommands->markOwnFileInLibrary(false); }, Qt::QueuedConnection);
 
@@ -181,6 +186,13 @@ void EditorWindow::loadDocumentText()
 {
     textFlow->loadDocumentText();
     refreshStatus();
+}
+
+bool EditorWindow::takeDocumentTextAsEdit()
+{
+    const bool isTaken = textFlow->takeDocumentTextAsEdit();
+    refreshStatus();
+    return isTaken;
 }
 
 void EditorWindow::showDocumentWindow()

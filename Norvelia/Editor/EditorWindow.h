@@ -65,6 +65,7 @@ public:
 
     // DocumentWindowHost.
     void loadDocumentText() override;
+    bool takeDocumentTextAsEdit() override;
     void showDocumentWindow() override;
     void closeDocumentWindow() override;
     QWidget* documentWindowWidget() override { return this; }

@@ -11,6 +11,9 @@ struct Timings {
     std::chrono::milliseconds recoveryCopyDelay {700};
     // An edited document that has a file is saved in place this long after its first unsaved change.
     std::chrono::milliseconds autosaveDelay {5000};
+    // A burst of changes that another program makes to a document's file is looked at this long after its
+    // last one.
+    std::chrono::milliseconds fileCheckDelay {300};
 
     // Editor windows. The pause in typing after which the text is indexed again.
     std::chrono::milliseconds reparseDelay {90};
@@ -22,6 +25,8 @@ struct Timings {
     std::chrono::milliseconds tagNoteDuration {2500};
     // How long the note of a finished export stays in the footer.
     std::chrono::milliseconds exportNoteDuration {4000};
+    // How long the note that another program's change was taken into the window stays in the footer.
+    std::chrono::milliseconds fileTakenNoteDuration {4000};
     // How long typing in the library sidebar's search field must pause before the search runs.
     std::chrono::milliseconds librarySearchDelay {180};
 

@@ -1,12 +1,12 @@
 #include "Norvelia/Platform/DirectorySources.h"
 
+#include "Norvelia/Platform/InotifyEvents.h"
+
 #include <QFile>
 #include <QList>
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 namespace Norvelia {
 
@@ -61,23 +61,13 @@ void DirectorySources::readEvents()
     // The events of one read, joined per folder in the order the folders first appear.
     QList<int> order;
     QHash<int, std::uint32_t> events;
-    alignas(inotify_event) char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(inotify.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        for (ssize_t offset = 0; offset < count;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += ssize_t(sizeof(inotify_event) + event->len);
-            if (!(event->mask & (entryEvents | structuralEvents)))
-                continue;
-            if (!events.contains(event->wd))
-                order.append(event->wd);
-            events[event->wd] |= event->mask;
-        }
-    }
+    readInotifyEvents(inotify.get(), [&](const inotify_event& event) {
+        if (!(event.mask & (entryEvents | structuralEvents)))
+            return;
+        if (!events.contains(event.wd))
+            order.append(event.wd);
+        events[event.wd] |= event.mask;
+    });
     for (const int watch : std::as_const(order)) {
         // A folder stopped by an earlier report of this read reports nothing more.
         const QString path = pathOfWatch.value(watch);

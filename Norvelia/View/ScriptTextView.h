@@ -210,6 +210,10 @@ public:
     // Replaces the edit's range and selects its selection, as one undo step; nothing when the view is read
     // only or the range does not lie in the text.
     void applyTextEdit(const Kestrine::TextEdit& edit) { editing.apply(edit); }
+    // Makes the text `text` (any line breaks) by replacing the part that differs, as one undo step; the
+    // selection keeps its place in what stays. False, with nothing changed, when the view is read only or a
+    // long text is still being appended.
+    bool replaceWholeTextAsEdit(const QString& text) { return editing.replaceWholeText(text); }
     // Puts dictated text in place of `range`. Partial text (not final) is shown paler on every view of the
     // document, makes no undo step and stays live: it replaces the live text there was (a range elsewhere
     // drops that first; one overlapping it is refused) and then moves with every edit made on either page.

@@ -6,6 +6,8 @@
 
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 using namespace Kestrine;
 
 namespace Norvelia {
@@ -29,6 +31,45 @@ void ScriptViewEditing::apply(const TextEdit& edit)
     view.selectRange(edit.selection);
     view.breakUndoCoalescing();
     view.ensureCursorVisible();
+}
+
+bool ScriptViewEditing::replaceWholeText(const QString& text)
+{
+    ScriptTextDocument& document = *view.scriptDocument();
+    if (view.isReadOnly() || document.hasPendingText())
+        return false;
+    const QString lines = ScriptTextDocument::withPlainLineBreaks(text);
+    // Only the part that differs is replaced, so the caret and what stays around it keep their places.
+    const TextRange changed = [&] {
+        const QString old = view.toRawText();
+        const qsizetype shorter = std::min(old.size(), lines.size());
+        qsizetype head = 0;
+        while (head < shorter && old[head] == lines[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && old[old.size() - 1 - tail] == lines[lines.size() - 1 - tail])
+            ++tail;
+        // Never between the halves of a surrogate pair.
+        if (head > 0 && old[head - 1].isHighSurrogate())
+            --head;
+        if (tail > 0 && old[old.size() - tail].isLowSurrogate())
+            --tail;
+        return TextRange {head, old.size() - head - tail};
+    }();
+    const qsizetype insertedLength = lines.size() - (document.textLength() - changed.length);
+    if (changed.length == 0 && insertedLength == 0)
+        return true;
+    const TextRange selection = view.selectionRange();
+    const auto follow = [&](qsizetype position) {
+        if (position <= changed.location)
+            return position;
+        if (position >= changed.end())
+            return position - changed.length + insertedLength;
+        return changed.location + insertedLength;
+    };
+    const qsizetype start = follow(selection.location);
+    apply({changed, lines.mid(changed.location, insertedLength), {start, follow(selection.end()) - start}});
+    return true;
 }
 
 // The edit is worked out in a statement of its own: the copy of the text read for it must be let go before

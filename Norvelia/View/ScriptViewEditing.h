@@ -23,6 +23,8 @@ public:
 
     // See ScriptTextView::applyTextEdit.
     void apply(const Kestrine::TextEdit& edit);
+    // See ScriptTextView::replaceWholeTextAsEdit.
+    bool replaceWholeText(const QString& text);
     void toggleNote();
     void toggleBold();
     void applyLineRole(Kestrine::LineRole role);

@@ -92,6 +92,11 @@ private:
 class FakeWindow : public DocumentWindowHost {
 public:
     void loadDocumentText() override { ++loads; }
+    bool takeDocumentTextAsEdit() override
+    {
+        ++loads;
+        return false;
+    }
     void showDocumentWindow() override { ++shows; }
     void closeDocumentWindow() override { ++closes; }
     QWidget* documentWindowWidget() override { return nullptr; }

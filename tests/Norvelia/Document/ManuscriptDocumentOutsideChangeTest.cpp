@@ -1,5 +1,6 @@
 #include "Norvelia/Document/DocumentController.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Document/StorageStatus.h"
 
 #include "DocumentTestSupport.h"
 
@@ -90,6 +91,31 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, AutosaveNeverOverwritesAReplacedFile
     ASSERT_TRUE(waitUntil([&] { return storedCopy(document.recoveryID())->text() == u"甲乙丙"_s; }));
     EXPECT_EQ(contents(path), QByteArray("同步来的版本"));
     EXPECT_EQ(writer->started, 0);
+}
+
+// The recovery folder cannot take the copy (here a file stands in its place, as a full disk would refuse it):
+// the question and the footer say so and why, and claim no copy.
+TEST_F(ManuscriptDocumentOutsideChangeTest, WhenNoCopyCouldBeWrittenTheQuestionSaysSoAndWhy)
+{
+    QDir().mkpath(QFileInfo(recoveryFolder()).absolutePath());
+    QFile standIn(recoveryFolder());
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    standIn.close();
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    rewriteInPlace(path, "另一个编辑器写的");
+    QString question;
+    prompter->whenAskedAboutOutsideChange = [&] { question = outsideChangeQuestionDetail(document.storageState()); };
+    prompter->outsideChangeChoices = {OutsideChoice::decideLater};
+
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+    ASSERT_TRUE(waitUntil([&] { return prompter->outsideChangeQuestions == 1; }));
+
+    EXPECT_FALSE(question.contains(u"已存为恢复副本"_s)) << question.toStdString();
+    EXPECT_TRUE(question.contains(u"没能存为恢复副本（"_s)) << question.toStdString();
+    EXPECT_THAT(status(document), testing::StartsWith("文件已被其他程序改动，未覆盖 · 恢复副本写入失败 · "));
+    QFile::remove(recoveryFolder());
 }
 
 TEST_F(ManuscriptDocumentOutsideChangeTest, KeepingTheAuthorsVersionSavesItOverTheFile)

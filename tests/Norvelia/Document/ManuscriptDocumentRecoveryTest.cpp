@@ -262,7 +262,11 @@ TEST_F(ManuscriptDocumentRecoveryTest, AFailedCopyOfTheCurrentTextIsShownUntilTh
     RecoveryFolderLock folderLock;
     document.updateText(u"甲"_s);
     clock->advance(services->timings.recoveryCopyDelay);
-    ASSERT_TRUE(waitUntil([] { return !temporaryCopies().isEmpty(); }));
+    // Written, so the writer holds its temporary: one removed before would be given up for another name.
+    ASSERT_TRUE(waitUntil([] {
+        const QStringList names = temporaryCopies();
+        return !names.isEmpty() && QFileInfo(recoveryFolder() + u'/' + names.constFirst()).size() > 0;
+    }));
     for (const QString& name : temporaryCopies())
         QFile::remove(recoveryFolder() + u'/' + name);
     folderLock.release();

@@ -1,0 +1,178 @@
+#include "../Document/DocumentTestSupport.h"
+#include "EditorWindowTestSupport.h"
+#include "Norvelia/Document/DocumentPrompter.h"
+#include "Norvelia/Document/StorageStatus.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/View/ScriptTextView.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace DocumentTestSupport;
+using namespace EditorWindowTestSupport;
+using OutsideChoice = DocumentPrompter::OutsideChangeChoice;
+
+namespace {
+
+// Another program changes the file of a manuscript open in an editor window: with the author's edits in the
+// window, the author is asked; without, the window follows the file. Either way one undo brings back what
+// the window held.
+class EditorWindowOutsideChangeTest : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        services->timings.fileCheckDelay = 10ms;
+        editor.makeWindowsWhenNeeded();
+    }
+
+    ManuscriptDocument& open(const QString& path) { return controller.openDocument(path, true); }
+
+    // Opens the file in a window and types a line at the end of its text; answers the window's view.
+    ScriptTextView* openAndTypeAtEnd(const QString& path, const QString& text)
+    {
+        ScriptTextView* view = windowOf(open(path)).textView();
+        view->selectRange({view->scriptDocument()->textLength(), 0});
+        type(view, text);
+        return view;
+    }
+
+    static void type(ScriptTextView* view, const QString& text)
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(view, &commit);
+    }
+
+    static void undo(ScriptTextView* view) { QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); }
+
+    // Another program writes a new file beside it and renames it over the manuscript.
+    void replaceFromOutside(const QString& path, const QByteArray& bytes)
+    {
+        const QString temporary = writeFile(u"别处.tmp"_s, bytes);
+        ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+    }
+
+    // The texts of the copies in the recovery folder.
+    QStringList recoveryTexts() const
+    {
+        QStringList texts;
+        for (const DraftRecord& record : services->drafts.records())
+            texts.append(record.text());
+        return texts;
+    }
+
+    EditorTestServices editor {controller};
+};
+
+TEST_F(EditorWindowOutsideChangeTest, AReloadIsOneStepThatUndoTakesBackWhileTheAuthorsCopyStaysUntilTheNextSave)
+{
+    const QString path = writeFile(u"s.md"_s, "+ 甲。\n");
+    ScriptTextView* view = openAndTypeAtEnd(path, u"+ 乙。"_s);
+    ManuscriptDocument& document = *controller.documentForFile(path);
+    const QString authors = u"+ 甲。\n+ 乙。"_s;
+    ASSERT_EQ(view->toRawText(), authors);
+    QFile appended(path);
+    ASSERT_TRUE(appended.open(QIODevice::Append));
+    appended.write("+ 丙。\n");
+    appended.close();
+    QString question;
+    QStringList copiesWhenAsked;
+    prompter->whenAskedAboutOutsideChange = [&] {
+        question = outsideChangeQuestionDetail(document.storageState());
+        copiesWhenAsked = recoveryTexts();
+    };
+    prompter->outsideChangeChoices = {OutsideChoice::reload};
+
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+    ASSERT_TRUE(waitUntil([&] { return prompter->outsideChangeQuestions == 1 && !document.hasOutsideChange(); }));
+
+    // The question named the copy, and the copy held the author's text when it was asked.
+    EXPECT_TRUE(question.contains(u"你的版本已存为恢复副本"_s)) << question.toStdString();
+    EXPECT_EQ(copiesWhenAsked, QStringList {authors});
+    EXPECT_EQ(view->toRawText(), u"+ 甲。\n+ 丙。\n"_s);
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_EQ(status(document), "已存到文件");
+    // The reload does not take the copy it told of.
+    document.waitForPendingWrites();
+    EXPECT_EQ(recoveryTexts(), QStringList {authors});
+
+    undo(view);
+    EXPECT_EQ(view->toRawText(), authors);
+    EXPECT_EQ(document.buffer().snapshot().file.text(), authors);
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
+
+    // Saved, the author's version is in the file, and no copy is left over.
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(contents(path), authors.toUtf8());
+    EXPECT_EQ(prompter->outsideChangeQuestions, 1);
+    document.waitForPendingWrites();
+    EXPECT_TRUE(waitUntil([&] { return recoveryTexts().isEmpty(); }));
+}
+
+TEST_F(EditorWindowOutsideChangeTest, AWindowWithoutUnsavedEditsFollowsItsFileAsOneUndoableStep)
+{
+    struct Row {
+        const char* name;
+        // Whether only opening the file again, and no watch, can find the change.
+        bool isFoundByOpeningAgain;
+    };
+    for (const Row& row : {Row {"watched", false}, Row {"opened again", true}}) {
+        SCOPED_TRACE(row.name);
+        services->timings.fileCheckDelay = row.isFoundByOpeningAgain ? 1h : 10ms;
+        const QString path = writeFile(u"%1.md"_s.arg(QString::fromUtf8(row.name)), "+ 甲。\n");
+        ManuscriptDocument& document = open(path);
+        EditorWindow& window = windowOf(document);
+        ScriptTextView* view = window.textView();
+        window.textView()->selectRange({2, 0});
+
+        replaceFromOutside(path, "+ 甲乙。\n+ 丙。\n");
+        if (row.isFoundByOpeningAgain) {
+            runEventLoop(20ms);
+            EXPECT_EQ(view->toRawText(), u"+ 甲。\n"_s) << "the watch waits for its delay";
+            EXPECT_EQ(&open(path), &document);
+        }
+
+        ASSERT_TRUE(waitUntil([&] { return view->toRawText() == u"+ 甲乙。\n+ 丙。\n"_s; }));
+        EXPECT_FALSE(document.isEdited());
+        EXPECT_EQ(status(document), "已存到文件");
+        EXPECT_TRUE(window.saveLabel()->text().contains(u"已载入其他程序对文件的改动"_s))
+            << window.saveLabel()->text().toStdString();
+        EXPECT_EQ(view->caretPosition(), 2);
+
+        undo(view);
+        EXPECT_EQ(view->toRawText(), u"+ 甲。\n"_s);
+        EXPECT_TRUE(document.isEdited());
+        // The file is the one the window took: saving the undone text asks nothing.
+        EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
+        EXPECT_EQ(contents(path), QByteArray("+ 甲。\n"));
+        EXPECT_EQ(prompter->outsideChangeQuestions, 0);
+        document.close();
+    }
+}
+
+TEST_F(EditorWindowOutsideChangeTest, AWindowWithUnsavedEditsKeepsThemAndTheSaveAsks)
+{
+    const QString path = writeFile(u"s.md"_s, "+ 甲。\n");
+    ScriptTextView* view = openAndTypeAtEnd(path, u"+ 乙。"_s);
+    ManuscriptDocument& document = *controller.documentForFile(path);
+
+    replaceFromOutside(path, "+ 别处。\n");
+    waitPast(services->timings.fileCheckDelay);
+    runEventLoop(20ms);
+    waitPast(services->timings.fileCheckDelay);
+    document.waitForPendingWrites();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(view->toRawText(), u"+ 甲。\n+ 乙。"_s);
+    EXPECT_TRUE(document.isEdited());
+    prompter->outsideChangeChoices = {OutsideChoice::decideLater};
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+    EXPECT_EQ(contents(path), QByteArray("+ 别处。\n"));
+}
+
+}
