@@ -270,7 +270,9 @@ void ManuscriptPDF::Writer::drawParagraph(const PrintParagraph& paragraph)
         font->end_index = guint(text.size());
         pango_attr_list_insert(attributes.get(), font);
     }
-    if (text.isEmpty())
+    // An empty paragraph takes no space, except a scene heading: it keeps its line for its number, which the
+    // editor shows beside the empty heading as well.
+    if (text.isEmpty() && !paragraph.sceneNumber)
         return;
 
     if (hasInk) {

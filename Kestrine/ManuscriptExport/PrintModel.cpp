@@ -1,8 +1,10 @@
 #include "Kestrine/ManuscriptExport/PrintModel.h"
 
+#include "Kestrine/Editing/ScriptEditingLines.h"
 #include "Kestrine/Foundation/PatternMatching.h"
 #include "Kestrine/Screenplay/ScriptIndex.h"
 #include "Kestrine/Screenplay/ScriptPatterns.h"
+#include "Kestrine/Screenplay/ScriptText.h"
 
 #include <QSet>
 
@@ -64,7 +66,16 @@ QList<PrintParagraph> coverParagraphs(const QHash<QString, QString>& metadata, c
     return paragraphs;
 }
 
-QList<PrintParagraph> bodyParagraphs(const QList<ScriptLine>& lines)
+// What a body line prints. A line that holds only its marker has its role's placeholder as content, a hint
+// for the author rather than words of the script: it prints as an empty paragraph of its role, still counted,
+// so the scene numbers stay those of the editor.
+QString printedContent(const ScriptLine& line, QStringView text)
+{
+    const QStringView body = text.sliced(line.bodyRange.location, line.bodyRange.length);
+    return ScriptEditing::isBareMarker(Screenplay::trimmed(body)) ? QString() : line.content;
+}
+
+QList<PrintParagraph> bodyParagraphs(const QList<ScriptLine>& lines, QStringView text)
 {
     QList<PrintParagraph> paragraphs;
     bool isPageBreakPending = false;
@@ -85,7 +96,8 @@ QList<PrintParagraph> bodyParagraphs(const QList<ScriptLine>& lines)
         const std::optional<PrintStyle> style = printStyleFromRawValue(lineRoleRawValue(line.role));
         if (!style)
             continue;
-        PrintParagraph paragraph{*style, parseBoldRuns(line.content), std::nullopt, isPageBreakPending};
+        PrintParagraph paragraph{*style, parseBoldRuns(printedContent(line, text)), std::nullopt,
+                                 isPageBreakPending};
         if (*style == PrintStyle::scene)
             paragraph.sceneNumber = ++sceneCounter;
         else if (*style == PrintStyle::episode)
@@ -130,7 +142,7 @@ PrintModel buildPrintParagraphs(const QString& text)
     return PrintModel{
         runningHeader(metadata, title, compactSeries),
         coverParagraphs(metadata, title, series),
-        bodyParagraphs(index.lines()),
+        bodyParagraphs(index.lines(), text),
     };
 }
 

@@ -21,7 +21,8 @@ struct PrintModel {
 namespace ManuscriptExport {
 
 // Builds the print model of a manuscript: the running header and the cover from the front matter, the
-// body from the script lines (notes, front matter and blank lines left out). Never fails.
+// body from the script lines (notes, front matter and blank lines left out; a line that holds only its
+// marker prints no words). Never fails.
 PrintModel buildPrintParagraphs(const QString& text);
 
 // Splits a paragraph's text at "**bold**" pairs into plain and bold runs; a text without a complete pair

@@ -28,6 +28,17 @@ inline quint32 read32(const QByteArray& bytes, qsizetype offset)
     return qFromLittleEndian<quint32>(bytes.constData() + offset);
 }
 
+// A manuscript of four scenes whose lines of every role with a placeholder also come holding only their
+// marker: "+ " as Return leaves it after a line of dialogue, "#", "¥", "%" and "!", and full-width forms.
+inline QString markerOnlyManuscript()
+{
+    return u"! 内 客厅 日\n@张三\n# 你好。\n+ \n!\n@李四\n#\n¥\n# 走吧。\n%\n！\n＋\n￥\n％\n"
+           u"! 外 街道 夜\n+ 他走了。\n"_s;
+}
+
+// The words of the placeholders those lines stand for in the editor; none of them is printed.
+inline const QStringList placeholderWords = {u"动作描写"_s, u"台词"_s, u"字幕内容"_s, u"轻声"_s, u"地点"_s};
+
 // Writes the bytes to a file of that name in the test home; answers its path.
 inline QString writeToHome(const QString& fileName, const QByteArray& bytes)
 {

@@ -1,7 +1,9 @@
 #include "Kestrine/ManuscriptExport/ManuscriptExport.h"
 #include "Kestrine/ManuscriptExport/ManuscriptExportError.h"
 #include "Kestrine/ManuscriptExport/ManuscriptPDF.h"
+#include "Kestrine/Screenplay/ScriptIndex.h"
 
+#include "ExportTestSupport.h"
 #include "KestrinePrinters.h"
 #include "TestEnvironment.h"
 
@@ -330,15 +332,30 @@ TEST(PdfExport, PageBreaks)
     }
 }
 
-TEST(PdfExport, ParagraphsWithoutTextTakeNoSpace)
+TEST(PdfExport, ParagraphsWithoutTextTakeNoSpaceUnlessTheyCarryASceneNumber)
 {
-    const QList<Page> with = PdfFile(ManuscriptExport::pdf(u"+ 甲\n@场景\n+ 乙\n! 丙\n"_s)).pages();
+    const QList<Page> with = PdfFile(ManuscriptExport::pdf(u"+ 甲\n@\n+ 乙\n@场景\n! 丙\n"_s)).pages();
     const QList<Page> without = PdfFile(ManuscriptExport::pdf(u"+ 甲\n+ 乙\n"_s)).pages();
     ASSERT_EQ(with.size(), 1);
     ASSERT_EQ(without.size(), 1);
-    ASSERT_TRUE(find(with[0], u"乙"_s));
-    EXPECT_NEAR(find(with[0], u"乙"_s)->yMin, find(without[0], u"乙"_s)->yMin, tolerance);
-    EXPECT_TRUE(find(with[0], u"02"_s)) << "the empty heading still counts as a scene";
+    const Word* second = find(with[0], u"乙"_s);
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->yMin, find(without[0], u"乙"_s)->yMin, tolerance);
+
+    // The empty heading keeps a line of its own for its number, in both margins, and counts as a scene.
+    QList<const Word*> numbers;
+    for (const Word& word : with[0]) {
+        if (word.text == u"01"_s)
+            numbers.append(&word);
+    }
+    ASSERT_EQ(numbers.size(), 2);
+    EXPECT_NEAR(numbers[0]->xMin, textLeft, tolerance);
+    EXPECT_NEAR(numbers[1]->xMax, textRight, tolerance);
+    EXPECT_GT(numbers[0]->yMin, second->yMax);
+    const Word* third = find(with[0], u"丙"_s);
+    ASSERT_TRUE(third);
+    EXPECT_GT(third->yMin, numbers[0]->yMax);
+    EXPECT_TRUE(find(with[0], u"02"_s));
 
     // The page break of an empty paragraph still happens; a break on a page without ink adds no page.
     const PrintModel model{QString(), {},
@@ -348,6 +365,21 @@ TEST(PdfExport, ParagraphsWithoutTextTakeNoSpace)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pageOf(pages, u"甲"_s), 0);
     EXPECT_EQ(pageOf(pages, u"乙"_s), 1);
+}
+
+TEST(PdfExport, LinesHoldingOnlyTheirMarkerPrintNoWordsAndKeepTheSceneNumbers)
+{
+    const QString text = ExportTestSupport::markerOnlyManuscript();
+    // The editor numbers all four headings, the two empty ones included.
+    ASSERT_EQ(ScriptIndex(text).scenes().size(), 4);
+    const QList<QStringList> pages = PdfFile(ManuscriptExport::pdf(text)).rawPages();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0], (QStringList{u"1"_s, u"内 客厅 日"_s, u"01 01"_s, u"张三"_s, u"你好。"_s, u"02 02"_s,
+                                     u"李四"_s, u"走吧。"_s, u"03 03"_s, u"外 街道 夜"_s, u"04 04"_s,
+                                     u"他走了。"_s}));
+    const QString printed = pages[0].join(u'\n');
+    for (const QString& word : ExportTestSupport::placeholderWords)
+        EXPECT_FALSE(printed.contains(word)) << word.toStdString();
 }
 
 TEST(PdfExport, KeepWithNextMovesACueThatWouldEndThePage)

@@ -59,6 +59,21 @@ PrintParagraph pageOpening(PrintStyle style, const QString& text)
     return paragraph(style, text, std::nullopt, true);
 }
 
+// A manuscript and the body paragraphs it prints.
+struct BodyCase {
+    const char* name;
+    QString text;
+    QList<PrintParagraph> expected;
+};
+
+void expectBodies(const std::vector<BodyCase>& cases)
+{
+    for (const BodyCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(ManuscriptExport::buildPrintParagraphs(testCase.text).body, testCase.expected);
+    }
+}
+
 }
 
 TEST(PrintStyle, RawValuesRoundTripInDeclarationOrder)
@@ -134,12 +149,7 @@ TEST(ParseBoldRuns, SplitsAtCompletePairsOnly)
 
 TEST(BuildPrintParagraphs, BodyFromScriptLines)
 {
-    struct Case {
-        const char* name;
-        QString text;
-        QList<PrintParagraph> expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<BodyCase> cases = {
         {"empty text", u""_s, {}},
         {"roles map to styles",
          u"! 内 客厅 日\n+ 走进来\n@张三（画外）\n（笑）\n你好\n【切至】\n% 三年后\n"_s,
@@ -181,11 +191,37 @@ TEST(BuildPrintParagraphs, BodyFromScriptLines)
          u"! 甲\n@分页\n! 乙\n"_s,
          {paragraph(PrintStyle::scene, u"甲"_s, 1), PrintParagraph{PrintStyle::scene, {plain(u"乙"_s)}, 2, true}}},
     };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        const PrintModel model = ManuscriptExport::buildPrintParagraphs(testCase.text);
-        EXPECT_EQ(model.body, testCase.expected);
-    }
+    expectBodies(cases);
+}
+
+TEST(BuildPrintParagraphs, LinesHoldingOnlyTheirMarkerPrintNoWords)
+{
+    const std::vector<BodyCase> cases = {
+        {"\"+ \" as Return leaves it after a line of dialogue",
+         u"@张三\n# 你好。\n+ \n"_s,
+         {paragraph(PrintStyle::character, u"张三"_s), paragraph(PrintStyle::dialogue, u"你好。"_s),
+          paragraph(PrintStyle::action, u""_s)}},
+        {"\"#\"", u"@张三\n#\n"_s,
+         {paragraph(PrintStyle::character, u"张三"_s), paragraph(PrintStyle::dialogue, u""_s)}},
+        {"\"%\"", u"%\n"_s, {paragraph(PrintStyle::subtitle, u""_s)}},
+        {"\"¥\"", u"@张三\n¥\n# 嗯。\n"_s,
+         {paragraph(PrintStyle::character, u"张三"_s), paragraph(PrintStyle::paren, u""_s),
+          paragraph(PrintStyle::dialogue, u"嗯。"_s)}},
+        {"\"!\" keeps its place in the scene numbers",
+         u"! 甲\n!\n! 乙\n"_s,
+         {paragraph(PrintStyle::scene, u"甲"_s, 1), paragraph(PrintStyle::scene, u""_s, 2),
+          paragraph(PrintStyle::scene, u"乙"_s, 3)}},
+        {"full-width markers with white space around them",
+         u"\t！ \n＋\u3000\n ￥\n％\n"_s,
+         {paragraph(PrintStyle::scene, u""_s, 1), paragraph(PrintStyle::action, u""_s),
+          paragraph(PrintStyle::paren, u""_s), paragraph(PrintStyle::subtitle, u""_s)}},
+        {"words that read like a placeholder are the author's",
+         u"! 内 地点 - 时间\n+ 动作描写。\n# 台词。\n¥ 轻声\n% 字幕内容\n"_s,
+         {paragraph(PrintStyle::scene, u"内 地点 - 时间"_s, 1), paragraph(PrintStyle::action, u"动作描写。"_s),
+          paragraph(PrintStyle::dialogue, u"台词。"_s), paragraph(PrintStyle::paren, u"（轻声）"_s),
+          paragraph(PrintStyle::subtitle, u"字幕内容"_s)}},
+    };
+    expectBodies(cases);
 }
 
 TEST(BuildPrintParagraphs, CoverAndRunningHeaderFromFrontMatter)

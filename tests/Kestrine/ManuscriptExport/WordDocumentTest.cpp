@@ -785,3 +785,29 @@ TEST(WordDocumentTest, AWordReaderSeesA4SectionsWithTheHeaderOnlyOnTheBody)
         }
     }
 }
+
+TEST(WordDocumentTest, LinesHoldingOnlyTheirMarkerPrintNoWordsAndKeepTheSceneNumbers)
+{
+    const QByteArray package = ManuscriptExport::docx(markerOnlyManuscript());
+    const QString documentPart = QString::fromUtf8(part(package, u"word/document.xml"_s));
+    for (const QString& word : placeholderWords)
+        EXPECT_FALSE(documentPart.contains(word)) << word.toStdString();
+
+    // Each such line is an empty paragraph of its role; an empty heading carries its number on both sides.
+    const std::vector<std::pair<QString, QString>> expected = {
+        {u"scene"_s, u"01\t内 客厅 日\t01"_s}, {u"character"_s, u"张三"_s},   {u"dialogue"_s, u"你好。"_s},
+        {u"action"_s, QString()},               {u"scene"_s, u"02\t\t02"_s},  {u"character"_s, u"李四"_s},
+        {u"dialogue"_s, QString()},             {u"paren"_s, QString()},      {u"dialogue"_s, u"走吧。"_s},
+        {u"subtitle"_s, QString()},             {u"scene"_s, u"03\t\t03"_s},  {u"action"_s, QString()},
+        {u"paren"_s, QString()},                {u"subtitle"_s, QString()},   {u"scene"_s, u"04\t外 街道 夜\t04"_s},
+        {u"action"_s, u"他走了。"_s},
+    };
+    const QJsonArray paragraphs = readWithPythonDocx(package, u"markers.docx"_s).value("paragraphs").toArray();
+    ASSERT_EQ(paragraphs.size(), qsizetype(expected.size()));
+    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+        SCOPED_TRACE(index);
+        const QJsonObject paragraph = paragraphs[index].toObject();
+        EXPECT_EQ(paragraph.value("style").toString(), expected[size_t(index)].first);
+        EXPECT_EQ(paragraph.value("text").toString(), expected[size_t(index)].second);
+    }
+}
