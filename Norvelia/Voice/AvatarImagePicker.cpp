@@ -25,6 +25,17 @@ QString imageNameFilter()
     return u"图片 ("_s + patterns.join(u' ') + u")"_s;
 }
 
+// The size at which a picture of `size` is decoded for a side x side thumbnail: scaled down with its aspect
+// (to whole pixels) until its shorter side is the square's; none for a picture no larger, which is read whole.
+std::optional<QSize> reducedReadingSize(QSize size, int side)
+{
+    const qint64 shorterSide = std::min(size.width(), size.height());
+    if (shorterSide <= side)
+        return std::nullopt;
+    const auto scaled = [&](int length) { return int((length * qint64(side) + shorterSide / 2) / shorterSide); };
+    return QSize(scaled(size.width()), scaled(size.height()));
+}
+
 }
 
 void presentAvatarImagePicker(QWidget* window, std::function<void(const QByteArray& imageData)> completion)
@@ -51,6 +62,10 @@ std::optional<QByteArray> avatarThumbnailOfFile(const QString& filePath)
 {
     QImageReader reader(filePath);
     reader.setAutoTransform(true);
+    // A phone photo decoded whole is past the reader's allocation limit, and the thumbnail needs a sliver of
+    // its pixels: the reader decodes it small (a JPEG straight at a fraction of its size, a PNG row by row).
+    if (const std::optional<QSize> reduced = reducedReadingSize(reader.size(), avatarThumbnailSide))
+        reader.setScaledSize(*reduced);
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;

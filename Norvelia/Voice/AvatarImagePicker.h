@@ -21,7 +21,8 @@ constexpr int avatarThumbnailSide = 128;
 // picture; cancelling or an unreadable file ends silently.
 void presentAvatarImagePicker(QWidget* window, std::function<void(const QByteArray& imageData)> completion);
 
-// The picture file as the avatar thumbnail, or none when it cannot be read or made.
+// The picture file as the avatar thumbnail, or none when it cannot be read or made. A picture larger than the
+// thumbnail needs is decoded only at the size that still covers it, so that photos of any camera fit.
 std::optional<QByteArray> avatarThumbnailOfFile(const QString& filePath);
 
 // The image scaled to cover a side x side square, centred (so the middle of a non-square image is kept),

@@ -17,10 +17,10 @@ using namespace Norvelia;
 namespace {
 
 // Three bands across the long side of the image, in red, green and blue: `first` pixels, then `middle`, then
-// the rest.
+// the rest. Three bytes a pixel keep the photo-sized ones light on memory.
 QImage threeBands(QSize size, int first, int middle, Qt::Orientation orientation)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB888);
     QPainter painter(&image);
     const int length = orientation == Qt::Horizontal ? size.width() : size.height();
     const int starts[] = {0, first, first + middle, length};
@@ -54,9 +54,20 @@ char dominantChannel(QColor pixel)
     return '?';
 }
 
-QString writePicture(const QTemporaryDir& folder, const QImage& image)
+// The colours seen at seven points along the thumbnail's middle line, one letter each (see dominantChannel).
+QString bandsAlong(const QImage& thumbnail, Qt::Orientation orientation)
 {
-    const QString path = folder.filePath(u"portrait.png"_s);
+    QString bands;
+    for (const int along : {8, 24, 40, 64, 88, 104, 120}) {
+        const QPoint point = orientation == Qt::Horizontal ? QPoint(along, 64) : QPoint(64, along);
+        bands += QChar(dominantChannel(thumbnail.pixelColor(point)));
+    }
+    return bands;
+}
+
+QString writePicture(const QTemporaryDir& folder, const QString& fileName, const QImage& image)
+{
+    const QString path = folder.filePath(fileName);
     EXPECT_TRUE(image.save(path));
     return path;
 }
@@ -80,12 +91,7 @@ TEST(SquareAvatarThumbnail, ANonSquareImageKeepsItsMiddle)
         SCOPED_TRACE(row.name);
         const QImage thumbnail = decoded(squareAvatarThumbnail(row.image, 128));
         ASSERT_EQ(thumbnail.size(), QSize(128, 128));
-        QString bands;
-        for (const int along : {8, 24, 40, 64, 88, 104, 120}) {
-            const QPoint point = row.orientation == Qt::Horizontal ? QPoint(along, 64) : QPoint(64, along);
-            bands += QChar(dominantChannel(thumbnail.pixelColor(point)));
-        }
-        EXPECT_EQ(bands, u"rrgggbb"_s);
+        EXPECT_EQ(bandsAlong(thumbnail, row.orientation), u"rrgggbb"_s);
     }
 }
 
@@ -104,7 +110,8 @@ TEST(SquareAvatarThumbnail, ASmallImageIsScaledUpAndAnEmptyOneGivesNothing)
 TEST(AvatarImagePicker, AChosenPictureArrivesOnceAsAThumbnailAndCancellingSendsNothing)
 {
     QTemporaryDir folder;
-    const QString picture = writePicture(folder, threeBands({300, 100}, 100, 100, Qt::Horizontal));
+    const QString picture =
+        writePicture(folder, u"portrait.png"_s, threeBands({300, 100}, 100, 100, Qt::Horizontal));
     QWidget window;
     window.show();
 
@@ -127,6 +134,45 @@ TEST(AvatarImagePicker, AChosenPictureArrivesOnceAsAThumbnailAndCancellingSendsN
     ASSERT_TRUE(dialog);
     dialog->reject();
     EXPECT_EQ(received.size(), 1);
+}
+
+TEST(AvatarImagePicker, APhonePhotoBecomesAThumbnailOfItsMiddle)
+{
+    struct Case {
+        const char* fileName;
+        QSize size;
+        int first;
+        int middle;
+    };
+    // Decoded whole, each is past the image reader's default allocation limit (128 MB at 4 bytes a pixel).
+    // 8000 x 6000 loses 1000 pixels on each side: of red 0-2500, green 2500-5500 and blue 5500-8000 the
+    // thumbnail keeps 1500, 3000 and 1500, i.e. 32, 64 and 32 pixels; the square keeps all of its bands.
+    const Case cases[] = {
+        {"phone.jpg", {8000, 6000}, 2500, 3000},
+        {"square.png", {6000, 6000}, 1500, 3000},
+    };
+    QTemporaryDir folder;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fileName);
+        const QString path = writePicture(folder, QString::fromLatin1(row.fileName),
+            threeBands(row.size, row.first, row.middle, Qt::Horizontal));
+        const QImage thumbnail = decoded(avatarThumbnailOfFile(path));
+        ASSERT_EQ(thumbnail.size(), QSize(128, 128));
+        EXPECT_EQ(bandsAlong(thumbnail, Qt::Horizontal), u"rrgggbb"_s);
+    }
+}
+
+TEST(AvatarImagePicker, APictureNoLargerThanTheThumbnailNeedsIsReadWhole)
+{
+    // Narrower than the square, so it is scaled up; detail in every pixel shows any resampling on the way.
+    QImage detailed(100, 300, QImage::Format_RGB32);
+    for (int y = 0; y < detailed.height(); ++y) {
+        for (int x = 0; x < detailed.width(); ++x)
+            detailed.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x + y) * 11 % 256));
+    }
+    QTemporaryDir folder;
+    const QString path = writePicture(folder, u"narrow.png"_s, detailed);
+    EXPECT_EQ(avatarThumbnailOfFile(path), squareAvatarThumbnail(QImage(path), 128));
 }
 
 TEST(AvatarImagePicker, AFileThatIsNoPictureGivesNothing)
