@@ -1,5 +1,7 @@
 #include "Norvelia/Platform/Settings.h"
 
+#include "Norvelia/Platform/PrivateSettingsFile.h"
+
 using namespace Qt::StringLiterals;
 
 namespace Norvelia {
@@ -13,9 +15,12 @@ Settings Settings::inFile(const QString& filePath)
 
 std::unique_ptr<QSettings> Settings::open() const
 {
-    if (filePath.isEmpty())
-        return std::make_unique<QSettings>(u"Norvelia"_s, u"Norvelia"_s);
-    return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    std::unique_ptr<QSettings> settings = filePath.isEmpty()
+        ? std::make_unique<QSettings>(u"Norvelia"_s, u"Norvelia"_s)
+        : std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // Whoever holds the settings may write them.
+    PrivateSettingsFile::prepare(settings->fileName());
+    return settings;
 }
 
 std::optional<QVariantMap> Settings::stringDictionary(QAnyStringView key) const

@@ -40,6 +40,8 @@ public:
     // Settings of their own in an INI file, for tests.
     static Settings inFile(const QString& filePath);
 
+    // The settings, their file made (mode 0600, in folders made 0700 where missing) and kept the user's alone
+    // before anyone writes through them.
     std::unique_ptr<QSettings> open() const;
 
     // A dictionary whose values are all strings; anything else reads as none.

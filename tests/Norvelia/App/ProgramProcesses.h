@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace AppTestSupport {
 
@@ -51,6 +52,8 @@ protected:
         QProcessEnvironment environment = {};
         // The size in bytes past which the launch may not write a file (RLIMIT_FSIZE); none when zero.
         rlim_t fileSizeLimit = 0;
+        // The launch's umask; none: this process's.
+        std::optional<mode_t> umask = {};
     };
 
     void SetUp() override
@@ -78,12 +81,14 @@ protected:
         launched.process.setProcessEnvironment(environment);
         launched.process.setWorkingDirectory(files.path());
         launched.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (const rlim_t bytes = launch.fileSizeLimit) {
-            launched.process.setChildProcessModifier([bytes] {
+        launched.process.setChildProcessModifier([bytes = launch.fileSizeLimit, umask = launch.umask] {
+            if (bytes) {
                 const rlimit limit {bytes, bytes};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-            });
-        }
+            }
+            if (umask)
+                ::umask(*umask);
+        });
         launched.process.start(QString::fromUtf8(NORVELIA_TEST_PROGRAMS_DIR "/LaunchProgram"), launch.arguments);
         return launched;
     }

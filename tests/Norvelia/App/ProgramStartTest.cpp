@@ -10,6 +10,12 @@ namespace {
 
 class ProgramStartTest : public ProgramProcessTest {};
 
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
 // Under a file-size limit a write past it ends a program that has not turned the signal off; the program
 // must see the failed write instead and tell the author, keeping the text.
 TEST_F(ProgramStartTest, TypingPastAFileSizeLimitIsReportedAndTheProgramGoesOn)
@@ -48,6 +54,45 @@ TEST_F(ProgramStartTest, APipeOnTheCommandLineIsRefusedAndAnUntitledManuscriptOp
     const QStringList errors = editor.lines.filter(QRegularExpression(u"^error "_s));
     ASSERT_EQ(errors.size(), 1) << editor.lines.join(u'\n').toStdString();
     EXPECT_THAT(errors.constFirst().toStdString(), testing::HasSubstr("管道"));
+}
+
+// The settings name manuscripts and the names tagged in them, and the run log holds what the author did: under
+// the usual umask, what the program makes in a new user's folders is still the user's alone, while a folder
+// the user made keeps its mode.
+TEST_F(ProgramStartTest, WhatTheProgramMakesInTheUsersFoldersIsTheirsAlone)
+{
+    QTemporaryDir home {TestEnvironment::homePath() + u"/home-XXXXXX"_s};
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    QProcessEnvironment environment;
+    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u".config"_s));
+    environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u".local/share"_s));
+    // Closing the window on quitting writes its frame into the settings.
+    environment.insert(u"NORVELIA_TEST_LINGERING_END"_s, u"1"_s);
+    LaunchedProgram& program = startWith({.arguments = {}, .environment = environment, .umask = 022});
+    ASSERT_TRUE(program.waitForLine(u"tearing down"_s));
+    program.process.write("\n");
+    program.process.closeWriteChannel();
+    EXPECT_EQ(program.finishedCode(), 0);
+
+    const QDir diagnostics(home.filePath(u".local/share/Norvelia/Diagnostics"_s));
+    const QStringList logs = diagnostics.entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const struct {
+        QString path;
+        mode_t mode;
+    } expected[] = {
+        {home.path(), 0755},
+        {home.filePath(u".config"_s), 0700},
+        {home.filePath(u".config/Norvelia"_s), 0700},
+        {home.filePath(u".config/Norvelia/Norvelia.conf"_s), 0600},
+        {home.filePath(u".local"_s), 0700},
+        {home.filePath(u".local/share"_s), 0700},
+        {home.filePath(u".local/share/Norvelia"_s), 0700},
+        {diagnostics.path(), 0700},
+        {diagnostics.filePath(logs.constFirst()), 0600},
+    };
+    for (const auto& item : expected)
+        EXPECT_EQ(modeOf(item.path), item.mode) << item.path.toStdString();
 }
 
 }
