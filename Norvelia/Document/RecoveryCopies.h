@@ -49,6 +49,9 @@ public:
     // Writes the copy at once rather than after the delay, unless a write is in flight or the copy holds
     // the current text.
     void writeDraftAtOnce();
+    // A save that wrote the file in place put `revision` in the copy first. Announces nothing: the document
+    // publishes its state as it takes in the save.
+    void noteCopyWrittenBySave(quint64 revision);
     // The text is the file's text again, typed back to it or read: the copy and a failure to write it go.
     void discard();
     // A save wrote the text and no edit raced it: as discard, and the copy the document was made from goes
