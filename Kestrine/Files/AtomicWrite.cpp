@@ -78,20 +78,12 @@ void removeUnlessWritten(int folder, const char* name)
 
 FileStamp AtomicWrite::replaceFile(const QString& path, QByteArrayView bytes, const Options& options)
 {
-    AtomicWrite replacement(path, options);
-    replacement.writeTemporary(bytes);
-    const FileStamp stamp = replacement.renameOverTarget();
-    replacement.syncFolder();
-    return stamp;
+    return AtomicWrite(path, options).replaceTarget(bytes);
 }
 
 FileStamp AtomicWrite::replaceFile(int folder, const QString& name, QByteArrayView bytes, const Options& options)
 {
-    AtomicWrite replacement(folder, name, options);
-    replacement.writeTemporary(bytes);
-    const FileStamp stamp = replacement.renameOverTarget();
-    replacement.syncFolder();
-    return stamp;
+    return AtomicWrite(folder, name, options).replaceTarget(bytes);
 }
 
 void AtomicWrite::removeLeftoverTemporaries(int folder, const QString& temporaryPrefix)
@@ -157,6 +149,9 @@ AtomicWrite::AtomicWrite(FileDescriptor targetFolder, QByteArray name, const Opt
     }
     if (!file.isOpen())
         throw Error::posix(EEXIST);
+    // Before the mode: a change of group clears the set-group-ID bit, unless the superuser makes it.
+    if (options.group && ::fchown(file.get(), uid_t(-1), *options.group) != 0)
+        removeTemporaryAndThrow();
     // The mode given to open passes through the umask; the file's mode must be exactly the one asked for.
     if (mode && ::fchmod(file.get(), *mode) != 0)
         removeTemporaryAndThrow();
@@ -212,6 +207,14 @@ FileStamp AtomicWrite::renameOverTarget()
     if (file.close() != 0)
         throwErrno();
     return *stamp;
+}
+
+FileStamp AtomicWrite::replaceTarget(QByteArrayView bytes)
+{
+    writeTemporary(bytes);
+    const FileStamp stamp = renameOverTarget();
+    syncFolder();
+    return stamp;
 }
 
 void AtomicWrite::syncFolder() const

@@ -44,6 +44,9 @@ public:
         // clean-up of the files left by writers that died (removeLeftoverTemporaries) can tell them from the
         // ones being written. A name that such a clean-up took first is given up for another.
         bool locksTemporary = false;
+        // The group of the written file; none leaves it the group that a new file gets in the folder. A group
+        // that this user may not give a file (one they are no member of) is refused with EPERM.
+        std::optional<gid_t> group = std::nullopt;
     };
 
     // The most entries of a folder that one clean-up looks at, so that a huge folder costs a bounded time.
@@ -63,8 +66,8 @@ public:
     // The same for the file `name` in the open folder, which stays the caller's.
     static FileStamp replaceFile(int folder, const QString& name, QByteArrayView bytes, const Options& options);
 
-    // Opens the target's folder and the temporary file in it (O_CREAT | O_EXCL, close-on-exec); refuses a
-    // read-only target first when asked to.
+    // Opens the target's folder and the temporary file in it (O_CREAT | O_EXCL, close-on-exec) and gives the
+    // file its group and mode; refuses a read-only target first when asked to.
     AtomicWrite(const QString& targetPath, const Options& options);
     // The same for the file `name` in the open folder, which stays the caller's.
     AtomicWrite(int folder, const QString& name, const Options& options);
@@ -77,6 +80,9 @@ public:
     // Renames the written temporary file over the target, closes it and answers the stamp of the file now at
     // the target. The stamp is taken after the rename, which changes the file's status-change time.
     FileStamp renameOverTarget();
+    // The steps of replaceFile after the opening: writes the temporary file, renames it over the target and
+    // synchronises the folder.
+    FileStamp replaceTarget(QByteArrayView bytes);
 
 private:
     AtomicWrite(FileDescriptor folder, QByteArray name, const Options& options);

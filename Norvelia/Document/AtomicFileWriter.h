@@ -5,20 +5,26 @@
 
 namespace Norvelia {
 
-// The writer of the program. The bytes go to a hidden temporary file beside the manuscript, which is
-// synchronised to disk and then renamed over it, and the folder is synchronised after the rename: a failed or
-// interrupted save never leaves half a manuscript behind, and a save reported as done survives a power cut.
-// The file keeps its permissions (a new one, or one that replaces a symbolic link, gets the permissions asked
-// for, else 0666 less the umask). A save holds a lock on its temporary file, so that a clean-up, in this
-// process or another, removes only the temporaries of saves that died.
+// The writer of the program. Where the new file keeps what the old one was (the author owns the file, it has
+// one name and the new file can be given its group), the bytes go to a hidden temporary file beside the
+// manuscript, which is synchronised to disk and then renamed over it, and the folder is synchronised after the
+// rename: a failed or interrupted save never leaves half a manuscript behind, and a save reported as done
+// survives a power cut. The file keeps its group and permissions (a new one, or one that replaces a symbolic
+// link, gets the permissions asked for, else 0666 less the umask). A save holds a lock on its temporary file,
+// so that a clean-up, in this process or another, removes only the temporaries of saves that died.
+//
+// Anywhere else (a teammate's file in a shared folder, a file with a second name, a folder the author may not
+// write but a file they may) a rename would give the author a new file or fail, so the file is written in
+// place, after the recovery copy and with its new length reserved first (InPlaceWrite): it keeps its owner,
+// group, mode and every name.
+//
 // A file the author may not write (read-only for them, or with no write bit at all) is refused as a write in
-// place would be, although the rename could replace it. Any failure (no permission, a full disk, a size
-// limit, a refused synchronisation) is thrown as writeFailure says; up to the rename the old file stays
-// untouched.
+// place is, although the rename could replace it. Any failure (no permission, a full disk, a size limit, a
+// refused synchronisation) is thrown as writeFailure says.
 class AtomicFileWriter final : public DocumentFileWriter {
 public:
-    std::optional<Kestrine::FileStamp> write(
-        int folder, const QString& name, const QByteArray& bytes, std::optional<mode_t> newFilePermissions) override;
+    std::optional<Kestrine::FileStamp> write(int folder, const QString& name, const QByteArray& bytes,
+        std::optional<mode_t> newFilePermissions, const RecoveryCopyWrite& writeRecoveryCopy) override;
     void removeLeftoverTemporaries(int folder) override;
 
     // A save of the file `name` that failed with the errno `code`: "无法写入“<file name>”：<reason>".

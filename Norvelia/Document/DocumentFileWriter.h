@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -17,13 +18,19 @@ class DocumentFileWriter {
 public:
     virtual ~DocumentFileWriter() = default;
 
-    // Replaces the file `name` in the open folder with exactly these bytes (a symbolic link of that name is
+    // Puts the document's text in its recovery copy; throws Error when it cannot.
+    using RecoveryCopyWrite = std::function<void()>;
+
+    // Puts exactly these bytes in the file `name` of the open folder (a symbolic link of that name is
     // replaced, never followed) and answers the stamp of the file written (none when the writer cannot
-    // tell; the document's next save in place then checks nothing), or throws Error and leaves the file as
-    // it was. The file keeps the mode of the regular file it replaces; where there is none, it gets
-    // `newFilePermissions`, or 0666 less the umask without them. The folder stays the caller's.
-    virtual std::optional<Kestrine::FileStamp> write(
-        int folder, const QString& name, const QByteArray& bytes, std::optional<mode_t> newFilePermissions)
+    // tell; the document's next save in place then checks nothing), or throws Error. The file keeps the
+    // owner, group, mode and names of the regular file it replaces; where there is none, it gets
+    // `newFilePermissions`, or 0666 less the umask without them. A file that cannot be replaced so is
+    // written in place: `writeRecoveryCopy` runs first, and when it throws nothing is written; a failure
+    // after it may leave the file part written. Any other failure leaves the file as it was. The folder
+    // stays the caller's.
+    virtual std::optional<Kestrine::FileStamp> write(int folder, const QString& name, const QByteArray& bytes,
+        std::optional<mode_t> newFilePermissions, const RecoveryCopyWrite& writeRecoveryCopy)
         = 0;
     // Removes from the open folder the temporary files of this writer's saves that were cut short (the
     // program killed during a save), never one that a save is still writing. Throws Error when the folder

@@ -4,6 +4,7 @@
 #include "Norvelia/Document/SaveTarget.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPointer>
 
 #include <utility>
@@ -26,10 +27,19 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
     if (isPrimarySave)
         ++pendingPrimarySaves;
     const QPointer<DocumentSaves> self(this);
+    // The text as the buffer holds it when the file is about to be written in place: at least as new as the
+    // bytes written. Answers its revision.
+    auto writeRecoveryCopy
+        = [this, drafts = services->drafts, id = document.recoveryID(), name = document.displayName()] {
+              const DocumentBuffer::Snapshot snapshot = document.buffer().snapshot();
+              drafts.save(DraftRecord(
+                  id, name, snapshot.file.text(), snapshot.file.encoding(), QDateTime::currentDateTimeUtc()));
+              return snapshot.revision;
+          };
     fileIO.start([this, self, isPrimarySave, writer = services->fileWriter,
                      request = targetRequest(options.location, options.isCheckingOutsideChange),
-                     completion = std::move(completion),
-                     save = FinishedSave {options, SaveOutcome::saved(), std::nullopt}]() mutable {
+                     writeRecoveryCopy = std::move(writeRecoveryCopy), completion = std::move(completion),
+                     save = FinishedSave {options, SaveOutcome::saved(), std::nullopt, std::nullopt}]() mutable {
         // Taken only now: a save queued behind another compares with the file that one wrote.
         if (request.isOwnFile)
             request.knownFile = knownDiskFile();
@@ -42,8 +52,9 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
             target = SaveTarget::find(request);
             if (target->isChangedOnDisk)
                 save.outcome = SaveOutcome::changedOnDisk();
-            else if (const std::optional<FileStamp> stamp = writer->write(
-                         target->folder.get(), target->name, document.dataForSaving(), newFilePermissions))
+            else if (const std::optional<FileStamp> stamp
+                     = writer->write(target->folder.get(), target->name, document.dataForSaving(), newFilePermissions,
+                         [&] { save.copiedRevision = writeRecoveryCopy(); }))
                 save.file = ReachedFile {*stamp, target->linkedFile};
         } catch (const Error& error) {
             save.outcome = SaveOutcome::failed(error);

@@ -28,7 +28,8 @@ class ManuscriptDocument;
 // autosave, for its file, its change count and whether it is closed or waiting on an outside change. Each save
 // finds its SaveTarget on the worker, so no save follows a symbolic link that another program put in place.
 // After each save, and when the document reads its file, the worker removes the temporary files that saves
-// cut short by a kill left in that folder.
+// cut short by a kill left in that folder. A save that writes the file in place puts the text in the document's
+// recovery copy first, and says so.
 //
 // Main thread only, but for its worker. A finished save comes back to the main thread and is dropped once
 // this object is gone or the document closed; the caller's completion still runs.
@@ -56,6 +57,9 @@ public:
         SaveOptions options;
         SaveOutcome outcome;
         std::optional<Kestrine::ReachedFile> file;
+        // The revision of the text that a save in place put in the recovery copy before it wrote the file,
+        // whatever came of the write; none when it wrote no copy.
+        std::optional<quint64> copiedRevision;
     };
 
     static bool isPrimary(SaveOperation operation) { return operation != SaveOperation::saveTo; }

@@ -46,6 +46,9 @@ void ManuscriptDocument::startSave(
 void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
 {
     const DocumentSaves::SaveOptions& options = save.options;
+    // Whatever came of a write in place, the copy holds the text it was given first; a clean save removes it.
+    if (save.copiedRevision)
+        recoveryCopies.noteCopyWrittenBySave(*save.copiedRevision);
     switch (save.outcome.kind) {
     case SaveOutcome::Kind::saved:
         if (!DocumentSaves::isPrimary(options.operation))

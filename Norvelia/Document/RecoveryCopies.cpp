@@ -94,6 +94,13 @@ void RecoveryCopies::finishDraftWrite(const std::optional<Error>& error, quint64
     emit stateChanged();
 }
 
+void RecoveryCopies::noteCopyWrittenBySave(quint64 revision)
+{
+    copiedRevision = revision;
+    if (revision == document.buffer().currentRevision())
+        writeFailure.reset();
+}
+
 void RecoveryCopies::discard()
 {
     writeFailure.reset();

@@ -57,6 +57,9 @@ public:
     // its file: it stays in the recovery folder until the document's next clean save (and when the document
     // closes before one, for the author to find), and later copies go under a new id.
     void setCopyAside();
+    // A save that wrote the file in place put `revision` in the copy first. Announces nothing: the document
+    // publishes its state as it takes in the save.
+    void noteCopyWrittenBySave(quint64 revision);
     // The text is the file's text again, typed back to it or read: the copy and a failure to write it go.
     void discard();
     // A save wrote the text and no edit raced it: as discard, and the copy the document was made from goes

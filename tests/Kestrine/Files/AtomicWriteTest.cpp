@@ -1,4 +1,5 @@
 #include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Files/InPlaceWrite.h"
 #include "Kestrine/Foundation/Error.h"
 
 #include "KestrinePrinters.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -240,6 +242,34 @@ TEST(AtomicWrite, LeftoverTemporariesGoWhileEverythingElseStays)
     EXPECT_EQ(readBytes(elsewhere.filePath(u".save-OutSid"_s)), QByteArray("别处"));
     live.renameOverTarget();
     EXPECT_EQ(readBytes(folder.filePath(u"第二集.md"_s)), QByteArray("新"));
+}
+
+// Another program put a new file at the name after the caller examined the old one: the write, and the
+// recovery copy before it, would be for a file that is no longer there.
+TEST(InPlaceWrite, RefusesAFileThatIsNoLongerTheOneExamined)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(u"第一集.md"_s);
+    writeBytes(path, "旧");
+    struct stat examined {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &examined), 0);
+    const QString other = folder.filePath(u"别处.tmp"_s);
+    writeBytes(other, "另一个程序写的");
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    const int descriptor = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(descriptor, 0);
+    bool isCopied = false;
+
+    try {
+        InPlaceWrite::rewriteFile(descriptor, u"第一集.md"_s, examined, "新", [&] { isCopied = true; });
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), ESTALE);
+    }
+    ::close(descriptor);
+
+    EXPECT_FALSE(isCopied);
+    EXPECT_EQ(readBytes(path), QByteArray("另一个程序写的"));
 }
 
 }

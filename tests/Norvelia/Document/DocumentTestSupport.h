@@ -107,20 +107,26 @@ public:
 };
 
 // Writes and clears away like the program does, but each write can be held at a gate (to keep a save in
-// flight while the test types) or made to fail.
+// flight while the test types) or made to fail, before it starts or, in place, after the recovery copy.
 class TestWriter : public DocumentFileWriter {
 public:
-    std::optional<FileStamp> write(
-        int folder, const QString& name, const QByteArray& bytes, std::optional<mode_t> newFilePermissions) override
+    std::optional<FileStamp> write(int folder, const QString& name, const QByteArray& bytes,
+        std::optional<mode_t> newFilePermissions, const RecoveryCopyWrite& writeRecoveryCopy) override
     {
         std::unique_lock lock(mutex);
         ++started;
         opened.wait(lock, [this] { return isOpen; });
         const std::optional<Error> error = failure;
+        const std::optional<Error> inPlaceError = inPlaceFailure;
         lock.unlock();
         if (error)
             throw *error;
-        const std::optional<FileStamp> stamp = AtomicFileWriter().write(folder, name, bytes, newFilePermissions);
+        const std::optional<FileStamp> stamp
+            = AtomicFileWriter().write(folder, name, bytes, newFilePermissions, [&] {
+                  writeRecoveryCopy();
+                  if (inPlaceError)
+                      throw *inPlaceError;
+              });
         ++finished;
         return stamp;
     }
@@ -146,6 +152,13 @@ public:
         failure = std::move(error);
     }
 
+    // A write in place fails with the error once the recovery copy is written, as a full disk would.
+    void failInPlaceWith(std::optional<Error> error)
+    {
+        const std::lock_guard lock(mutex);
+        inPlaceFailure = std::move(error);
+    }
+
     std::atomic<int> started = 0;
     std::atomic<int> finished = 0;
 
@@ -154,6 +167,7 @@ private:
     std::condition_variable opened;
     bool isOpen = true;
     std::optional<Error> failure;
+    std::optional<Error> inPlaceFailure;
 };
 
 // Answers the document layer's questions from lists prepared by the test, and notes what it was asked.
