@@ -1,9 +1,10 @@
 #include "Kestrine/Files/FileOperations.h"
 
+#include "Kestrine/Files/PathWalk.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,9 +15,6 @@ using namespace Qt::StringLiterals;
 namespace Kestrine::FileOperations {
 
 namespace {
-
-// As many links in a row as the kernel follows itself.
-constexpr int maxLinkDepth = 40;
 
 [[noreturn]] void throwErrno()
 {
@@ -175,21 +173,33 @@ FileDescriptor openFolder(const QString& path)
 
 std::optional<QString> linkedFile(const QString& path)
 {
-    QByteArray current = QFile::encodeName(path);
-    for (int depth = 0; depth <= maxLinkDepth; ++depth) {
-        struct stat info;
-        if (::lstat(current.constData(), &info) != 0)
-            return std::nullopt;
-        if (!S_ISLNK(info.st_mode))
-            return QFile::decodeName(current);
-        char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(current.constData(), buffer, sizeof buffer);
-        if (length < 0 || std::size_t(length) == sizeof buffer)
-            return std::nullopt;
-        const QByteArray next(buffer, length);
-        current = next.startsWith('/') ? next : parentOf(current) + '/' + next;
-    }
-    return std::nullopt;
+    const PathWalk::Reached reached = PathWalk::follow(QFile::encodeName(path));
+    if (reached.error != 0)
+        return std::nullopt;
+    return QFile::decodeName(reached.path);
+}
+
+namespace {
+
+// The path, with no link on it, of the item that `path` leads to; a failed step throws its errno.
+QByteArray reachedPath(const QByteArray& path)
+{
+    const PathWalk::Reached reached = PathWalk::follow(path);
+    if (reached.error != 0)
+        throw Error::posix(reached.error);
+    return reached.path;
+}
+
+}
+
+FileDescriptor openLinkedFolder(const QString& path)
+{
+    // O_NOFOLLOW: the walk followed every link that may be followed, and one put at the end since is not.
+    FileDescriptor folder(
+        ::open(reachedPath(QFile::encodeName(path)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen())
+        throwErrno();
+    return folder;
 }
 
 bool writeAll(int descriptor, QByteArrayView bytes) noexcept
@@ -229,6 +239,11 @@ Error notRegularFileError()
     return Error(u"Kestrine.Files"_s, 1, u"这不是普通文件"_s);
 }
 
+Error refusedLinkError()
+{
+    return Error(u"Kestrine.Files"_s, 2, u"这是其他用户放在共享文件夹里的链接，为安全起见没有跟随它"_s);
+}
+
 namespace {
 
 RegularFile openAndReadRegularFile(int folder, const QByteArray& name, int flags)
@@ -250,9 +265,11 @@ RegularFile readRegularFile(const QString& path)
     const QByteArray encodedPath = QFile::encodeName(path);
     struct stat info;
     const bool isLink = ::lstat(encodedPath.constData(), &info) == 0 && S_ISLNK(info.st_mode);
-    RegularFile regularFile = openAndReadRegularFile(AT_FDCWD, encodedPath, 0);
+    const QByteArray reached = reachedPath(encodedPath);
+    // As openLinkedFolder opens its folder.
+    RegularFile regularFile = openAndReadRegularFile(AT_FDCWD, reached, O_NOFOLLOW);
     if (isLink)
-        regularFile.reached.linkedFile = linkedFile(path);
+        regularFile.reached.linkedFile = QFile::decodeName(reached);
     return regularFile;
 }
 

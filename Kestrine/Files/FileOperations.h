@@ -14,9 +14,9 @@
 namespace Kestrine {
 
 // The POSIX file steps that the recovery folder, the run log and the reading and saving of manuscripts share.
-// Every failure throws Error::posix with the errno of the failed call (or notRegularFileError) and no action:
-// the caller knows what the author was doing and says so. The one exception is writeAll, which the crash
-// handler calls.
+// Every failure throws Error::posix with the errno of the failed call (or notRegularFileError, or
+// refusedLinkError) and no action: the caller knows what the author was doing and says so. The one exception
+// is writeAll, which the crash handler calls.
 namespace FileOperations {
 
 // True when something exists at the path; false when the path or one of its parents does not exist.
@@ -45,11 +45,16 @@ QString nameOf(const QString& path);
 // Opens the folder (read-only, close-on-exec) for calls that name the items inside it.
 FileDescriptor openFolder(const QString& path);
 
-// The file that the path leads to through symbolic links, followed as the kernel follows them: the path
-// itself when it is no link, else the path of the first item of the chain that is no link. None when the
-// chain ends at nothing, runs in a circle or is longer than the kernel follows, and when nothing is at the
-// path.
+// The item that the path leads to, every symbolic link on the way (in its folders, at its end and in the chain
+// from there) followed only where the kernel's protected_symlinks rule follows it, whatever that switch says:
+// in a folder that is sticky and that others may write, only a link of this user's or of the folder's owner.
+// Answers the item's absolute path with no link on it; none when the path or a link leads to nothing, or the
+// links run in a circle or are more than the kernel follows. A link that the rule refuses throws
+// refusedLinkError.
 std::optional<QString> linkedFile(const QString& path);
+
+// Opens the folder that the path leads to (read-only, close-on-exec), following links as linkedFile does.
+FileDescriptor openLinkedFolder(const QString& path);
 
 // Writes every byte, continuing after partial writes and interrupted calls. False, with errno set, when the
 // kernel refuses a write. Async-signal-safe: it throws nothing and allocates nothing.
@@ -61,6 +66,10 @@ std::optional<QByteArray> readIfPresent(const QString& path);
 // What reading a folder, a FIFO, a socket or a device as a file throws: "这不是普通文件".
 Error notRegularFileError();
 
+// What meeting a symbolic link that linkedFile may not follow throws:
+// "这是其他用户放在共享文件夹里的链接，为安全起见没有跟随它".
+Error refusedLinkError();
+
 // A regular file's whole content, and the file as it was opened: its stamp taken before reading, so that a
 // change during the read counts as a change.
 struct RegularFile {
@@ -70,8 +79,8 @@ struct RegularFile {
 
 // Opens the file for reading without ever waiting (O_NONBLOCK, so that neither a FIFO without a writer nor a
 // device can hold the open; O_NOCTTY; close-on-exec) and reads it whole. Anything but a regular file is
-// refused with notRegularFileError before a byte is read. A symbolic link at the path is followed, and the
-// file it names noted.
+// refused with notRegularFileError before a byte is read. Symbolic links on the path are followed as
+// linkedFile follows them, and when the path itself is one, the file it leads to is noted.
 RegularFile readRegularFile(const QString& path);
 // The same for the file `name` in the open folder, never through a symbolic link: a link there fails with
 // Error::posix ELOOP.

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace Norvelia {
@@ -29,12 +30,30 @@ std::optional<struct stat> itemStatus(int folder, const QString& name)
     throw AtomicFileWriter::writeFailure(errno, name);
 }
 
+// What failing to reach the file `name` throws: the failure said as one to write it, and for a link that may
+// not be followed, what the author can do instead.
+Error unreachableFile(const Error& error, const QString& name)
+{
+    if (error.domain() == u"POSIX"_s)
+        return AtomicFileWriter::writeFailure(int(error.code()), name);
+    return Error(error.domain(), error.code(), u"无法写入“%1”：%2，请另存为其他文件名"_s.arg(name, error.description()));
+}
+
 FileDescriptor openFolderFor(const QString& filePath)
 {
     try {
-        return FileOperations::openFolder(FileOperations::folderOf(filePath));
+        return FileOperations::openLinkedFolder(FileOperations::folderOf(filePath));
     } catch (const Error& error) {
-        throw AtomicFileWriter::writeFailure(int(error.code()), FileOperations::nameOf(filePath));
+        throw unreachableFile(error, FileOperations::nameOf(filePath));
+    }
+}
+
+std::optional<QString> linkedFileOf(const QString& location)
+{
+    try {
+        return FileOperations::linkedFile(location);
+    } catch (const Error& error) {
+        throw unreachableFile(error, FileOperations::nameOf(location));
     }
 }
 
@@ -43,7 +62,7 @@ FileDescriptor openFolderFor(const QString& filePath)
 std::optional<SaveTarget> linkedTarget(const QString& location, const std::optional<ReachedFile>& known,
     bool isCheckingOutsideChange)
 {
-    const std::optional<QString> file = FileOperations::linkedFile(location);
+    const std::optional<QString> file = linkedFileOf(location);
     if (!file || (known && file != known->linkedFile))
         return std::nullopt;
     SaveTarget target {openFolderFor(*file), FileOperations::nameOf(*file), file, false};

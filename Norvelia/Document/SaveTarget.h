@@ -22,6 +22,10 @@ class DocumentFolderAccess;
 // document's file. A link that appeared since, or names another file or nothing, is another program's
 // change too, and is replaced rather than followed. Folders below the root of a library document's access
 // are opened by the library's walk, and there no link is followed.
+//
+// Wherever a link is followed, on the way to the folder or from the location, it is followed as
+// FileOperations::linkedFile follows it: one that another user put in a shared folder is refused, and the
+// save fails without writing anything, so that the author can choose another name.
 struct SaveTarget {
     struct Request {
         // A clean absolute path.

@@ -161,6 +161,78 @@ TEST(LinkedFile, FollowsAChainOfLinksToTheFirstItemThatIsNoLink)
     }
 }
 
+// What the kernel's protected_symlinks rule allows, applied by the program whatever the switch says: in a
+// folder that is sticky and that others may write, a link is followed only when it is the user's (here the
+// superuser's) or the folder owner's; a link on the way to the file counts as much as one at its end.
+TEST(LinkedFile, FollowsALinkInASharedFolderOnlyWhenItIsTheUsersOrTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a link to another user";
+    constexpr uid_t anotherUser = 65534;
+    QTemporaryDir root;
+    const QString file = root.filePath(u"作者/重要.md"_s);
+    ASSERT_TRUE(QDir(root.path()).mkpath(u"作者"_s));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("重要的文字");
+    written.close();
+    const auto makeFolder = [&](const QString& name, mode_t mode, uid_t owner) {
+        const QByteArray path = QFile::encodeName(root.filePath(name));
+        ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+        ASSERT_EQ(::chown(path.constData(), owner, owner), 0);
+        ASSERT_EQ(::chmod(path.constData(), mode), 0);
+    };
+    const auto link = [&](const QString& target, const QString& name, uid_t owner) {
+        const QByteArray path = QFile::encodeName(root.filePath(name));
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), path.constData()), 0);
+        ASSERT_EQ(::lchown(path.constData(), owner, owner), 0);
+    };
+    makeFolder(u"共享"_s, 01777, 0);
+    makeFolder(u"他人的共享"_s, 01777, anotherUser);
+    makeFolder(u"不粘滞"_s, 0777, 0);
+    makeFolder(u"只有主人可写"_s, 01755, 0);
+    link(file, u"共享/他人.md"_s, anotherUser);
+    link(file, u"共享/作者的.md"_s, 0);
+    link(file, u"他人的共享/主人的.md"_s, anotherUser);
+    link(file, u"不粘滞/他人.md"_s, anotherUser);
+    link(file, u"只有主人可写/他人.md"_s, anotherUser);
+    link(root.filePath(u"共享/他人.md"_s), u"作者/转一道.md"_s, 0);
+    link(root.filePath(u"作者"_s), u"共享/他人的文件夹"_s, anotherUser);
+
+    struct LinkCase {
+        const char* label;
+        QString path;
+        bool isFollowed;
+    };
+    const std::vector<LinkCase> cases {
+        {"another user's link in a shared folder", u"共享/他人.md"_s, false},
+        {"the user's link in a shared folder", u"共享/作者的.md"_s, true},
+        {"the folder owner's link in a shared folder", u"他人的共享/主人的.md"_s, true},
+        {"another user's link in a folder that is not sticky", u"不粘滞/他人.md"_s, true},
+        {"another user's link in a sticky folder only its owner may write", u"只有主人可写/他人.md"_s, true},
+        {"the user's link to another user's link in a shared folder", u"作者/转一道.md"_s, false},
+        {"another user's link to a folder in a shared folder", u"共享/他人的文件夹/重要.md"_s, false},
+    };
+    for (const LinkCase& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        const QString path = root.filePath(testCase.path);
+        if (testCase.isFollowed) {
+            EXPECT_EQ(FileOperations::linkedFile(path), file);
+            EXPECT_EQ(FileOperations::readRegularFile(path).bytes, QByteArray("重要的文字"));
+            continue;
+        }
+        for (const std::function<void()>& follow : std::initializer_list<std::function<void()>> {
+                 [&] { FileOperations::linkedFile(path); }, [&] { FileOperations::readRegularFile(path); }}) {
+            try {
+                follow();
+                ADD_FAILURE() << "the link was followed";
+            } catch (const Error& error) {
+                EXPECT_EQ(error.description(), u"这是其他用户放在共享文件夹里的链接，为安全起见没有跟随它"_s);
+            }
+        }
+    }
+}
+
 TEST(ReadRegularFile, NotesWhetherThePathIsALinkToTheFileRead)
 {
     QTemporaryDir folder;
