@@ -201,12 +201,7 @@ FileStamp AtomicWrite::renameOverTarget()
     isRenamed = true;
     // The descriptor still holds the renamed file, so the stamp is of this write even if another program
     // replaces the target at once.
-    const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(file.get());
-    if (!stamp)
-        throwErrno();
-    if (file.close() != 0)
-        throwErrno();
-    return *stamp;
+    return FileOperations::closeWithStamp(file);
 }
 
 FileStamp AtomicWrite::replaceTarget(QByteArrayView bytes)

@@ -202,6 +202,16 @@ FileDescriptor openLinkedFolder(const QString& path)
     return folder;
 }
 
+FileStamp closeWithStamp(FileDescriptor& file)
+{
+    const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(file.get());
+    if (!stamp)
+        throwErrno();
+    if (file.close() != 0)
+        throwErrno();
+    return *stamp;
+}
+
 bool writeAll(int descriptor, QByteArrayView bytes) noexcept
 {
     qsizetype written = 0;

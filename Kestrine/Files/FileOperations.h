@@ -56,6 +56,10 @@ std::optional<QString> linkedFile(const QString& path);
 // Opens the folder that the path leads to (read-only, close-on-exec), following links as linkedFile does.
 FileDescriptor openLinkedFolder(const QString& path);
 
+// The stamp of the written file, taken from its descriptor, which is then closed: a close can still report a
+// failed write.
+FileStamp closeWithStamp(FileDescriptor& file);
+
 // Writes every byte, continuing after partial writes and interrupted calls. False, with errno set, when the
 // kernel refuses a write. Async-signal-safe: it throws nothing and allocates nothing.
 [[nodiscard]] bool writeAll(int descriptor, QByteArrayView bytes) noexcept;

@@ -49,12 +49,7 @@ FileStamp InPlaceWrite::rewriteFile(int folder, const QString& name, const struc
         throwErrno();
     if (::fsync(file.get()) != 0)
         throwErrno();
-    const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(file.get());
-    if (!stamp)
-        throwErrno();
-    if (file.close() != 0)
-        throwErrno();
-    return *stamp;
+    return FileOperations::closeWithStamp(file);
 }
 
 }
