@@ -310,7 +310,7 @@ void DocumentController::reloadDocument(ManuscriptDocument& document)
     try {
         const FileOperations::RegularFile file
             = readFile(document.filePath(), [&document] { return readOwnFile(document); });
-        document.takeFileText(file.bytes, file.reached);
+        document.takeFileText(DocumentFile(file.bytes), file.reached);
     } catch (const Error& error) {
         prompter->presentReloadError(document, error);
     }

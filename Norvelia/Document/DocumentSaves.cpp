@@ -40,9 +40,7 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
                      request = targetRequest(options.location, options.isCheckingOutsideChange),
                      writeRecoveryCopy = std::move(writeRecoveryCopy), completion = std::move(completion),
                      save = FinishedSave {options, SaveOutcome::saved(), std::nullopt, std::nullopt}]() mutable {
-        // Taken only now: a save queued behind another compares with the file that one wrote.
-        if (request.isOwnFile)
-            request.knownFile = knownDiskFile();
+        request = withKnownFile(std::move(request));
         // A file that takes the place of a link or of a file that is gone gets the mode of the file the
         // author opened.
         const std::optional<mode_t> newFilePermissions
@@ -100,12 +98,18 @@ SaveTarget::Request DocumentSaves::targetRequest(const QString& location, bool i
 {
     // Only the document's own file, as last read or written, is checked; another location is the author's
     // explicit choice.
-    const bool isOwnFile = location == document.filePath();
     return {.location = location,
         .folderAccess = document.libraryFolderAccess(),
-        .isOwnFile = isOwnFile,
-        .knownFile = isOwnFile ? knownDiskFile() : std::nullopt,
+        .isOwnFile = location == document.filePath(),
+        .knownFile = std::nullopt,
         .isCheckingOutsideChange = isCheckingOutsideChange};
+}
+
+SaveTarget::Request DocumentSaves::withKnownFile(SaveTarget::Request request) const
+{
+    if (request.isOwnFile)
+        request.knownFile = knownDiskFile();
+    return request;
 }
 
 void DocumentSaves::readChangedFile(std::function<void(const FileOperations::RegularFile&)> changed)
@@ -113,12 +117,12 @@ void DocumentSaves::readChangedFile(std::function<void(const FileOperations::Reg
     if (document.filePath().isEmpty())
         return;
     const QPointer<DocumentSaves> self(this);
-    fileIO.start([this, self, request = targetRequest(document.filePath(), true), changed = std::move(changed)]() mutable {
-        request.knownFile = knownDiskFile();
-        if (!request.knownFile)
+    fileIO.start([this, self, request = targetRequest(document.filePath(), true), changed = std::move(changed)] {
+        const SaveTarget::Request known = withKnownFile(request);
+        if (!known.knownFile)
             return;
         try {
-            const SaveTarget target = SaveTarget::find(request);
+            const SaveTarget target = SaveTarget::find(known);
             if (!target.isChangedOnDisk)
                 return;
             FileOperations::RegularFile file = FileOperations::readRegularFileIn(target.folder.get(), target.name);
@@ -140,9 +144,9 @@ void DocumentSaves::removeLeftoverTemporariesOfFile()
 {
     if (document.filePath().isEmpty())
         return;
-    fileIO.start([request = targetRequest(document.filePath(), false), writer = services->fileWriter] {
+    fileIO.start([this, request = targetRequest(document.filePath(), false), writer = services->fileWriter] {
         try {
-            const SaveTarget target = SaveTarget::find(request);
+            const SaveTarget target = SaveTarget::find(withKnownFile(request));
             removeLeftoverTemporaries(*writer, target.folder.get());
         } catch (const Error&) {
             // The file's folder cannot be reached; a save will say so if it is tried.

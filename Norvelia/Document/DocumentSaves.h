@@ -98,8 +98,11 @@ signals:
     void saveFinished(const DocumentSaves::FinishedSave& save);
 
 private:
-    // What a save to `location` looks for; the known file is filled in on the worker as the save starts.
+    // What a save to `location` looks for, without the known file. Main thread.
     SaveTarget::Request targetRequest(const QString& location, bool isCheckingOutsideChange) const;
+    // The request with the document's file as the last read or save left it, for its own file. On the worker,
+    // as it comes to the request, so that a save queued behind another compares with the file that one wrote.
+    SaveTarget::Request withKnownFile(SaveTarget::Request request) const;
     // Leftovers are no concern of the author's: a failure to remove them is dropped.
     static void removeLeftoverTemporaries(DocumentFileWriter& writer, int folder);
     void finish(const FinishedSave& save);

@@ -259,38 +259,37 @@ void ManuscriptDocument::noteDiskRevision(quint64 revision, std::optional<Reache
     const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot();
     if (snapshot.revision != revision)
         return;
-    diskRevision = revision;
-    diskText = snapshot.file.text();
-    saves.noteDiskFile(file);
+    noteFileText(revision, snapshot.file.text(), file);
     if (file)
         saves.removeLeftoverTemporariesOfFile();
-    isOutsideChangePending = false;
     if (!path.isEmpty()) {
         if (const std::optional<DocumentMode> remembered = services->modes->mode(path))
             mode = *remembered;
         else if (removingPathExtension(QFileInfo(path).fileName()).contains(u"笔记"_s))
             mode = DocumentMode::note;
     }
-    saveFailure.reset();
-    recoveryCopies.discard();
     reloadEditorText();
     watchFile();
     publishStorageStatus();
 }
 
-void ManuscriptDocument::takeFileText(QByteArrayView data, const ReachedFile& file)
+void ManuscriptDocument::noteFileText(quint64 revision, const QString& text, const std::optional<ReachedFile>& file)
 {
-    DocumentFile decoded(data);
-    // The author's version stays in the recovery folder as well as in the history, until they next save.
-    recoveryCopies.setCopyAside();
-    const quint64 revision = textBuffer.replaceFile(std::move(decoded));
     diskRevision = revision;
-    diskText = textBuffer.snapshot().file.text();
+    diskText = text;
     saves.noteDiskFile(file);
     isOutsideChangePending = false;
     isOutsideChangeUnannounced = false;
     saveFailure.reset();
     recoveryCopies.discard();
+}
+
+void ManuscriptDocument::takeFileText(DocumentFile fileText, const ReachedFile& file)
+{
+    // The author's version stays in the recovery folder as well as in the history, until they next save.
+    recoveryCopies.setCopyAside();
+    const QString text = fileText.text();
+    noteFileText(textBuffer.replaceFile(std::move(fileText)), text, file);
     updateChangeCount(Change::cleared);
     bool isUndoable = true;
     const QList<DocumentWindowHost*> hosts = windowHosts;
@@ -326,18 +325,19 @@ void ManuscriptDocument::takeChangedFile(const FileOperations::RegularFile& file
 {
     if (wasClosed || isEdited() || isOutsideChangePending || saves.isPrimarySaveRunning())
         return;
+    std::optional<DocumentFile> changed;
     try {
-        const DocumentFile changed(file.bytes);
-        const DocumentFile held = textBuffer.snapshot().file;
-        if (changed.text() == held.text() && changed.encoding() == held.encoding()) {
-            saves.noteDiskFile(file.reached);
-            return;
-        }
-        takeFileText(file.bytes, file.reached);
+        changed.emplace(file.bytes);
     } catch (const Error&) {
         // Not a manuscript now: the window keeps its text, and the next save asks the author.
         return;
     }
+    const DocumentFile held = textBuffer.snapshot().file;
+    if (changed->text() == held.text() && changed->encoding() == held.encoding()) {
+        saves.noteDiskFile(file.reached);
+        return;
+    }
+    takeFileText(std::move(*changed), file.reached);
     emit fileTextTaken();
 }
 

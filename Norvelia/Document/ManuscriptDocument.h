@@ -91,11 +91,10 @@ public:
     // thread the rest runs on the main thread. With a file, the worker then removes what saves cut short
     // left in the file's folder; a library document has its access set first.
     void read(QByteArrayView data, std::optional<Kestrine::ReachedFile> file = std::nullopt);
-    // Takes the bytes, which another program wrote to the document's file (`file` as it was read), as the
-    // document's text: its windows make it one step of the undo history, so undo brings back the text the
-    // document held, unsaved. A recovery copy of that text is set aside until the next clean save. Throws
-    // DocumentFile::ReadError and changes nothing when they are not a manuscript. Main thread.
-    void takeFileText(QByteArrayView data, const Kestrine::ReachedFile& file);
+    // Takes the decoded file, which another program wrote (`file` as it was read), as the document's text:
+    // its windows make it one step of the undo history, so undo brings back the text the document held,
+    // unsaved. A recovery copy of that text is set aside until the next clean save. Main thread.
+    void takeFileText(Kestrine::DocumentFile fileText, const Kestrine::ReachedFile& file);
     // Looks on the worker whether another program changed the file, and takes the change when the document
     // has no unsaved edits (with unsaved edits, the next save asks). The file's folder is watched, so this
     // runs by itself shortly after a change; opening the file again calls it too.
@@ -180,6 +179,8 @@ private:
     void noteTextChanged(const QString& text);
     void publishStorageStatus();
     void noteDiskRevision(quint64 revision, std::optional<Kestrine::ReachedFile> file);
+    // The buffer's `revision`, holding `text`, is the text of the file: nothing is pending against it.
+    void noteFileText(quint64 revision, const QString& text, const std::optional<Kestrine::ReachedFile>& file);
     void reloadEditorText();
     void startSave(const QString& location, SaveOperation operation, bool isCheckingOutsideChange,
         SaveCompletion completion);

@@ -26,14 +26,12 @@ QString imageNameFilter()
 }
 
 // The size at which a picture of `size` is decoded for a side x side thumbnail: scaled down with its aspect
-// (to whole pixels) until its shorter side is the square's; none for a picture no larger, which is read whole.
+// until its shorter side is the square's; none for a picture no larger, which is read whole.
 std::optional<QSize> reducedReadingSize(QSize size, int side)
 {
-    const qint64 shorterSide = std::min(size.width(), size.height());
-    if (shorterSide <= side)
+    if (std::min(size.width(), size.height()) <= side)
         return std::nullopt;
-    const auto scaled = [&](int length) { return int((length * qint64(side) + shorterSide / 2) / shorterSide); };
-    return QSize(scaled(size.width()), scaled(size.height()));
+    return size.scaled(side, side, Qt::KeepAspectRatioByExpanding);
 }
 
 }
