@@ -100,10 +100,8 @@ std::optional<int> ApplicationDialogs::chooseRecoveryCopy(const RecoveryChoice& 
 QStringList ApplicationDialogs::chooseFilesToOpen(const QString& startFolder)
 {
     QFileDialog dialog(QApplication::activeWindow(), u"打开文稿"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(u"文稿 (*.md *.markdown *.txt)"_s);
-    FileDialogs::prepare(dialog, startFolder, u"打开"_s);
+    FileDialogs::prepare(dialog, FileDialogs::Kind::OpenFiles, startFolder, u"打开"_s);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -113,10 +111,7 @@ std::optional<QString> ApplicationDialogs::chooseSaveLocation(
     const QString& title, const QString& proposedName, const QString& startFolder)
 {
     QFileDialog dialog(QApplication::activeWindow(), title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    FileDialogs::prepare(dialog, startFolder, u"存储"_s);
+    FileDialogs::prepare(dialog, FileDialogs::Kind::Save, startFolder, u"存储"_s);
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -33,11 +33,9 @@ QWidget* dialogParent(const ManuscriptDocument& document)
 std::optional<QString> DocumentDialogs::chooseSaveLocation(ManuscriptDocument& document)
 {
     QFileDialog dialog(dialogParent(document), u"存储文稿"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(u"文稿 (*.md *.markdown *.txt)"_s);
     dialog.setDefaultSuffix(u"md"_s);
-    FileDialogs::prepare(dialog, FileDialogs::startFolder(document.filePath()), u"存储"_s);
+    FileDialogs::prepare(dialog, FileDialogs::Kind::Save, FileDialogs::startFolder(document.filePath()), u"存储"_s);
     dialog.selectFile(document.filePath().isEmpty() ? document.displayName() + u".md"_s
                                                     : QFileInfo(document.filePath()).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -14,9 +14,8 @@ namespace Norvelia {
 std::optional<QString> EditorDialogs::chooseExportPath(QWidget& window, const SaveRequest& request)
 {
     QFileDialog dialog(&window, request.title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    FileDialogs::prepare(dialog, request.folder.isEmpty() ? QDir::homePath() : request.folder, u"导出"_s);
+    FileDialogs::prepare(dialog, FileDialogs::Kind::Save, request.folder.isEmpty() ? QDir::homePath() : request.folder,
+        u"导出"_s);
     dialog.setDefaultSuffix(request.extension);
     dialog.setNameFilter(request.title.chopped(1) + u" (*."_s + request.extension + u")"_s);
     dialog.selectFile(request.proposedName);

@@ -1,10 +1,13 @@
 #include "Norvelia/Kit/FileDialogs.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +42,56 @@ private:
     const QLocale chinese {QLocale::Chinese, QLocale::China};
 };
 
+// Qt's own list deletes its entries on the Delete key and from its context menu, renames them on F2 and from
+// that menu, and moves an entry dragged onto a folder. A save dialog keeps "new folder", and naming the
+// folder it has just made, which need the list's model writable; so every other way is turned off here. Qt's
+// parts are disconnected and hidden rather than deleted, since the dialog keeps pointers to them.
+void keepEntriesAsTheyAre(QFileDialog& dialog)
+{
+    for (const QString& name : {u"qt_delete_action"_s, u"qt_rename_action"_s}) {
+        if (auto* action = dialog.findChild<QAction*>(name)) {
+            QObject::disconnect(action, nullptr, &dialog, nullptr);
+            action->setVisible(false);
+        }
+    }
+    for (const QString& name : {u"listView"_s, u"treeView"_s}) {
+        auto* view = dialog.findChild<QAbstractItemView*>(name);
+        if (!view)
+            continue;
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setDragEnabled(false);
+        // The views' own shortcuts are the Delete key.
+        for (QShortcut* shortcut : view->findChildren<QShortcut*>()) {
+            QObject::disconnect(shortcut, nullptr, &dialog, nullptr);
+            shortcut->setEnabled(false);
+        }
+    }
+}
+
+void setKind(QFileDialog& dialog, Kind kind)
+{
+    dialog.setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    switch (kind) {
+    case Kind::OpenFile:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case Kind::OpenFiles:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case Kind::ChooseFolder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case Kind::Save:
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    }
+    if (kind == Kind::Save)
+        keepEntriesAsTheyAre(dialog);
+    else
+        dialog.setOption(QFileDialog::ReadOnly);
+}
+
 }
 
 QString startFolder(const QString& manuscriptPath)
@@ -51,9 +104,12 @@ QString startFolder(const QString& manuscriptPath)
     return QDir::homePath();
 }
 
-void prepare(QFileDialog& dialog, const QString& folder, const QString& acceptText)
+void prepare(QFileDialog& dialog, Kind kind, const QString& folder, const QString& acceptText)
 {
+    // First: Qt makes the widgets of its own dialog when this is set, and only options set after it reach
+    // them.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    setKind(dialog, kind);
     dialog.setProxyModel(new ChineseFileDetails(&dialog));
     dialog.setDirectory(folder);
     dialog.setLabelText(QFileDialog::LookIn, u"位置："_s);
