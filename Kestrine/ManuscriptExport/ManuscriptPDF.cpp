@@ -8,7 +8,9 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <deque>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +84,22 @@ struct BoxedLine {
     double x = 0;
 };
 
+// One line of a paragraph as it is drawn: its left end on the page, its ascent and the height it takes.
+struct LaidOutLine {
+    PangoLayoutLine* line = nullptr;
+    double x = 0;
+    double ascent = 0;
+    double advance = 0;
+};
+
+// A paragraph broken into lines for its style's width. An empty paragraph has no lines and takes no space.
+struct LaidOutParagraph {
+    const PrintParagraph* paragraph = nullptr;
+    const PrintLayout* metrics = nullptr;
+    LayoutHandle layout;
+    std::vector<LaidOutLine> lines;
+};
+
 double firstLineWidth(PangoLayout* layout)
 {
     PangoRectangle logical;
@@ -97,7 +115,12 @@ struct ManuscriptPDF::Writer {
     void render(const PrintModel& model);
     void beginPage();
     void drawPageHeader();
-    void drawParagraph(const PrintParagraph& paragraph);
+    LaidOutParagraph layOut(const PrintParagraph& paragraph);
+    const LaidOutParagraph& laidOut(qsizetype index);
+    qsizetype lastOfGroup(qsizetype start);
+    double bottomOfGroup(qsizetype start, qsizetype last, double top, bool hasSpaceBefore);
+    void drawParagraphs(const QList<PrintParagraph>& paragraphs);
+    void drawParagraph(const LaidOutParagraph& paragraph);
     void drawLine(PangoLayoutLine* line, double x, double baseline);
     BoxedLine boxedLine(const QString& text, const PangoFontDescription* font, double boxLeft, double boxWidth,
                         PrintAlignment alignment) const;
@@ -120,6 +143,10 @@ struct ManuscriptPDF::Writer {
     bool isPageOpen = false;
     bool hasInk = false;
     double cursor = 0;
+    // The paragraphs being drawn; those from `aheadStart` on are laid out ahead as far as a group reaches.
+    const QList<PrintParagraph>* source = nullptr;
+    std::deque<LaidOutParagraph> ahead;
+    qsizetype aheadStart = 0;
 };
 
 ManuscriptPDF::Writer::Writer(WriteHandler handler)
@@ -162,8 +189,7 @@ void ManuscriptPDF::Writer::render(const PrintModel& model)
 {
     if (!model.cover.isEmpty()) {
         beginPage();
-        for (const PrintParagraph& paragraph : model.cover)
-            drawParagraph(paragraph);
+        drawParagraphs(model.cover);
         if (model.body.isEmpty()) {
             finish();
             return;
@@ -175,8 +201,7 @@ void ManuscriptPDF::Writer::render(const PrintModel& model)
                                PrintAlignment::center);
     }
     beginPage();
-    for (const PrintParagraph& paragraph : model.body)
-        drawParagraph(paragraph);
+    drawParagraphs(model.body);
     finish();
 }
 
@@ -252,13 +277,11 @@ void ManuscriptPDF::Writer::drawLine(PangoLayoutLine* line, double x, double bas
     pango_cairo_show_layout_line(context.get(), line);
 }
 
-void ManuscriptPDF::Writer::drawParagraph(const PrintParagraph& paragraph)
+LaidOutParagraph ManuscriptPDF::Writer::layOut(const PrintParagraph& paragraph)
 {
-    const PrintLayout& metrics = printStyleLayout(paragraph.style);
+    LaidOutParagraph laidOut{&paragraph, &printStyleLayout(paragraph.style), nullptr, {}};
+    const PrintLayout& metrics = *laidOut.metrics;
     const double width = textWidth - metrics.leftIndent - metrics.rightIndent;
-
-    if (paragraph.startsPage && hasInk)
-        beginPage();
 
     QByteArray text;
     AttributesHandle attributes(pango_attr_list_new());
@@ -273,26 +296,17 @@ void ManuscriptPDF::Writer::drawParagraph(const PrintParagraph& paragraph)
     // An empty paragraph takes no space, except a scene heading: it keeps its line for its number, which the
     // editor shows beside the empty heading as well.
     if (text.isEmpty() && !paragraph.sceneNumber)
-        return;
+        return laidOut;
 
-    if (hasInk) {
-        const double need = 1.5 * metrics.fontSize + (metrics.keepWithNext ? 25 : 0);
-        if (cursor - metrics.spaceBefore - need < textBottom)
-            beginPage();
-    }
-    // The first paragraph of a body page sits at the top margin; the cover keeps its own spacing.
-    if (hasInk || !printedHeader)
-        cursor -= metrics.spaceBefore;
-
-    LayoutHandle paragraphLayout = newLayout(text, fonts->cachedFont(metrics.bold, metrics.fontSize));
-    pango_layout_set_attributes(paragraphLayout.get(), attributes.get());
-    pango_layout_set_width(paragraphLayout.get(), int(std::lround(width * PANGO_SCALE)));
-    pango_layout_set_wrap(paragraphLayout.get(), PANGO_WRAP_WORD_CHAR);
+    laidOut.layout = newLayout(text, fonts->cachedFont(metrics.bold, metrics.fontSize));
+    PangoLayout* layout = laidOut.layout.get();
+    pango_layout_set_attributes(layout, attributes.get());
+    pango_layout_set_width(layout, int(std::lround(width * PANGO_SCALE)));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
 
     const bool isJustified = metrics.alignment == PrintAlignment::justified;
     const double flush = flushFactor(metrics.alignment);
-    bool isFirstLine = true;
-    for (GSList* lines = pango_layout_get_lines(paragraphLayout.get()); lines; lines = lines->next) {
+    for (GSList* lines = pango_layout_get_lines(layout); lines; lines = lines->next) {
         auto* line = static_cast<PangoLayoutLine*>(lines->data);
         PangoRectangle logical;
         pango_layout_line_get_extents(line, nullptr, &logical);
@@ -301,17 +315,100 @@ void ManuscriptPDF::Writer::drawParagraph(const PrintParagraph& paragraph)
         const double naturalWidth = points(logical.width);
         if (isJustified && lines->next && naturalWidth > 0.8 * width) {
             const int extraWidth = int(std::lround(width * PANGO_SCALE)) - logical.width;
-            LineJustification::justify(line, pango_layout_get_text(paragraphLayout.get()), extraWidth);
+            LineJustification::justify(line, pango_layout_get_text(layout), extraWidth);
         }
+        laidOut.lines.push_back(LaidOutLine{line, textLeft + metrics.leftIndent + flush * (width - naturalWidth),
+                                            ascent,
+                                            std::max(1.45 * metrics.fontSize, std::ceil(ascent + descent) + 2)});
+    }
+    return laidOut;
+}
 
-        const double advance = std::max(1.45 * metrics.fontSize, std::ceil(ascent + descent) + 2);
-        if (hasInk && cursor - advance < textBottom)
+const LaidOutParagraph& ManuscriptPDF::Writer::laidOut(qsizetype index)
+{
+    while (aheadStart + qsizetype(ahead.size()) <= index)
+        ahead.push_back(layOut((*source)[aheadStart + qsizetype(ahead.size())]));
+    return ahead[size_t(index - aheadStart)];
+}
+
+qsizetype ManuscriptPDF::Writer::lastOfGroup(qsizetype start)
+{
+    qsizetype last = start;
+    while (laidOut(last).metrics->keepWithNext) {
+        // Empty paragraphs print nothing, so a cue keeps with the line that follows them.
+        qsizetype next = last + 1;
+        while (next < source->size() && laidOut(next).lines.empty() && !(*source)[next].startsPage)
+            ++next;
+        if (next == source->size() || (*source)[next].startsPage)
+            break;
+        last = next;
+    }
+    return last;
+}
+
+double ManuscriptPDF::Writer::bottomOfGroup(qsizetype start, qsizetype last, double top, bool hasSpaceBefore)
+{
+    // The same steps as drawing takes, so a group measured to fit is never broken by its own lines.
+    double bottom = top;
+    for (qsizetype index = start; index <= last; ++index) {
+        const LaidOutParagraph& paragraph = laidOut(index);
+        if (paragraph.lines.empty())
+            continue;
+        if (index > start || hasSpaceBefore)
+            bottom -= paragraph.metrics->spaceBefore;
+        // Of the paragraph the group is kept with, only its first line must come along.
+        const size_t lineCount = paragraph.metrics->keepWithNext ? paragraph.lines.size() : 1;
+        for (size_t line = 0; line < lineCount; ++line)
+            bottom -= paragraph.lines[line].advance;
+        if (index < last)
+            bottom -= paragraph.metrics->spaceAfter;
+    }
+    return bottom;
+}
+
+void ManuscriptPDF::Writer::drawParagraphs(const QList<PrintParagraph>& paragraphs)
+{
+    source = &paragraphs;
+    ahead.clear();
+    aheadStart = 0;
+    qsizetype groupLast = -1;
+    for (qsizetype index = 0; index < paragraphs.size(); ++index) {
+        const LaidOutParagraph& paragraph = laidOut(index);
+        if (paragraph.paragraph->startsPage && hasInk)
+            beginPage();
+        if (!paragraph.lines.empty()) {
+            // A paragraph that keeps with the next one opens a group that moves to the next page whole when
+            // it does not fit; a group taller than a page is printed as it comes.
+            if (index > groupLast) {
+                groupLast = lastOfGroup(index);
+                if (hasInk && bottomOfGroup(index, groupLast, cursor, true) < textBottom
+                    && bottomOfGroup(index, groupLast, textTop, !printedHeader) >= textBottom)
+                    beginPage();
+            }
+            drawParagraph(paragraph);
+        }
+        ahead.pop_front();
+        ++aheadStart;
+    }
+    source = nullptr;
+}
+
+void ManuscriptPDF::Writer::drawParagraph(const LaidOutParagraph& paragraph)
+{
+    const PrintLayout& metrics = *paragraph.metrics;
+    // The first paragraph of a body page sits at the top margin; the cover keeps its own spacing.
+    if (hasInk || !printedHeader)
+        cursor -= metrics.spaceBefore;
+
+    bool isFirstLine = true;
+    for (const LaidOutLine& line : paragraph.lines) {
+        if (hasInk && cursor - line.advance < textBottom)
             beginPage();
 
-        const double baseline = cursor - ascent;
-        drawLine(line, textLeft + metrics.leftIndent + flush * (width - naturalWidth), baseline);
-        if (isFirstLine && paragraph.sceneNumber) {
-            const QString number = QString::asprintf("%02d", *paragraph.sceneNumber);
+        const double baseline = cursor - line.ascent;
+        drawLine(line.line, line.x, baseline);
+        if (isFirstLine && paragraph.paragraph->sceneNumber) {
+            const QString number = QString::asprintf("%02d", *paragraph.paragraph->sceneNumber);
             const PangoFontDescription* numberFont = fonts->cachedFont(true, sceneNumberFontSize);
             drawBoxedLine(boxedLine(number, numberFont, textLeft, metrics.leftIndent - 3, PrintAlignment::left),
                           baseline);
@@ -319,7 +416,7 @@ void ManuscriptPDF::Writer::drawParagraph(const PrintParagraph& paragraph)
             drawBoxedLine(boxedLine(number, numberFont, textRight - rightBox, rightBox, PrintAlignment::right),
                           baseline);
         }
-        cursor -= advance;
+        cursor -= line.advance;
         hasInk = true;
         isFirstLine = false;
     }

@@ -10,8 +10,9 @@
 namespace Kestrine {
 
 // The A4 page writer of one PDF export: lays out the cover and body paragraphs of a print model with
-// Pango, paginates them (running header and page number on body pages) and writes the PDF through Cairo,
-// handing the bytes to `onWrite` as they are produced. One writer renders one model, once.
+// Pango, paginates them (running header and page number on body pages; a paragraph that keeps with the next
+// one moves to the next page together with it) and writes the PDF through Cairo, handing the bytes to
+// `onWrite` as they are produced. One writer renders one model, once.
 class ManuscriptPDF {
 public:
     // Receives the next bytes of the PDF; answers false when they could not be kept.

@@ -51,8 +51,9 @@ QString styleXML(PrintStyle style)
 
     QString xml = "<w:style w:type=\"paragraph\" w:styleId=\""_L1 + raw + "\"><w:name w:val=\""_L1 + raw
         + "\"/><w:basedOn w:val=\"Normal\"/><w:pPr>"_L1;
+    // A paragraph kept with the next one is kept whole too, as the PDF keeps it: a cue never splits.
     if (metrics.keepWithNext)
-        xml += "<w:keepNext/>"_L1;
+        xml += "<w:keepNext/><w:keepLines/>"_L1;
     xml += "<w:widowControl/>"_L1;
     if (style == PrintStyle::scene)
         xml += "<w:tabs><w:tab w:val=\"left\" w:pos=\""_L1 + left

@@ -384,17 +384,74 @@ TEST(PdfExport, LinesHoldingOnlyTheirMarkerPrintNoWordsAndKeepTheSceneNumbers)
 
 TEST(PdfExport, KeepWithNextMovesACueThatWouldEndThePage)
 {
-    // Twenty-two one-line actions leave room for one more line but not for a line and the keep-with-next
-    // allowance: the character cue moves to the next page, the transition stays.
+    // Twenty-two one-line actions leave room for one more line: the character cue moves to the next page with
+    // its line of dialogue, the transition stays.
     QString actions;
     for (int count = 0; count < 22; ++count)
         actions += u"+ 动作\n"_s;
-    const QList<Page> cue = PdfFile(ManuscriptExport::pdf(actions + u"@张三\n"_s)).pages();
+    const QList<Page> cue = PdfFile(ManuscriptExport::pdf(actions + u"@张三\n# 好。\n"_s)).pages();
     ASSERT_EQ(cue.size(), 2);
     EXPECT_EQ(pageOf(cue, u"张三"_s), 1);
     const QList<Page> transition = PdfFile(ManuscriptExport::pdf(actions + u"【切至】\n"_s)).pages();
     ASSERT_EQ(transition.size(), 1);
     EXPECT_EQ(pageOf(transition, u"【切至】"_s), 0);
+}
+
+TEST(PdfExport, CueNeverEndsAPageNorSplits)
+{
+    // Wider than the cue's column, so it takes two lines.
+    const QString longCue = QString(30, u'甲');
+    struct Row {
+        const char* name;
+        QString block;
+    };
+    const std::vector<Row> rows = {
+        {"cue and dialogue", u"@甲\n# 台词。\n"_s},
+        {"cue, parenthetical and dialogue", u"@甲\n¥ 小声\n# 台词。\n"_s},
+        {"wrapped cue, parenthetical and dialogue", u"@"_s + longCue + u"\n¥ 小声\n# 台词。\n"_s},
+    };
+    static const QRegularExpression cuePart(u"^甲+$"_s);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each layout opens a page and ends its stretch of action at another height, so that the six blocks
+        // after it meet the foot of the page at every point of a block.
+        QString text;
+        int layoutCount = 0;
+        for (int actionCount = 12; actionCount < 24; ++actionCount) {
+            for (int longLines = 0; longLines < 5; ++longLines) {
+                text += u"@分页\n! 内 测试 - 日\n"_s + u"+ 动作\n"_s.repeated(actionCount);
+                if (longLines > 0)
+                    text += u"+ "_s + QString(37 * longLines, u'长') + u'\n';
+                text += row.block.repeated(6);
+                ++layoutCount;
+            }
+        }
+        const QList<QStringList> pages = PdfFile(ManuscriptExport::pdf(text)).rawPages();
+        int dialogueCount = 0;
+        for (int index = 0; index < pages.size(); ++index) {
+            SCOPED_TRACE("page " + std::to_string(index + 1));
+            dialogueCount += int(pages[index].count(u"台词。"_s));
+            if (index + 1 == pages.size())
+                continue;
+            const QString lastLine = pages[index].last();
+            EXPECT_FALSE(cuePart.match(lastLine).hasMatch() || lastLine == u"（小声）"_s) << lastLine.toStdString();
+        }
+        EXPECT_EQ(dialogueCount, 6 * layoutCount);
+    }
+}
+
+TEST(PdfExport, GroupTallerThanAPageIsPrintedAsItComes)
+{
+    QList<PrintParagraph> body = {paragraph(PrintStyle::action, u"开场"_s)};
+    for (int count = 0; count < 40; ++count)
+        body.append(paragraph(PrintStyle::character, u"甲"_s + QString::number(count)));
+    body.append(paragraph(PrintStyle::dialogue, u"台词。"_s));
+    const QList<Page> pages = PdfFile(render(PrintModel{QString(), {}, body})).pages();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pageOf(pages, u"甲0"_s), 0);
+    for (int count = 0; count < 40; ++count)
+        EXPECT_GE(pageOf(pages, u"甲"_s + QString::number(count)), 0) << count;
+    EXPECT_EQ(pageOf(pages, u"台词。"_s), 1);
 }
 
 TEST(PdfExport, LongManuscriptStaysInsideTheMarginsAndNumbersItsPages)

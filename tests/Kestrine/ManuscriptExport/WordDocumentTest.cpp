@@ -234,7 +234,8 @@ for s in document.styles:
         "size": points(s.font.size), "bold": bool(s.font.bold),
         "left": points(f.left_indent), "right": points(f.right_indent), "firstLine": points(f.first_line_indent),
         "before": points(f.space_before), "after": points(f.space_after),
-        "keepNext": bool(f.keep_with_next), "alignment": None if f.alignment is None else int(f.alignment)})
+        "keepNext": bool(f.keep_with_next), "keepTogether": bool(f.keep_together),
+        "alignment": None if f.alignment is None else int(f.alignment)})
 for s in document.sections:
     linked = s.header.is_linked_to_previous
     result["sections"].append({
@@ -441,7 +442,7 @@ TEST(WordDocumentTest, StylesAreOnePerPrintStyleInOrderWithTheirMetricsInTwips)
         const bool isScene = id == u"scene"_s;
         const QString left = QString::number(row.left);
         const QString style = u"<w:style w:type=\"paragraph\" w:styleId=\""_s + id + u"\"><w:name w:val=\""_s + id
-            + u"\"/><w:basedOn w:val=\"Normal\"/><w:pPr>"_s + (row.keepNext ? u"<w:keepNext/>"_s : QString())
+            + u"\"/><w:basedOn w:val=\"Normal\"/><w:pPr>"_s + (row.keepNext ? u"<w:keepNext/><w:keepLines/>"_s : QString())
             + u"<w:widowControl/>"_s
             + (isScene ? u"<w:tabs><w:tab w:val=\"left\" w:pos=\""_s + left
                              + u"\"/><w:tab w:val=\"right\" w:pos=\"9746\"/></w:tabs>"_s
@@ -461,6 +462,7 @@ TEST(WordDocumentTest, StylesAreOnePerPrintStyleInOrderWithTheirMetricsInTwips)
     const QStringList hangingIndents = attributeValues(styles, u"w:ind"_s, u"w:hanging"_s);
     EXPECT_EQ(hangingIndents.size() - hangingIndents.count(QString()), 1);
     EXPECT_EQ(elementCount(styles, u"w:keepNext"_s), 4);
+    EXPECT_EQ(elementCount(styles, u"w:keepLines"_s), 4);
 }
 
 TEST(WordDocumentTest, HeaderShowsTheEscapedRunningHeaderCentredAndThePageNumberRight)
@@ -731,6 +733,7 @@ TEST(WordDocumentTest, AWordReaderSeesTheStyleMetricsOfThePrintLayout)
         EXPECT_DOUBLE_EQ(read.value("before").toDouble(), metrics.spaceBefore);
         EXPECT_DOUBLE_EQ(read.value("after").toDouble(), metrics.spaceAfter);
         EXPECT_EQ(read.value("keepNext").toBool(), metrics.keepWithNext);
+        EXPECT_EQ(read.value("keepTogether").toBool(), metrics.keepWithNext);
         EXPECT_EQ(read.value("alignment").toInt(), alignments[int(metrics.alignment)]);
         if (style == PrintStyle::scene) {
             // The heading hangs back to the margin, where its first number stands.
