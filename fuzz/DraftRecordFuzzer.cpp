@@ -4,7 +4,7 @@
 //
 // Input: the whole input is first read as JSON. Then: an encoding byte, six bytes of a signed time in
 // milliseconds, sixteen bytes of the id, a byte for the name's length, and UTF-16 units of the name and
-// the text.
+// the text. The text revision is the time's bits, so the seeds keep the fields they were found with.
 
 #include "FuzzSupport.h"
 
@@ -61,10 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FuzzInput input(data, size);
     const DocumentFile::Encoding encoding = input.takeEncoding();
-    const QDateTime updatedAt = QDateTime::fromMSecsSinceEpoch(takeMilliseconds(input), Qt::UTC);
+    const qint64 milliseconds = takeMilliseconds(input);
+    const QDateTime updatedAt = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+    // Below 2^63, as far as the stored form holds a text revision exactly.
+    const quint64 textRevision = quint64(milliseconds) >> 1;
     const QUuid id = takeUuid(input);
     const QString name = input.takeText(input.takeByte());
     const QString text = input.takeRemainingText();
-    requireRoundTrip(DraftRecord(id, name, text, encoding, updatedAt));
+    requireRoundTrip(DraftRecord(id, name, text, encoding, updatedAt, textRevision));
     return 0;
 }

@@ -29,6 +29,7 @@ constexpr auto textKey = "text"_L1;
 constexpr auto encodingKey = "encoding"_L1;
 constexpr auto updatedAtKey = "updatedAt"_L1;
 constexpr auto revisionKey = "revision"_L1;
+constexpr auto textRevisionKey = "textRevision"_L1;
 
 using Case = DraftDecodingError::Case;
 
@@ -78,22 +79,38 @@ QDateTime dateMember(const QJsonObject& object)
     return QDateTime::fromMSecsSinceEpoch(referenceDateMSecs + std::llround(seconds * 1000.0), Qt::UTC);
 }
 
+// Absent from the copies written before copies were ordered.
+std::optional<quint64> textRevisionMember(const QJsonObject& object)
+{
+    if (!object.contains(textRevisionKey))
+        return std::nullopt;
+    const QJsonValue value = member(object, textRevisionKey);
+    if (!value.isDouble())
+        throw DraftDecodingError(Case::typeMismatch, textRevisionKey);
+    // Fractions and numbers beyond 64 bits give the default.
+    const qint64 number = value.toInteger(-1);
+    if (number < 0)
+        throw DraftDecodingError(Case::dataCorrupted, textRevisionKey);
+    return static_cast<quint64>(number);
+}
+
 }
 
 DraftRecord::DraftRecord(const QUuid& id, QString name, QString text, DocumentFile::Encoding encoding,
-    const QDateTime& updatedAt)
-    : DraftRecord(id, std::move(name), std::move(text), encoding, updatedAt, QUuid::createUuid())
+    const QDateTime& updatedAt, quint64 textRevision)
+    : DraftRecord(id, std::move(name), std::move(text), encoding, updatedAt, QUuid::createUuid(), textRevision)
 {
 }
 
 DraftRecord::DraftRecord(const QUuid& id, QString name, QString text, DocumentFile::Encoding encoding,
-    const QDateTime& updatedAt, const QUuid& revision)
+    const QDateTime& updatedAt, const QUuid& revision, std::optional<quint64> textRevision)
     : recordId(id)
     , recordName(std::move(name))
     , recordText(std::move(text))
     , recordEncoding(encoding)
     , updateTime(updatedAt.toUTC())
     , recordRevision(revision)
+    , recordTextRevision(textRevision)
 {
 }
 
@@ -107,13 +124,13 @@ DraftRecord DraftRecord::fromJson(QByteArrayView json)
         throw DraftDecodingError(Case::typeMismatch, QString());
     const QJsonObject object = document.object();
     return DraftRecord(uuidMember(object, idKey), stringMember(object, nameKey), stringMember(object, textKey),
-        encodingMember(object), dateMember(object), uuidMember(object, revisionKey));
+        encodingMember(object), dateMember(object), uuidMember(object, revisionKey), textRevisionMember(object));
 }
 
 QByteArray DraftRecord::toJson() const
 {
     const double seconds = static_cast<double>(updateTime.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
-    const QJsonObject object {
+    QJsonObject object {
         {idKey, UuidText::upperCase(recordId)},
         {nameKey, recordName},
         {textKey, recordText},
@@ -121,6 +138,8 @@ QByteArray DraftRecord::toJson() const
         {updatedAtKey, seconds},
         {revisionKey, UuidText::upperCase(recordRevision)},
     };
+    if (recordTextRevision)
+        object.insert(textRevisionKey, static_cast<qint64>(*recordTextRevision));
     return JsonText::compact(QJsonDocument(object));
 }
 

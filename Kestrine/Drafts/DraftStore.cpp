@@ -55,19 +55,42 @@ QString DraftStore::lockPath() const
     return folder + u'/' + lockFileName;
 }
 
-void DraftStore::save(const DraftRecord& record) const
+quint64 DraftStore::save(const DraftRecord& record) const
 {
     FileOperations::makeOwnerOnlyFolder(folder);
     AtomicWrite copy(draftPath(record.id()),
         {.temporaryPrefix = temporaryPrefix, .permissions = 0600, .locksTemporary = true});
     copy.writeTemporary(record.toJson());
     {
-        // Only the rename is serialised: writing and synchronising above run in parallel across documents.
+        // Only the comparison and the rename are serialised: writing and synchronising above run in parallel
+        // across documents.
         const FileDescriptor lock = FileOperations::lockExclusively(lockPath());
+        // A copy of the same text revision holds the same text: the later one replaces it, with its name and
+        // time. A newer one stays, and the temporary file goes with `copy`.
+        if (const std::optional<quint64> stored = storedTextRevision(record); stored > record.textRevision())
+            return *stored;
         copy.renameOverTarget();
     }
     // The rename is only durable once the folder's entries reach the disk.
     FileOperations::syncFolder(folder);
+    return record.textRevision().value_or(0);
+}
+
+std::optional<quint64> DraftStore::storedTextRevision(const DraftRecord& record) const
+{
+    // A copy that cannot be read or decoded, or that carries another id, is nothing the recover command
+    // could offer, and one without a text revision was written by a program that does not order its copies,
+    // so it cannot be a later copy of this record's document: the record, which can be offered, replaces
+    // them all.
+    try {
+        const std::optional<QByteArray> content = FileOperations::readIfPresent(draftPath(record.id()));
+        if (!content)
+            return std::nullopt;
+        const DraftRecord stored = DraftRecord::fromJson(*content);
+        return stored.id() == record.id() ? stored.textRevision() : std::nullopt;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 DraftCatalog DraftStore::catalog() const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace Kestrine {
 
 // The folder of recovery drafts: one JSON file per draft, named by the record's id as an upper-case UUID
@@ -19,9 +21,9 @@ namespace Kestrine {
 // removeLeftoverTemporaries removes those whose writer is gone, which it tells by the flock that each save
 // holds on its temporary file while it exists.
 //
-// The store keeps no state: any thread may call it. Every change to the draft files (the rename of a save,
-// a removal, the compare-and-remove) happens under an exclusive flock on the folder's ".access.lock", which
-// serialises the documents' writers within this process and other processes alike; listing takes no lock.
+// The store keeps no state: any thread may call it. Every change to the draft files (a save's comparison and
+// rename, a removal, the compare-and-remove) happens under an exclusive flock on the folder's ".access.lock",
+// which serialises the documents' writers within this process and other processes alike; listing doesn't lock.
 // Every failure is thrown: Error::posix carrying errno for the file calls, DraftDecodingError for a stored
 // copy that cannot be decoded.
 class DraftStore {
@@ -37,10 +39,12 @@ public:
     // The file that holds the draft of an id.
     QString draftPath(const QUuid& id) const;
 
-    // Writes the record as the file of its id, replacing an older copy of that id in one step. After a
-    // failure no temporary file is left and the previous copy is untouched (unless only the final folder
-    // synchronisation failed, after the new copy had already replaced it).
-    void save(const DraftRecord& record) const;
+    // Writes the record as the file of its id, replacing the previous copy of that id in one step, unless
+    // that copy holds a newer text revision: then it stays, the record is dropped, and that is no failure.
+    // Answers the text revision of the copy that the file holds afterwards. After a failure no temporary
+    // file is left and the previous copy is untouched (unless only the final folder synchronisation failed,
+    // after the new copy had already replaced it).
+    quint64 save(const DraftRecord& record) const;
 
     // Every readable draft, newest first (equal times keep the folder's listing order), and the count of
     // draft files that could not be read or decoded or carry another id. A folder that does not exist gives
@@ -62,6 +66,9 @@ public:
 
 private:
     QString lockPath() const;
+    // The text revision of the copy stored under the record's id; none when there is none that could stand
+    // against the record. Called under the folder's lock.
+    std::optional<quint64> storedTextRevision(const DraftRecord& record) const;
 
     QString folder;
 };

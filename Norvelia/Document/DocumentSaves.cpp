@@ -28,13 +28,13 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
         ++pendingPrimarySaves;
     const QPointer<DocumentSaves> self(this);
     // The text as the buffer holds it when the file is about to be written in place: at least as new as the
-    // bytes written. Answers its revision.
+    // bytes written. Answers the revision that the copy holds then: its own, or a newer one that a timed copy
+    // put there first.
     auto writeRecoveryCopy
         = [this, drafts = services->drafts, id = document.recoveryID(), name = document.displayName()] {
               const DocumentBuffer::Snapshot snapshot = document.buffer().snapshot();
-              drafts.save(DraftRecord(
-                  id, name, snapshot.file.text(), snapshot.file.encoding(), QDateTime::currentDateTimeUtc()));
-              return snapshot.revision;
+              return drafts.save(DraftRecord(id, name, snapshot.file.text(), snapshot.file.encoding(),
+                  QDateTime::currentDateTimeUtc(), snapshot.revision));
           };
     fileIO.start([this, self, isPrimarySave, writer = services->fileWriter,
                      request = targetRequest(options.location, options.isCheckingOutsideChange),

@@ -57,8 +57,9 @@ public:
         SaveOptions options;
         SaveOutcome outcome;
         std::optional<Kestrine::ReachedFile> file;
-        // The revision of the text that a save in place put in the recovery copy before it wrote the file,
-        // whatever came of the write; none when it wrote no copy.
+        // The revision of the text that the recovery copy held once a save in place had put its text there,
+        // before it wrote the file (a newer copy stays in place of an older one), whatever came of the write;
+        // none when it wrote no copy.
         std::optional<quint64> copiedRevision;
     };
 

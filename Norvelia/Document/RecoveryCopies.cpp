@@ -54,48 +54,61 @@ void RecoveryCopies::writeDraftNow()
     }
     isDraftWriting = true;
     const DraftRecord record(recoveryId, document.displayName(), snapshot.file.text(), snapshot.file.encoding(),
-        QDateTime::currentDateTimeUtc());
+        QDateTime::currentDateTimeUtc(), revision);
     draftIO.start([this, store = services->drafts, record, revision] {
+        std::optional<quint64> heldRevision;
         std::optional<Error> failure;
         try {
-            store.save(record);
+            heldRevision = store.save(record);
         } catch (const Error& error) {
             failure = error;
         }
         QMetaObject::invokeMethod(
-            this, [this, failure, revision, id = record.id()] { finishDraftWrite(failure, revision, id); },
+            this,
+            [this, heldRevision, failure, revision, id = record.id()] {
+                finishDraftWrite(heldRevision, failure, revision, id);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void RecoveryCopies::finishDraftWrite(const std::optional<Error>& error, quint64 revision, const QUuid& id)
+void RecoveryCopies::finishDraftWrite(const std::optional<quint64>& heldRevision, const std::optional<Error>& error,
+    quint64 revision, const QUuid& id)
 {
     if (isClosed)
         return;
     isDraftWriting = false;
     const quint64 current = document.buffer().currentRevision();
+    bool isCurrentSettled = revision == current;
     // When the text became the saved text meanwhile, the removal of the copy is already queued behind this
     // write: nothing is noted. Nor is a write of a copy set aside since.
     if (!document.isRevisionInFile(current) && id == recoveryId) {
-        if (!error) {
-            copiedRevision = revision;
-            if (revision == current)
-                writeFailure.reset();
-        } else if (revision == current) {
+        if (heldRevision)
+            noteCopiedRevision(*heldRevision);
+        else if (revision == current)
             writeFailure = error->description();
-        }
-        if (revision != current && isWantedAtOnce)
+        // A save may have put the current text in the copy while this older one was written, or dropped.
+        isCurrentSettled = isCurrentSettled || copiedRevision == current;
+        if (!isCurrentSettled && isWantedAtOnce)
             writeDraftNow();
-        else if (revision != current)
+        else if (!isCurrentSettled)
             scheduleDraft();
     }
-    if (revision == current || document.isRevisionInFile(current))
+    if (isCurrentSettled || document.isRevisionInFile(current))
         isWantedAtOnce = false;
     emit stateChanged();
 }
 
 void RecoveryCopies::noteCopyWrittenBySave(quint64 revision)
 {
+    noteCopiedRevision(revision);
+}
+
+void RecoveryCopies::noteCopiedRevision(quint64 revision)
+{
+    // The two workers' copies come back in any order: the copy holds the newest text that either put there.
+    if (copiedRevision > revision)
+        return;
     copiedRevision = revision;
     if (revision == document.buffer().currentRevision())
         writeFailure.reset();

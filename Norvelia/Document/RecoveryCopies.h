@@ -57,8 +57,9 @@ public:
     // its file: it stays in the recovery folder until the document's next clean save (and when the document
     // closes before one, for the author to find), and later copies go under a new id.
     void setCopyAside();
-    // A save that wrote the file in place put `revision` in the copy first. Announces nothing: the document
-    // publishes its state as it takes in the save.
+    // A save that wrote the file in place put its text in the copy first, which then held `revision` (a
+    // newer copy stays in place of an older one). Announces nothing: the document publishes its state as it
+    // takes in the save.
     void noteCopyWrittenBySave(quint64 revision);
     // The text is the file's text again, typed back to it or read: the copy and a failure to write it go.
     void discard();
@@ -77,7 +78,10 @@ signals:
 
 private:
     void writeDraftNow();
-    void finishDraftWrite(const std::optional<Kestrine::Error>& error, quint64 revision, const QUuid& id);
+    // The write of `revision` to the copy of `id` ended: the copy held `heldRevision` then, or the write failed.
+    void finishDraftWrite(const std::optional<quint64>& heldRevision, const std::optional<Kestrine::Error>& error,
+        quint64 revision, const QUuid& id);
+    void noteCopiedRevision(quint64 revision);
     // Removes the copy, and the copies of `adopted` and `setAside` with it.
     void discardRecoveryCopy(const std::optional<Kestrine::DraftRecord>& adopted, const QList<QUuid>& setAside = {});
     void markCleanupFailure();

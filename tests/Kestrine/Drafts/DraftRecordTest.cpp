@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
@@ -48,7 +50,7 @@ TEST(DraftRecordTest, RoundTripsThroughJsonForEveryEncoding)
     for (const DocumentFile::Encoding encoding : encodings) {
         SCOPED_TRACE(DocumentFile::rawValue(encoding).toStdString());
         const DraftRecord record(QUuid::createUuid(), u"第二集 \"草稿\".txt"_s, text, encoding,
-            utc("2024-05-06T07:08:09.123Z"));
+            utc("2024-05-06T07:08:09.123Z"), 4321);
         const DraftRecord decoded = DraftRecord::fromJson(record.toJson());
         EXPECT_EQ(decoded, record);
         EXPECT_EQ(decoded.text(), text);
@@ -63,7 +65,7 @@ TEST(DraftRecordTest, KeepsAByteOrderMarkAtTheStartOfTheTextAndTheName)
     const QString text = u"\uFEFF\uFEFF!内景 客厅 夜"_s;
     const QString name = u"\uFEFF第一集.md"_s;
     const DraftRecord record(QUuid::createUuid(), name, text, DocumentFile::Encoding::utf8BOM,
-        utc("2024-05-06T07:08:09Z"));
+        utc("2024-05-06T07:08:09Z"), 1);
 
     const QByteArray json = record.toJson();
     EXPECT_FALSE(json.contains("\xEF\xBB\xBF"));
@@ -73,15 +75,17 @@ TEST(DraftRecordTest, KeepsAByteOrderMarkAtTheStartOfTheTextAndTheName)
     EXPECT_EQ(decoded.name(), name);
 }
 
-TEST(DraftRecordTest, WritesTheSixMembersInTheirStoredForms)
+TEST(DraftRecordTest, WritesTheSevenMembersInTheirStoredForms)
 {
     const QUuid id = QUuid::fromString(u"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"_s);
     const DraftRecord record(id, u"剧本"_s, u"正文"_s,
-        DocumentFile::Encoding::utf16LittleEndian, utc("2001-01-01T00:00:01.250Z"));
+        DocumentFile::Encoding::utf16LittleEndian, utc("2001-01-01T00:00:01.250Z"), 17);
 
     const QJsonObject object = QJsonDocument::fromJson(record.toJson()).object();
     EXPECT_EQ(object.keys(),
-        (QStringList {"encoding", "id", "name", "revision", "text", "updatedAt"}));
+        (QStringList {"encoding", "id", "name", "revision", "text", "textRevision", "updatedAt"}));
+    EXPECT_TRUE(object.value("textRevision").isDouble());
+    EXPECT_EQ(object.value("textRevision").toInteger(), 17);
     EXPECT_EQ(object.value("id").toString(), u"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"_s);
     const QString revision = object.value("revision").toString();
     EXPECT_EQ(revision, revision.toUpper());
@@ -107,7 +111,7 @@ TEST(DraftRecordTest, TimesCountSecondsFromTheStartOf2001)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.time);
-        const DraftRecord record(QUuid::createUuid(), {}, {}, DocumentFile::Encoding::utf8, utc(entry.time));
+        const DraftRecord record(QUuid::createUuid(), {}, {}, DocumentFile::Encoding::utf8, utc(entry.time), 1);
         EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(record.toJson()).object().value("updatedAt").toDouble(),
             entry.seconds);
 
@@ -135,12 +139,34 @@ TEST(DraftRecordTest, ReadsLowerCaseUuidsWholeNumbersAndIgnoresFurtherMembers)
     EXPECT_EQ(UuidText::upperCase(record.id()), firstId);
 }
 
+// Copies written before copies were ordered have no text revision, and stay readable.
+TEST(DraftRecordTest, ReadsTheTextRevisionWhereTheCopyHasOne)
+{
+    const struct {
+        const char* label;
+        std::optional<qint64> stored;
+        std::optional<quint64> expected;
+    } rows[] = {
+        {"none", std::nullopt, std::nullopt},
+        {"zero", 0, 0},
+        {"a whole number", 42, 42},
+        {"beyond the exact doubles", 9007199254740993, 9007199254740993ull},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        QJsonObject stored = validObject();
+        if (row.stored)
+            stored.insert(u"textRevision"_s, *row.stored);
+        EXPECT_EQ(DraftRecord::fromJson(jsonOf(stored)).textRevision(), row.expected);
+    }
+}
+
 TEST(DraftRecordTest, EveryNewRecordDrawsItsOwnRevision)
 {
     const QUuid id = QUuid::createUuid();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const DraftRecord first(id, u"a"_s, u"b"_s, DocumentFile::Encoding::utf8, now);
-    const DraftRecord second(id, u"a"_s, u"b"_s, DocumentFile::Encoding::utf8, now);
+    const DraftRecord first(id, u"a"_s, u"b"_s, DocumentFile::Encoding::utf8, now, 1);
+    const DraftRecord second(id, u"a"_s, u"b"_s, DocumentFile::Encoding::utf8, now, 1);
     EXPECT_FALSE(first.revision().isNull());
     EXPECT_NE(first.revision(), second.revision());
     EXPECT_NE(first, second);
@@ -174,6 +200,11 @@ TEST(DraftRecordTest, RefusesContentThatIsNotAWholeRecord)
         {"id not hexadecimal", with("id", "G1111111-AAAA-4BBB-8CCC-DDDDDDDDDDDD"), Case::dataCorrupted, "id"},
         {"short revision", with("revision", firstRevision.chopped(1)), Case::dataCorrupted, "revision"},
         {"numeric revision", with("revision", 7), Case::typeMismatch, "revision"},
+        {"null text revision", with("textRevision", QJsonValue::Null), Case::valueNotFound, "textRevision"},
+        {"text revision as text", with("textRevision", "3"), Case::typeMismatch, "textRevision"},
+        {"fractional text revision", with("textRevision", 2.5), Case::dataCorrupted, "textRevision"},
+        {"negative text revision", with("textRevision", -1), Case::dataCorrupted, "textRevision"},
+        {"text revision out of range", with("textRevision", 1e300), Case::dataCorrupted, "textRevision"},
         {"encoding in capitals", with("encoding", "UTF8"), Case::dataCorrupted, "encoding"},
         {"unknown encoding", with("encoding", "gb18030"), Case::dataCorrupted, "encoding"},
     };

@@ -156,7 +156,7 @@ TEST(DraftStoreCatalogTest, DraftsOfEqualTimeKeepTheListingOrder)
     const QDateTime newer = older.addSecs(60);
     for (int index = 0; index < 40; ++index) {
         store.save(DraftRecord(QUuid::createUuid(), QString::number(index), {}, DocumentFile::Encoding::utf8,
-            index % 3 == 0 ? newer : older));
+            index % 3 == 0 ? newer : older, 1));
     }
 
     QStringList expectedNewer;

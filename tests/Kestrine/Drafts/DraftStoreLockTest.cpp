@@ -1,6 +1,7 @@
 #include "Kestrine/Drafts/DraftStore.h"
 
 #include "DraftTestSupport.h"
+#include "FlockWaiters.h"
 #include "Kestrine/Files/FileOperations.h"
 
 #include <QFile>
@@ -11,9 +12,7 @@
 
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -25,27 +24,6 @@ using namespace Kestrine;
 using namespace DraftTestSupport;
 
 namespace {
-
-// True once the kernel lists someone blocked in flock on the file with this inode.
-bool someoneWaitsForLock(ino_t inode)
-{
-    std::ifstream locks("/proc/locks");
-    const std::string inodeSuffix = ":" + std::to_string(inode);
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string token; words >> token;)
-            tokens.push_back(token);
-        if (tokens.size() < 3 || tokens[1] != "->" || tokens[2] != "FLOCK")
-            continue;
-        for (const std::string& token : tokens) {
-            if (token.size() > inodeSuffix.size() && token.ends_with(inodeSuffix))
-                return true;
-        }
-    }
-    return false;
-}
 
 // Waits for a condition that another thread or process brings about; gives up after a generous bound so a
 // broken store fails the test instead of hanging it.

@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -23,10 +26,17 @@ using DraftTestSupport::storedRecord;
 
 namespace {
 
-DraftRecord makeRecord(const QUuid& id, const QString& text, int secondsAfter2020 = 0)
+// A copy made `step` seconds after the start of 2020, of the document's text revision `step`.
+DraftRecord makeRecord(const QUuid& id, const QString& text, int step = 0)
 {
     return DraftRecord(id, u"第一集.md"_s, text, DocumentFile::Encoding::utf8,
-        QDateTime::fromSecsSinceEpoch(1577836800 + secondsAfter2020, Qt::UTC));
+        QDateTime::fromSecsSinceEpoch(1577836800 + step, Qt::UTC), quint64(step));
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 mode_t modeOf(const QString& path)
@@ -120,11 +130,58 @@ TEST_F(DraftStoreTest, ASecondSaveOfAnIdReplacesTheFirst)
     const DraftRecord first = makeRecord(id, u"第一稿，较长的一段正文。"_s, 1);
     const DraftRecord second = makeRecord(id, u"二稿"_s, 2);
 
-    store.save(first);
-    store.save(second);
+    EXPECT_EQ(store.save(first), 1u);
+    EXPECT_EQ(store.save(second), 2u);
 
     EXPECT_THAT(entriesOf(store.directory()), testing::ElementsAre(".access.lock", UuidText::upperCase(id) + ".json"));
     EXPECT_EQ(storedRecord(store, id), second);
+}
+
+// A document's copies can land out of order (its timed copy and the copy of a save in place are written by
+// different workers): a copy never replaces one of a newer text of its document.
+TEST_F(DraftStoreTest, ASaveNeverReplacesACopyOfANewerTextOfItsDocument)
+{
+    const auto storedJson = [](const DraftRecord& record) { return record.toJson(); };
+    const auto withoutTextRevision = [](const DraftRecord& record) {
+        QJsonObject object = QJsonDocument::fromJson(record.toJson()).object();
+        object.remove(u"textRevision"_s);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    struct Row {
+        const char* label;
+        // The copy in the file of the saved record's id, of text revision 3.
+        std::function<QByteArray(const DraftRecord&)> stored;
+        quint64 savedTextRevision;
+        bool isReplaced;
+    };
+    const std::vector<Row> rows {
+        {"an older text", storedJson, 4, true},
+        {"the same text", storedJson, 3, true},
+        {"a newer text", storedJson, 2, false},
+        {"a copy that has no text revision", withoutTextRevision, 2, true},
+        {"a copy that cannot be decoded", [](const DraftRecord&) { return QByteArray("{\"id\":"); }, 2, true},
+        {"a copy of another id",
+            [&](const DraftRecord&) { return storedJson(makeRecord(QUuid::createUuid(), u"别的文稿"_s, 3)); }, 2,
+            true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const QUuid id = QUuid::createUuid();
+        const DraftRecord previous = makeRecord(id, u"第三版"_s, 3);
+        store.save(previous);
+        const QByteArray storedBytes = row.stored(previous);
+        QFile file(store.draftPath(id));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(storedBytes), storedBytes.size());
+        file.close();
+        const DraftRecord saved = makeRecord(id, u"另一版"_s, int(row.savedTextRevision));
+
+        const quint64 held = store.save(saved);
+
+        EXPECT_EQ(held, row.isReplaced ? row.savedTextRevision : 3u);
+        EXPECT_EQ(bytesOf(store.draftPath(id)), row.isReplaced ? saved.toJson() : storedBytes);
+        EXPECT_THAT(temporariesIn(store.directory()), testing::IsEmpty());
+    }
 }
 
 TEST_F(DraftStoreTest, RemoveDeletesOnlyTheDraftOfItsId)

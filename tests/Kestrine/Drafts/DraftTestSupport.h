@@ -22,10 +22,10 @@ namespace DraftTestSupport {
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
-inline DraftRecord makeRecord(const QUuid& id, const QString& text)
+inline DraftRecord makeRecord(const QUuid& id, const QString& text, quint64 textRevision = 1)
 {
     return DraftRecord(id, u"第一集.md"_s, text, DocumentFile::Encoding::utf8,
-        QDateTime::currentDateTimeUtc());
+        QDateTime::currentDateTimeUtc(), textRevision);
 }
 
 // The copy stored under the id, or none when there is no such file.

@@ -18,7 +18,7 @@ const QDateTime later = QDateTime(QDate(2026, 3, 2), QTime(21, 30, 0));
 
 DraftRecord storeCopy(const QString& name, const QString& text, const QDateTime& updatedAt)
 {
-    const DraftRecord record(QUuid::createUuid(), name, text, DocumentFile::Encoding::utf8, updatedAt);
+    const DraftRecord record(QUuid::createUuid(), name, text, DocumentFile::Encoding::utf8, updatedAt, 1);
     DraftStore::local().save(record);
     return record;
 }

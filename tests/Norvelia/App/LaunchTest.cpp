@@ -32,7 +32,7 @@ TEST_F(LaunchTest, WithoutFilesOneUntitledManuscriptOpensAndTheRunLogStarts)
 TEST_F(LaunchTest, TheTemporaryOfACopyCutShortGoesAndTheCopiesStay)
 {
     const DraftRecord copy(QUuid::createUuid(), u"第一集.md"_s, u"+未存"_s, DocumentFile::Encoding::utf8,
-        QDateTime::currentDateTimeUtc());
+        QDateTime::currentDateTimeUtc(), 1);
     DraftStore::local().save(copy);
     QFile leftover(recoveryFolder() + u"/.part-Ab12Cd"_s);
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));

@@ -5,6 +5,7 @@
 // controller set up as the program sets one up.
 
 #include "Kestrine/Drafts/DraftStore.h"
+#include "FlockWaiters.h"
 #include "KestrinePrinters.h"
 #include "ManualClock.h"
 #include "Norvelia/Document/AtomicFileWriter.h"
@@ -36,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DocumentTestSupport {
@@ -284,6 +286,26 @@ public:
         EXPECT_EQ(::flock(descriptor, LOCK_EX), 0);
     }
     ~RecoveryFolderLock() { release(); }
+
+    // Whether a copy waits for this lock.
+    bool hasWaitingCopy() const
+    {
+        struct stat info;
+        return ::fstat(descriptor, &info) == 0 && someoneWaitsForLock(info.st_ino);
+    }
+
+    // Puts a new lock file in place of the held one: a copy that waits for this lock goes on waiting, while
+    // the copies that come later lock the new file and land, as if the waiting one were still on its way to
+    // a slow disk.
+    void letLaterCopiesPass() const
+    {
+        const QByteArray lockPath = QFile::encodeName(recoveryFolder() + u"/.access.lock"_s);
+        const QByteArray newPath = lockPath + ".new";
+        const int newLock = ::open(newPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_GE(newLock, 0);
+        ::close(newLock);
+        EXPECT_EQ(::rename(newPath.constData(), lockPath.constData()), 0);
+    }
 
     void release()
     {

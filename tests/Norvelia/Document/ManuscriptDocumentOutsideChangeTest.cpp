@@ -333,7 +333,7 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, ASaveThatEndsAfterTheDocumentClosedC
     const int statusChangesAtClose = statusChanges.count();
     // Another program's copy of the same id (a second instance's, say) must survive the late result.
     services->drafts.save(DraftRecord(id, u"另一个实例.md"_s, u"另一个实例的文字"_s, DocumentFile::Encoding::utf8,
-        QDateTime::currentDateTimeUtc()));
+        QDateTime::currentDateTimeUtc(), 1));
 
     ASSERT_TRUE(waitUntil([&] { return isSaveDone; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -89,7 +89,7 @@ protected:
     static DraftRecord saveCopy(const QString& name, const QString& text, const QDateTime& updatedAt,
         DocumentFile::Encoding encoding = DocumentFile::Encoding::utf8, const QUuid& id = QUuid::createUuid())
     {
-        DraftRecord record(id, name, text, encoding, updatedAt);
+        DraftRecord record(id, name, text, encoding, updatedAt, 1);
         DraftStore::local().save(record);
         return record;
     }

@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -241,6 +242,38 @@ TEST_F(SavingKeepsTheFileTest, AWriteInPlaceThatFailsLeavesTheTextInTheRecoveryC
     EXPECT_EQ(copy->text(), u"!内景 客厅 夜\n#雨停了。"_s);
     EXPECT_EQ(contents(path), oldText);
     EXPECT_TRUE(document.isEdited());
+}
+
+// The timed copy and the copy that a save in place writes first go through different workers. A timed copy
+// held up on its way to a slow disk lands after a later save's copy of a newer text: the newer copy stays,
+// and is what the author finds when the write in place is cut short.
+TEST_F(SavingKeepsTheFileTest, ATimedCopyOfAnOlderTextNeverReplacesTheCopyOfALaterSave)
+{
+    ASSERT_TRUE(isLinked);
+    const ScopedTimings copyByTime(*services, 1min);
+    const QString olderText = u"!内景 客厅 夜\n#雨停了。"_s;
+    const QString newerText = u"!内景 客厅 夜\n#雨停了，天亮了。"_s;
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    RecoveryFolderLock lock;
+    document.updateText(olderText);
+    waitPast(1min);
+    ASSERT_TRUE(waitUntil([&] { return lock.hasWaitingCopy(); }));
+    lock.letLaterCopiesPass();
+
+    document.updateText(newerText);
+    writer->failInPlaceWith(Error::posix(ENOSPC));
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::failed);
+    const std::string statusAfterSave = status(document);
+    lock.release();
+    document.waitForPendingWrites();
+    QCoreApplication::processEvents();
+
+    const std::optional<DraftRecord> copy = storedCopy(document.recoveryID());
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->text(), newerText);
+    EXPECT_EQ(copy->textRevision(), document.buffer().currentRevision());
+    EXPECT_THAT(temporaryCopies(), testing::IsEmpty());
+    EXPECT_EQ(status(document), statusAfterSave);
 }
 
 }
