@@ -127,6 +127,9 @@ TEST(AtomicFileWriter, TheFileKeepsItsOwnerGroupModeAndNames)
         {"the author's file in a locked folder", {0, 0, 0755}, {nobody, nogroup, 0644}, false, nobody, true},
         {"the author's file of a group they are not in", {nobody, nogroup, 0755}, {nobody, 0, 0664}, false, nobody,
             true},
+        // Its ACL and attributes cannot be read to be given to a new file.
+        {"the author's file that they may not read", {nobody, nogroup, 0755}, {nobody, nogroup, 0200}, false, nobody,
+            true},
     };
     for (const KeptFileCase& testCase : cases) {
         SCOPED_TRACE(testCase.label);
