@@ -115,10 +115,12 @@ AtomicWrite::AtomicWrite(FileDescriptor targetFolder, QByteArray name, const Opt
     , target(std::move(name))
 {
     std::optional<mode_t> mode = options.permissions;
-    if (!mode || options.keepsReadOnlyTarget) {
+    bool isReplacingRegularFile = false;
+    if (!mode || options.keepsReadOnlyTarget || options.keepsAttributes) {
         struct stat info;
         // A symbolic link at the name is replaced like a missing file: nothing of its target counts.
         if (::fstatat(folder.get(), target.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            isReplacingRegularFile = S_ISREG(info.st_mode);
             if (!S_ISLNK(info.st_mode)) {
                 if (options.keepsReadOnlyTarget) {
                     if ((info.st_mode & 0222) == 0)
@@ -152,9 +154,33 @@ AtomicWrite::AtomicWrite(FileDescriptor targetFolder, QByteArray name, const Opt
     // Before the mode: a change of group clears the set-group-ID bit, unless the superuser makes it.
     if (options.group && ::fchown(file.get(), uid_t(-1), *options.group) != 0)
         removeTemporaryAndThrow();
+    // Before the mode too, so that the group class is never wider than it will be: until the ACL is in place
+    // the file keeps its private mode, and the mode that follows matches the ACL's mask, which it then keeps.
+    if (options.keepsAttributes && isReplacingRegularFile)
+        copyTargetAttributes();
     // The mode given to open passes through the umask; the file's mode must be exactly the one asked for.
     if (mode && ::fchmod(file.get(), *mode) != 0)
         removeTemporaryAndThrow();
+}
+
+void AtomicWrite::copyTargetAttributes()
+{
+    // Without blocking, so that a FIFO or a device put at the name since it was examined never holds the open.
+    const FileDescriptor source(
+        ::openat(folder.get(), target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened;
+    if (!source.isOpen() || ::fstat(source.get(), &opened) != 0)
+        removeTemporaryAndThrow();
+    if (!S_ISREG(opened.st_mode)) {
+        errno = ESTALE;
+        removeTemporaryAndThrow();
+    }
+    try {
+        FileOperations::copyAccessAttributes(source.get(), file.get());
+    } catch (const Error&) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        throw;
+    }
 }
 
 // A clean-up holds a leftover's lock from before it removes the file until after: a file whose lock is taken

@@ -47,6 +47,11 @@ public:
         // The group of the written file; none leaves it the group that a new file gets in the folder. A group
         // that this user may not give a file (one they are no member of) is refused with EPERM.
         std::optional<gid_t> group = std::nullopt;
+        // Whether the written file takes the access ACL and the user extended attributes of the regular file
+        // it replaces (FileOperations::copyAccessAttributes), with the ACL's mask still matching the group
+        // permissions. A target that cannot be read, or whose attributes the temporary file cannot take
+        // (EOPNOTSUPP), is refused with the errno of the call that failed.
+        bool keepsAttributes = false;
     };
 
     // The most entries of a folder that one clean-up looks at, so that a huge folder costs a bounded time.
@@ -67,7 +72,7 @@ public:
     static FileStamp replaceFile(int folder, const QString& name, QByteArrayView bytes, const Options& options);
 
     // Opens the target's folder and the temporary file in it (O_CREAT | O_EXCL, close-on-exec) and gives the
-    // file its group and mode; refuses a read-only target first when asked to.
+    // file its group, attributes and mode; refuses a read-only target first when asked to.
     AtomicWrite(const QString& targetPath, const Options& options);
     // The same for the file `name` in the open folder, which stays the caller's.
     AtomicWrite(int folder, const QString& name, const Options& options);
@@ -80,13 +85,16 @@ public:
     // Renames the written temporary file over the target, closes it and answers the stamp of the file now at
     // the target. The stamp is taken after the rename, which changes the file's status-change time.
     FileStamp renameOverTarget();
+    // Flushes the folder's entries to disk, so that the rename survives a power cut.
+    void syncFolder() const;
     // The steps of replaceFile after the opening: writes the temporary file, renames it over the target and
     // synchronises the folder.
     FileStamp replaceTarget(QByteArrayView bytes);
 
 private:
     AtomicWrite(FileDescriptor folder, QByteArray name, const Options& options);
-    void syncFolder() const;
+    // Gives the open temporary file the attributes of the target, a regular file.
+    void copyTargetAttributes();
     // Locks the open temporary file; false when a clean-up took it first.
     bool holdsLiveLock();
     // Removes the temporary file and throws the errno of the call that failed.

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +22,35 @@ namespace {
 [[noreturn]] void throwErrno()
 {
     throw Error::posix(errno);
+}
+
+// What a call that fills a buffer of a given size answers: the bytes, none when the call fails with
+// `absentCode`. A call that finds the buffer too small (the value grew meanwhile) is asked again.
+std::optional<QByteArray> sizedRead(const std::function<ssize_t(char*, std::size_t)>& read, int absentCode)
+{
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0) {
+            if (errno == absentCode)
+                return std::nullopt;
+            throwErrno();
+        }
+        QByteArray bytes(size, Qt::Uninitialized);
+        const ssize_t filled = read(bytes.data(), std::size_t(bytes.size()));
+        if (filled >= 0) {
+            bytes.truncate(filled);
+            return bytes;
+        }
+        if (errno == absentCode)
+            return std::nullopt;
+        if (errno != ERANGE)
+            throwErrno();
+    }
+}
+
+bool isAccessAttribute(QByteArrayView name)
+{
+    return name.startsWith("user.") || name == "system.posix_acl_access";
 }
 
 QByteArray withoutTrailingSlashes(QByteArray path)
@@ -210,6 +242,26 @@ FileStamp closeWithStamp(FileDescriptor& file)
     if (file.close() != 0)
         throwErrno();
     return *stamp;
+}
+
+void copyAccessAttributes(int source, int target)
+{
+    const std::optional<QByteArray> names = sizedRead(
+        [source](char* buffer, std::size_t size) { return ::flistxattr(source, buffer, size); }, EOPNOTSUPP);
+    if (!names)
+        return;
+    for (const QByteArray& nameText : names->split('\0')) {
+        if (!isAccessAttribute(nameText))
+            continue;
+        // An attribute removed since the names were listed is no longer the source's.
+        const std::optional<QByteArray> value = sizedRead(
+            [source, &nameText](char* buffer, std::size_t size) {
+                return ::fgetxattr(source, nameText.constData(), buffer, size);
+            },
+            ENODATA);
+        if (value && ::fsetxattr(target, nameText.constData(), value->constData(), std::size_t(value->size()), 0) != 0)
+            throwErrno();
+    }
 }
 
 bool writeAll(int descriptor, QByteArrayView bytes) noexcept

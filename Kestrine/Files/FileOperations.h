@@ -60,6 +60,14 @@ FileDescriptor openLinkedFolder(const QString& path);
 // failed write.
 FileStamp closeWithStamp(FileDescriptor& file);
 
+// Gives the open file `target` the access ACL ("system.posix_acl_access") and the user extended attributes
+// ("user.*") of the open file `source`, so that a file written in another's place grants the same access and
+// keeps the tags that other programs put on it. Other attributes (security labels, the system's own) are the
+// target's file system's to give. A source whose file system has no extended attributes has none to give.
+// Throws with the errno of the call that failed, EOPNOTSUPP when the target's file system cannot hold an
+// attribute that the source has.
+void copyAccessAttributes(int source, int target);
+
 // Writes every byte, continuing after partial writes and interrupted calls. False, with errno set, when the
 // kernel refuses a write. Async-signal-safe: it throws nothing and allocates nothing.
 [[nodiscard]] bool writeAll(int descriptor, QByteArrayView bytes) noexcept;

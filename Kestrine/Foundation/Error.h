@@ -14,9 +14,10 @@ class Error : public std::exception {
 public:
     Error(QString domain, qint64 code, QString description);
 
-    // A failed POSIX call: "<action>：<what went wrong>", or only the latter without an action. The
-    // failures of saving (a full disk, a size limit, a read-only disk, missing permission, a quota, a disk
-    // error, a missing or misnamed path) are described in Chinese, the rest in the system's words.
+    // A failed POSIX call: "<action>：<what went wrong>", or only the latter without an action. What went
+    // wrong is in Chinese: the failures an author meets (a full disk, a size limit, a read-only disk, missing
+    // permission, a quota, a disk error, a missing or misnamed path, a busy or mounted file…) in words of
+    // their own, the rest as "系统错误（<the system's words>）".
     static Error posix(int errorNumber, const QString& action = {});
 
     const QString& domain() const { return errorDomain; }

@@ -1,6 +1,7 @@
 #include "Norvelia/Document/AtomicFileWriter.h"
 
 #include "Kestrine/Files/AtomicWrite.h"
+#include "Kestrine/Files/ChangedFileError.h"
 #include "Kestrine/Files/InPlaceWrite.h"
 
 #include <QFile>
@@ -25,7 +26,8 @@ AtomicWrite::Options saveOptions(std::optional<mode_t> newFilePermissions, std::
         .newFilePermissions = newFilePermissions,
         .keepsReadOnlyTarget = true,
         .locksTemporary = true,
-        .group = group};
+        .group = group,
+        .keepsAttributes = true};
 }
 
 // The regular file of that name, never through a symbolic link; none when nothing or something else is there.
@@ -47,9 +49,10 @@ bool isReplaceable(const struct stat& file)
     return file.st_nlink == 1 && file.st_uid == ::geteuid();
 }
 
-// Replaces the file with a new one of its group; none, with nothing written, when this user may make no file
-// in the folder or not give one that group. The file itself may still be theirs to write (a read-only one is
-// refused there too).
+// Replaces the file with a new one of its group, ACL and user attributes; none, with the file as it was, when
+// this user may make no file in the folder or not give one that group or those attributes (the file system has
+// none), or when the kernel refuses to rename over the file itself (a file mounted at the name, as containers
+// mount single files). The file itself may still be theirs to write (a read-only one is refused there too).
 std::optional<FileStamp> replaceKeepingGroup(
     int folder, const QString& name, const QByteArray& bytes, std::optional<mode_t> newFilePermissions, gid_t group)
 {
@@ -57,11 +60,21 @@ std::optional<FileStamp> replaceKeepingGroup(
     try {
         replacement.emplace(folder, name, saveOptions(newFilePermissions, group));
     } catch (const Error& error) {
-        if (error.code() == EACCES || error.code() == EPERM)
+        if (error.code() == EACCES || error.code() == EPERM || error.code() == EOPNOTSUPP)
             return std::nullopt;
         throw;
     }
-    return replacement->replaceTarget(bytes);
+    replacement->writeTemporary(bytes);
+    std::optional<FileStamp> stamp;
+    try {
+        stamp = replacement->renameOverTarget();
+    } catch (const Error& error) {
+        if (error.code() == EBUSY || error.code() == EXDEV)
+            return std::nullopt;
+        throw;
+    }
+    replacement->syncFolder();
+    return stamp;
 }
 
 }
@@ -79,6 +92,10 @@ std::optional<FileStamp> AtomicFileWriter::write(int folder, const QString& name
                 return stamp;
         }
         return InPlaceWrite::rewriteFile(folder, name, *file, bytes, writeRecoveryCopy);
+    } catch (const ChangedFileError& error) {
+        throw ChangedFileError(error.isContentIncomplete() ? incompleteWriteFailure(int(error.code()), name)
+                                                           : writeFailure(int(error.code()), name),
+            error.isContentIncomplete(), error.leftFile());
     } catch (const Error& error) {
         throw writeFailure(int(error.code()), name);
     }
@@ -92,6 +109,14 @@ void AtomicFileWriter::removeLeftoverTemporaries(int folder)
 Error AtomicFileWriter::writeFailure(int code, const QString& name)
 {
     return Error::posix(code, u"无法写入“%1”"_s.arg(name));
+}
+
+Error AtomicFileWriter::incompleteWriteFailure(int code, const QString& name)
+{
+    const Error reason = Error::posix(code);
+    return Error(reason.domain(), reason.code(),
+        u"“%1”只写入了一部分（%2），文件现在不完整；完整的文字在恢复副本里，可用“找回本地草稿…”取回"_s.arg(
+            name, reason.description()));
 }
 
 }

@@ -27,8 +27,9 @@ public:
     // owner, group, mode and names of the regular file it replaces; where there is none, it gets
     // `newFilePermissions`, or 0666 less the umask without them. A file that cannot be replaced so is
     // written in place: `writeRecoveryCopy` runs first, and when it throws nothing is written; a failure
-    // after it may leave the file part written. Any other failure leaves the file as it was. The folder
-    // stays the caller's.
+    // after it that leaves the file changed (part written, or grown and cut back) is thrown as
+    // Kestrine::ChangedFileError, with the file as it was left. Any other failure leaves the file as it was.
+    // The folder stays the caller's.
     virtual std::optional<Kestrine::FileStamp> write(int folder, const QString& name, const QByteArray& bytes,
         std::optional<mode_t> newFilePermissions, const RecoveryCopyWrite& writeRecoveryCopy)
         = 0;

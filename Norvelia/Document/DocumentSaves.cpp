@@ -1,5 +1,6 @@
 #include "Norvelia/Document/DocumentSaves.h"
 
+#include "Kestrine/Files/ChangedFileError.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Document/SaveTarget.h"
 
@@ -9,9 +10,22 @@
 
 #include <utility>
 
+using namespace Qt::StringLiterals;
 using namespace Kestrine;
 
 namespace Norvelia {
+
+namespace {
+
+// The recovery copy that a write in place needs first could not be written, so the file `name` was not
+// touched: the author must not look for the fault in the manuscript.
+Error recoveryCopyFailure(const Error& error, const QString& name)
+{
+    return Error(error.domain(), error.code(),
+        u"没能先把文字存为恢复副本：%1。“%2”没有改动。"_s.arg(error.description(), name));
+}
+
+}
 
 DocumentSaves::DocumentSaves(ManuscriptDocument& document, std::shared_ptr<DocumentServices> services)
     : document(document)
@@ -46,16 +60,33 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
         const std::optional<mode_t> newFilePermissions
             = request.knownFile ? std::optional<mode_t>(request.knownFile->stamp.mode) : std::nullopt;
         std::optional<SaveTarget> target;
+        std::optional<Error> copyFailure;
         try {
             target = SaveTarget::find(request);
             if (target->isChangedOnDisk)
                 save.outcome = SaveOutcome::changedOnDisk();
             else if (const std::optional<FileStamp> stamp
                      = writer->write(target->folder.get(), target->name, document.dataForSaving(), newFilePermissions,
-                         [&] { save.copiedRevision = writeRecoveryCopy(); }))
+                         [&] {
+                             try {
+                                 save.copiedRevision = writeRecoveryCopy();
+                             } catch (const Error& error) {
+                                 copyFailure = error;
+                                 throw;
+                             }
+                         }))
                 save.file = ReachedFile {*stamp, target->linkedFile};
-        } catch (const Error& error) {
+        } catch (const ChangedFileError& error) {
             save.outcome = SaveOutcome::failed(error);
+            // The change is this program's own: the next save and the file's watch compare with the file as it
+            // was left, and do not take it for another program's.
+            if (isPrimarySave && request.isOwnFile) {
+                save.isFileIncomplete = error.isContentIncomplete();
+                noteDiskFile(error.leftFile() ? std::optional(ReachedFile {*error.leftFile(), target->linkedFile})
+                                              : std::nullopt);
+            }
+        } catch (const Error& error) {
+            save.outcome = SaveOutcome::failed(copyFailure ? recoveryCopyFailure(*copyFailure, target->name) : error);
         }
         if (isPrimarySave && save.outcome.kind == SaveOutcome::Kind::saved)
             noteDiskFile(save.file);

@@ -29,7 +29,9 @@ class ManuscriptDocument;
 // finds its SaveTarget on the worker, so no save follows a symbolic link that another program put in place.
 // After each save, and when the document reads its file, the worker removes the temporary files that saves
 // cut short by a kill left in that folder. A save that writes the file in place puts the text in the document's
-// recovery copy first, and says so.
+// recovery copy first, and says so; when the copy fails, the failure names the copy and the file is left as it
+// was. A save that fails after changing the file takes the file as it left it for its own, so that its own
+// change is never taken for another program's.
 //
 // Main thread only, but for its worker. A finished save comes back to the main thread and is dropped once
 // this object is gone or the document closed; the caller's completion still runs.
@@ -61,6 +63,9 @@ public:
         // before it wrote the file (a newer copy stays in place of an older one), whatever came of the write;
         // none when it wrote no copy.
         std::optional<quint64> copiedRevision;
+        // Whether a failed save in place left the file part written: it holds neither the old text nor the
+        // new.
+        bool isFileIncomplete = false;
     };
 
     static bool isPrimary(SaveOperation operation) { return operation != SaveOperation::saveTo; }

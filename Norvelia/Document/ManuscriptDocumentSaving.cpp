@@ -73,6 +73,11 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
         break;
     case SaveOutcome::Kind::failed:
         saveFailure = save.outcome.error->description();
+        // No text is the file's now: going back to the old text must not count as saved.
+        if (save.isFileIncomplete) {
+            diskRevision.reset();
+            diskText.reset();
+        }
         break;
     case SaveOutcome::Kind::changedOnDisk:
         noteOutsideChange();

@@ -27,8 +27,12 @@ TEST(Error, PosixFailuresOfSavingReadInChinese)
         {"permission", EACCES, QString(), u"没有权限"_s},
         {"quota", EDQUOT, QString(), u"已超出磁盘配额"_s},
         {"disk error", EIO, QString(), u"磁盘读写出错"_s},
-        {"anything else keeps the system's words", EBADF, u"无法写入“第一集.md”"_s,
-            u"无法写入“第一集.md”："_s + QString::fromLocal8Bit(std::strerror(EBADF))},
+        {"a file mounted in its place", EBUSY, u"无法写入“第一集.md”"_s,
+            u"无法写入“第一集.md”：文件正被系统占用"_s},
+        {"another mount", EXDEV, QString(), u"不能在不同的磁盘或挂载点之间移动文件"_s},
+        {"a running program's file", ETXTBSY, QString(), u"文件正被一个运行中的程序使用"_s},
+        {"anything else is named in Chinese beside the system's words", EBADF, u"无法写入“第一集.md”"_s,
+            u"无法写入“第一集.md”：系统错误（"_s + QString::fromLocal8Bit(std::strerror(EBADF)) + u"）"_s},
     };
     for (const PosixCase& testCase : cases) {
         SCOPED_TRACE(testCase.label);

@@ -4,6 +4,8 @@
 
 #include <QProcess>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
 using namespace Norvelia;
@@ -93,6 +95,37 @@ TEST_P(DocumentSaveLimitTest, ARefusedSaveKeepsTheFileTheEditsAndTheRecoveryCopy
     const std::optional<DraftRecord> copy = storedCopy(QUuid::fromString(report.id));
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->text(), newText);
+}
+
+// A file written in place gets its recovery copy first. The copy holds the text and its record, so a limit
+// that the manuscript fits can refuse the copy: the author is told that it is the copy that failed, and why.
+TEST(DocumentSaveCopyLimitTest, ARefusedCopyIsNamedAndTheFileIsLeftAsItWas)
+{
+    QDir(recoveryFolder()).removeRecursively();
+    const QTemporaryDir folder(TestEnvironment::homePath() + u"/documents-XXXXXX"_s);
+    const QByteArray original = "!内景 客厅 夜\n@林默\n#你终于回来了。\n";
+    const QString path = writeFile(folder, u"第一集.md"_s, original);
+    // A second name, so that the save writes the file in place.
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder.filePath(u"另一个名字.md"_s)).constData()), 0);
+    const QByteArray newText = (u"!内景 客厅 夜\n@林默\n#"_s + QString(20000, u'字')).toUtf8();
+
+    QProcess editor;
+    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    editor.start(program, {path, QString::number(newText.size() + 16)});
+    ASSERT_TRUE(editor.waitForStarted(30000));
+    editor.write(newText);
+    editor.closeWriteChannel();
+    ASSERT_TRUE(editor.waitForFinished(60000));
+    ASSERT_EQ(editor.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(editor.exitCode(), 0);
+    const SaveReport report = reportOf(editor.readAllStandardOutput());
+
+    const QString reason = u"没能先把文字存为恢复副本：文件超出大小限制。“第一集.md”没有改动。"_s;
+    EXPECT_EQ(report.outcome, u"failed"_s);
+    EXPECT_TRUE(report.status.endsWith(reason)) << report.status.toStdString();
+    EXPECT_EQ(report.edited, u"yes"_s);
+    EXPECT_EQ(report.errors, QStringList {reason});
+    EXPECT_EQ(contents(path), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DocumentSaveLimitTest,

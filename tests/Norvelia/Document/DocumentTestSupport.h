@@ -6,6 +6,7 @@
 
 #include "Kestrine/Drafts/DraftStore.h"
 #include "FlockWaiters.h"
+#include "Kestrine/Files/ChangedFileError.h"
 #include "KestrinePrinters.h"
 #include "ManualClock.h"
 #include "Norvelia/Document/AtomicFileWriter.h"
@@ -120,9 +121,15 @@ public:
         opened.wait(lock, [this] { return isOpen; });
         const std::optional<Error> error = failure;
         const std::optional<Error> inPlaceError = inPlaceFailure;
+        const std::optional<int> partWayError = partWayFailure;
         lock.unlock();
         if (error)
             throw *error;
+        if (partWayError) {
+            const std::optional<FileStamp> left = AtomicFileWriter().write(
+                folder, name, bytes.first(bytes.size() / 2), newFilePermissions, writeRecoveryCopy);
+            throw ChangedFileError(AtomicFileWriter::incompleteWriteFailure(*partWayError, name), true, left);
+        }
         const std::optional<FileStamp> stamp
             = AtomicFileWriter().write(folder, name, bytes, newFilePermissions, [&] {
                   writeRecoveryCopy();
@@ -161,6 +168,14 @@ public:
         inPlaceFailure = std::move(error);
     }
 
+    // A write stops with the errno once the recovery copy and half the bytes are written, as a write in place
+    // that a disk fails part way; no errno writes whole again.
+    void stopPartWayWith(std::optional<int> code)
+    {
+        const std::lock_guard lock(mutex);
+        partWayFailure = code;
+    }
+
     std::atomic<int> started = 0;
     std::atomic<int> finished = 0;
 
@@ -170,6 +185,7 @@ private:
     bool isOpen = true;
     std::optional<Error> failure;
     std::optional<Error> inPlaceFailure;
+    std::optional<int> partWayFailure;
 };
 
 // Answers the document layer's questions from lists prepared by the test, and notes what it was asked.

@@ -6,9 +6,11 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -126,6 +128,9 @@ TEST(AtomicFileWriter, TheFileKeepsItsOwnerGroupModeAndNames)
         {"the author's file in a locked folder", {0, 0, 0755}, {nobody, nogroup, 0644}, false, nobody, true},
         {"the author's file of a group they are not in", {nobody, nogroup, 0755}, {nobody, 0, 0664}, false, nobody,
             true},
+        // Its ACL and attributes cannot be read to be given to a new file.
+        {"the author's file that they may not read", {nobody, nogroup, 0755}, {nobody, nogroup, 0200}, false, nobody,
+            true},
     };
     for (const KeptFileCase& testCase : cases) {
         SCOPED_TRACE(testCase.label);
@@ -180,20 +185,115 @@ TEST(AtomicFileWriter, AFileToWriteInPlaceStaysAsItWasWhenItsCopyFails)
     EXPECT_EQ(contents(root.filePath(u"剧本/"_s + secondName)), oldText);
 }
 
-// A size limit, as a full disk, refuses the reservation of the new length before a byte of the file changes.
+// A size limit, as a full disk, refuses the reservation of the new length before a byte of the file changes,
+// also where the file system cannot reserve space (as ramfs, NFSv3, FAT and many FUSE file systems).
 TEST(AtomicFileWriter, ARefusedReservationLeavesTheFileInPlaceAsItWas)
 {
+    struct ReservationCase {
+        const char* label;
+        QStringList mounts;
+    };
+    const std::vector<ReservationCase> cases {
+        {"a file system that reserves space", {}},
+        {"a file system that cannot reserve space", {u"ramfs"_s}},
+    };
+    for (const ReservationCase& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        const QTemporaryDir root(TestEnvironment::homePath() + u"/documents-XXXXXX"_s);
+        const QString path = makeManuscript(root, true);
+        const QString folder = root.filePath(u"剧本"_s);
+        const QStringList entriesBefore = entriesOf(folder);
+
+        QStringList lines
+            = writeInChild(folder, testCase.mounts + QStringList {u"limit"_s, u"4096"_s}, newText + QByteArray(8192, 'a'));
+        if (lines == QStringList {u"unsupported"_s})
+            GTEST_SKIP() << testCase.label << ": this system lets the test mount nothing";
+        // A ramfs goes with the process that mounted it: its file is as the writer reported it.
+        const QByteArray written = testCase.mounts.isEmpty()
+            ? contents(path)
+            : QByteArray::fromBase64(lines.takeLast().section(u' ', 1).toLatin1());
+
+        EXPECT_EQ(lines, (QStringList {u"copy"_s, u"error 无法写入“第一集.md”：文件超出大小限制"_s}));
+        EXPECT_EQ(written, oldText);
+        EXPECT_EQ(contents(path), oldText);
+        EXPECT_EQ(contents(root.filePath(u"剧本/"_s + secondName)), oldText);
+        EXPECT_EQ(entriesOf(folder), entriesBefore);
+    }
+}
+
+// Containers mount single files so; the kernel refuses to rename another file over one.
+TEST(AtomicFileWriter, AFileMountedAtItsNameIsWrittenInPlace)
+{
     const QTemporaryDir root(TestEnvironment::homePath() + u"/documents-XXXXXX"_s);
-    const QString path = makeManuscript(root, true);
+    const QString path = makeManuscript(root, false);
+    const QString mounted = writeFile(root, u"挂载的文稿.md"_s, oldText);
     const QString folder = root.filePath(u"剧本"_s);
     const QStringList entriesBefore = entriesOf(folder);
 
-    const QStringList lines = writeInChild(folder, {u"limit"_s, u"4096"_s}, newText + QByteArray(8192, 'a'));
+    const QStringList lines = writeInChild(folder, {u"bind"_s, mounted}, newText);
+    if (lines == QStringList {u"unsupported"_s})
+        GTEST_SKIP() << "this system lets the test mount nothing";
 
-    EXPECT_EQ(lines, (QStringList {u"copy"_s, u"error 无法写入“第一集.md”：文件超出大小限制"_s}));
+    EXPECT_EQ(lines, (QStringList {u"copy"_s, u"saved"_s}));
+    EXPECT_EQ(contents(mounted), newText);
     EXPECT_EQ(contents(path), oldText);
-    EXPECT_EQ(contents(root.filePath(u"剧本/"_s + secondName)), oldText);
     EXPECT_EQ(entriesOf(folder), entriesBefore);
+}
+
+// The raw value of an access ACL ("system.posix_acl_access"): version 2, then each entry's tag, permissions
+// and id, in the kernel's order.
+QByteArray accessAcl(uid_t namedUser)
+{
+    struct Entry {
+        quint16 tag;
+        quint16 permissions;
+        quint32 id;
+    };
+    constexpr quint16 userObject = 0x01, user = 0x02, groupObject = 0x04, mask = 0x10, other = 0x20;
+    constexpr quint32 noId = quint32(-1);
+    const Entry entries[] {{userObject, 6, noId}, {user, 6, namedUser}, {groupObject, 4, noId}, {mask, 6, noId},
+        {other, 0, noId}};
+    const quint32 version = 2;
+    QByteArray value(reinterpret_cast<const char*>(&version), sizeof version);
+    for (const Entry& entry : entries)
+        value.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    return value;
+}
+
+std::optional<QByteArray> attribute(const QString& path, const char* name)
+{
+    QByteArray value(4096, Qt::Uninitialized);
+    const ssize_t size = ::lgetxattr(QFile::encodeName(path).constData(), name, value.data(), std::size_t(value.size()));
+    if (size < 0)
+        return std::nullopt;
+    value.truncate(size);
+    return value;
+}
+
+// A teammate granted access by an ACL keeps it, the group keeps only reading (the mode's group bits are the
+// ACL's mask), and tags that other programs put on the file stay.
+TEST(AtomicFileWriter, AReplacedFileKeepsItsAclAndUserAttributes)
+{
+    const QTemporaryDir root(TestEnvironment::homePath() + u"/documents-XXXXXX"_s);
+    const QString path = makeManuscript(root, false);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const QByteArray acl = accessAcl(nobody);
+    const QByteArray tag = u"第一稿"_s.toUtf8();
+    const QByteArray encodedPath = QFile::encodeName(path);
+    if (::setxattr(encodedPath.constData(), "system.posix_acl_access", acl.constData(), std::size_t(acl.size()), 0)
+            != 0
+        || ::setxattr(encodedPath.constData(), "user.tag", tag.constData(), std::size_t(tag.size()), 0) != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no ACL or user attributes: " << std::strerror(errno);
+    const struct stat before = statusOf(path);
+
+    EXPECT_EQ(writeHere(root.filePath(u"剧本"_s), newText), QStringList {u"saved"_s});
+
+    EXPECT_EQ(contents(path), newText);
+    const struct stat after = statusOf(path);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attribute(path, "user.tag"), tag);
 }
 
 // Documents whose file has a second name, so that every save writes it in place, and whose recovery copy is
@@ -274,6 +374,35 @@ TEST_F(SavingKeepsTheFileTest, ATimedCopyOfAnOlderTextNeverReplacesTheCopyOfALat
     EXPECT_EQ(copy->textRevision(), document.buffer().currentRevision());
     EXPECT_THAT(temporaryCopies(), testing::IsEmpty());
     EXPECT_EQ(status(document), statusAfterSave);
+}
+
+// The file then holds neither text: the author is told so and where the whole text is, going back to the old
+// text does not count as saved, and the program's own write is not taken for another program's change.
+TEST_F(SavingKeepsTheFileTest, AWriteInPlaceThatStopsPartWayIsTheProgramsOwnIncompleteFile)
+{
+    ASSERT_TRUE(isLinked);
+    ManuscriptDocument& document = controller.openDocument(path, false);
+    document.updateText(u"!内景 客厅 夜\n#雨停了，天亮了，林默推门出去。"_s);
+    writer->stopPartWayWith(ENOSPC);
+
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::failed);
+
+    EXPECT_EQ(status(document),
+        "原稿保存失败，恢复副本已存 · “第一集.md”只写入了一部分（磁盘空间不足），文件现在不完整；"
+        "完整的文字在恢复副本里，可用“找回本地草稿…”取回");
+    const std::optional<DraftRecord> copy = storedCopy(document.recoveryID());
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->text(), u"!内景 客厅 夜\n#雨停了，天亮了，林默推门出去。"_s);
+    EXPECT_NE(contents(path), oldText);
+
+    document.updateText(QString::fromUtf8(oldText));
+    EXPECT_TRUE(document.isEdited());
+    EXPECT_NE(status(document), "已存到文件");
+
+    writer->stopPartWayWith(std::nullopt);
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
+    EXPECT_EQ(contents(path), oldText);
+    EXPECT_EQ(prompter->outsideChangeQuestions, 0);
 }
 
 }
