@@ -181,23 +181,23 @@ TEST_F(EditorWindowOutsideChangeTest, AWindowWithUnsavedEditsKeepsThemAndTheSave
 }
 
 // The author at the keyboard: every few milliseconds a key (Return, Space or a letter) goes to the widget
-// that has the keyboard focus, whichever window that is in. Notes the keys that went elsewhere than `into`.
+// that has the keyboard focus, whichever window that is in. Notes the keys that went elsewhere than `into`,
+// or nowhere.
 class Typist {
 public:
     explicit Typist(QWidget& into)
     {
         timer.callOnTimeout([this, &into] {
             static constexpr std::array<Qt::Key, 3> keys = {Qt::Key_Return, Qt::Key_Space, Qt::Key_A};
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-            if (!target)
-                return;
             const Qt::Key key = keys[typed % keys.size()];
             ++typed;
             letters += key == Qt::Key_A ? 1 : 0;
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
             astray += target == &into ? 0 : 1;
-            QTest::keyClick(target, key);
+            if (target)
+                QTest::keyClick(target, key);
         });
-        timer.start(5);
+        timer.start(20);
     }
 
     int typed = 0;
