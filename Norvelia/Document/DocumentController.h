@@ -24,7 +24,8 @@ class DocumentFolderAccess;
 // named, Save and Save As ask for a location only where one is needed, and closing a document or quitting
 // first reviews unsaved changes. A document whose save fails stays open, so its text is never dropped; when
 // a save finds the file changed by another program, the author chooses between their version and the file,
-// and a choice that comes while the document has moved on (closed, reloaded, saved) does nothing.
+// and an answer that comes once the change was settled another way (a reload, a save) or the document closed
+// does nothing.
 // The controller owns its documents and the services they share; a document that closes leaves the list and
 // is deleted. It also lists the recovery copies that no open document holds.
 //
