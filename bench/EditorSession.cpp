@@ -36,7 +36,10 @@ public:
     std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
     ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
     void presentSaveError(ManuscriptDocument&, const Error&) override { }
-    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override { return OutsideChangeChoice::decideLater; }
+    void resolveOutsideChange(ManuscriptDocument&, bool, OutsideChangeAnswer answer) override
+    {
+        answer(OutsideChangeChoice::decideLater);
+    }
     void presentReloadError(ManuscriptDocument&, const Error&) override { }
 };
 

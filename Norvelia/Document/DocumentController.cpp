@@ -142,7 +142,8 @@ ManuscriptDocument& DocumentController::adopt(std::unique_ptr<ManuscriptDocument
     });
     // Queued, so a save's own completion has run before the author is asked.
     connect(
-        adopted, &ManuscriptDocument::outsideChangeFound, this, [this, adopted] { resolveOutsideChange(*adopted); },
+        adopted, &ManuscriptDocument::outsideChangeFound, this,
+        [this, adopted](bool isFoundByAuthor) { resolveOutsideChange(*adopted, isFoundByAuthor); },
         Qt::QueuedConnection);
     return *adopted;
 }
@@ -288,12 +289,23 @@ bool DocumentController::hasEditedDocuments() const
 
 // Outside changes and recovery copies
 
-void DocumentController::resolveOutsideChange(ManuscriptDocument& document)
+void DocumentController::resolveOutsideChange(ManuscriptDocument& document, bool isAskedByAuthor)
 {
     // Answered already (a reload, or a save over the file) by the time this queued question runs.
     if (document.isClosed() || !document.hasOutsideChange())
         return;
-    switch (prompter->resolveOutsideChange(document)) {
+    prompter->resolveOutsideChange(document, isAskedByAuthor,
+        [self = QPointer(this), weakDocument = QPointer(&document)](DocumentPrompter::OutsideChangeChoice choice) {
+            // An answer that comes late counts only while the change it was about is still unsettled.
+            if (self && weakDocument && !weakDocument->isClosed() && weakDocument->hasOutsideChange())
+                self->takeOutsideChangeAnswer(*weakDocument, choice);
+        });
+}
+
+void DocumentController::takeOutsideChangeAnswer(
+    ManuscriptDocument& document, DocumentPrompter::OutsideChangeChoice choice)
+{
+    switch (choice) {
     case DocumentPrompter::OutsideChangeChoice::keepMine:
         document.overwriteOutsideChange(presentingFailures(document, {}));
         return;

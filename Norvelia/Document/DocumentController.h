@@ -2,6 +2,7 @@
 
 #include "Kestrine/Drafts/DraftRecord.h"
 #include "Kestrine/Files/FileOperations.h"
+#include "Norvelia/Document/DocumentPrompter.h"
 #include "Norvelia/Document/DocumentServices.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
 
@@ -17,13 +18,14 @@
 namespace Norvelia {
 
 class DocumentFolderAccess;
-class DocumentPrompter;
 
 // The open manuscripts of the program and what happens to them as a whole: a file is opened once (opening
 // it again answers the open document and brings its windows forward), untitled documents are made and
 // named, Save and Save As ask for a location only where one is needed, and closing a document or quitting
 // first reviews unsaved changes. A document whose save fails stays open, so its text is never dropped; when
-// a save finds the file changed by another program, the author chooses between their version and the file.
+// a save finds the file changed by another program, the author chooses between their version and the file,
+// and an answer that comes once the change was settled another way (a reload, a save) or the document closed
+// does nothing.
 // The controller owns its documents and the services they share; a document that closes leaves the list and
 // is deleted. It also lists the recovery copies that no open document holds.
 //
@@ -103,7 +105,8 @@ private:
         ManuscriptDocument& document, ManuscriptDocument::SaveCompletion completion);
     void saveAndClose(ManuscriptDocument& document, CloseCompletion completion);
     void closeNext(QList<QPointer<ManuscriptDocument>> remaining, CloseCompletion completion);
-    void resolveOutsideChange(ManuscriptDocument& document);
+    void resolveOutsideChange(ManuscriptDocument& document, bool isAskedByAuthor);
+    void takeOutsideChangeAnswer(ManuscriptDocument& document, DocumentPrompter::OutsideChangeChoice choice);
 
     const std::shared_ptr<DocumentPrompter> prompter;
     const std::shared_ptr<DocumentServices> documentServices;

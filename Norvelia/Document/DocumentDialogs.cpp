@@ -2,6 +2,7 @@
 
 #include "Norvelia/Document/DocumentWindowHost.h"
 #include "Norvelia/Document/ManuscriptDocument.h"
+#include "Norvelia/Kit/ClickOnlyQuestion.h"
 #include "Norvelia/Kit/FileDialogs.h"
 
 #include <QFileDialog>
@@ -45,10 +46,10 @@ std::optional<QString> DocumentDialogs::chooseSaveLocation(ManuscriptDocument& d
 
 namespace {
 
-// A warning over the document's window with three answers: the first is the default, the last is what
-// Escape gives. Answers the index of the button clicked.
+// A warning over the document's window with three answers: the last is what Escape gives. Answers the
+// index of the button clicked.
 int askWithThreeAnswers(ManuscriptDocument& document, const QString& text, const QString& detail,
-    const std::array<QString, 3>& answers)
+    const std::array<QString, 3>& answers, int defaultAnswer)
 {
     QMessageBox box(dialogParent(document));
     box.setIcon(QMessageBox::Warning);
@@ -60,7 +61,7 @@ int askWithThreeAnswers(ManuscriptDocument& document, const QString& text, const
         box.addButton(answers[1], QMessageBox::DestructiveRole),
         box.addButton(answers[2], QMessageBox::RejectRole),
     };
-    box.setDefaultButton(buttons[0]);
+    box.setDefaultButton(buttons[defaultAnswer]);
     box.setEscapeButton(buttons[2]);
     box.exec();
     const auto clicked = std::find(buttons.cbegin(), buttons.cend(), box.clickedButton());
@@ -85,7 +86,7 @@ DocumentPrompter::ReviewChoice DocumentDialogs::reviewUnsavedChanges(ManuscriptD
     static constexpr std::array<ReviewChoice, 3> choices = {
         ReviewChoice::save, ReviewChoice::dontSave, ReviewChoice::cancel};
     return choices[askWithThreeAnswers(document, u"要保存对“%1”的修改吗？"_s.arg(document.displayName()),
-        u"不保存的话，这次的修改会丢失。"_s, {u"保存"_s, u"不保存"_s, u"取消"_s})];
+        u"不保存的话，这次的修改会丢失。"_s, {u"保存"_s, u"不保存"_s, u"取消"_s}, 0)];
 }
 
 void DocumentDialogs::presentSaveError(ManuscriptDocument& document, const Error& error)
@@ -98,13 +99,38 @@ void DocumentDialogs::presentReloadError(ManuscriptDocument& document, const Err
     presentWarning(document, u"“%1”没能重新载入，你的文字仍在窗口里。"_s.arg(document.displayName()), error);
 }
 
-DocumentPrompter::OutsideChangeChoice DocumentDialogs::resolveOutsideChange(ManuscriptDocument& document)
+void DocumentDialogs::resolveOutsideChange(
+    ManuscriptDocument& document, bool isAskedByAuthor, OutsideChangeAnswer answer)
 {
     static constexpr std::array<OutsideChangeChoice, 3> choices = {
         OutsideChangeChoice::keepMine, OutsideChangeChoice::reload, OutsideChangeChoice::decideLater};
-    return choices[askWithThreeAnswers(document, u"“%1”已被其他程序改动。"_s.arg(document.displayName()),
-        outsideChangeQuestionDetail(document.storageState()),
-        {u"保留我的版本"_s, u"重新载入"_s, u"稍后决定"_s})];
+    const std::array<QString, 3> answers = {u"保留我的版本"_s, u"重新载入"_s, u"稍后决定"_s};
+    const QString text = u"“%1”已被其他程序改动。"_s.arg(document.displayName());
+    const QString detail = outsideChangeQuestionDetail(document.storageState());
+    if (const QPointer<ClickOnlyQuestion> shown = unaskedQuestions.take(&document))
+        shown->withdraw();
+    unaskedQuestions.removeIf([](const auto& entry) { return entry.value().isNull(); });
+
+    // The author's own save waits for this answer; a key then decides later, which keeps both versions.
+    if (isAskedByAuthor) {
+        answer(choices[askWithThreeAnswers(document, text, detail, answers, 2)]);
+        return;
+    }
+    QWidget* window = dialogParent(document);
+    if (!window)
+        return;
+    auto* question = new ClickOnlyQuestion(*window, text, detail, {answers.cbegin(), answers.cend()});
+    unaskedQuestions.insert(&document, question);
+    QObject::connect(question, &ClickOnlyQuestion::answered, question,
+        [answer = std::move(answer)](int index) { answer(choices[index]); });
+    QObject::connect(&document, &ManuscriptDocument::storageStatusChanged, question, [question, &document] {
+        if (document.hasOutsideChange())
+            question->setDetail(outsideChangeQuestionDetail(document.storageState()));
+        else
+            question->withdraw();
+    });
+    QObject::connect(&document, &ManuscriptDocument::closed, question, &ClickOnlyQuestion::withdraw);
+    QObject::connect(&document, &QObject::destroyed, question, &ClickOnlyQuestion::withdraw);
 }
 
 }

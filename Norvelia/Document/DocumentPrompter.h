@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Norvelia {
@@ -20,6 +21,7 @@ public:
     // After another program changed the file: save the author's text over it, read the file again, or
     // decide later (the text stays in the recovery copy and saving in place waits).
     enum class OutsideChangeChoice { keepMine, reload, decideLater };
+    using OutsideChangeAnswer = std::function<void(OutsideChangeChoice)>;
 
     virtual ~DocumentPrompter() = default;
 
@@ -32,8 +34,12 @@ public:
     // Shows why a save of the document failed.
     virtual void presentSaveError(ManuscriptDocument& document, const Kestrine::Error& error) = 0;
 
-    // What to do with the document's file, which another program changed while it was open.
-    virtual OutsideChangeChoice resolveOutsideChange(ManuscriptDocument& document) = 0;
+    // What to do with the document's file, which another program changed while it was open; the answer comes
+    // now or later, or never when the question goes unanswered. `isAskedByAuthor` says whether the author's
+    // own save (Save, or saving before a close) found the change; autosave's question never takes the keys
+    // the author types, and only a click answers it. Deciding later is the answer any key gives.
+    virtual void resolveOutsideChange(
+        ManuscriptDocument& document, bool isAskedByAuthor, OutsideChangeAnswer answer) = 0;
 
     // Shows why the document's file could not be read again.
     virtual void presentReloadError(ManuscriptDocument& document, const Kestrine::Error& error) = 0;

@@ -162,8 +162,9 @@ signals:
     void editedChanged(bool isEdited);
     // A save in place found the file changed by another program and wrote nothing. Announced once the
     // recovery copy of the author's text is written or has failed, so the question can say which. The
-    // controller asks the author what to do.
-    void outsideChangeFound();
+    // controller asks the author what to do; `isFoundByAuthor` says whether the author's save found it, or
+    // autosave.
+    void outsideChangeFound(bool isFoundByAuthor);
     // The document, which had no unsaved edits, took another program's change to its file.
     void fileTextTaken();
     // The document has closed; its controller forgets it.
@@ -185,7 +186,7 @@ private:
     void startSave(const QString& location, SaveOperation operation, bool isCheckingOutsideChange,
         SaveCompletion completion);
     void finishSave(const DocumentSaves::FinishedSave& save);
-    void noteOutsideChange();
+    void noteOutsideChange(bool isFoundByAuthor);
     void announceOutsideChangeOnceCopied();
     void watchFile();
     void takeChangedFile(const Kestrine::FileOperations::RegularFile& file);
@@ -202,6 +203,7 @@ private:
     std::optional<QString> diskText = QString();
     bool isOutsideChangePending = false;
     bool isOutsideChangeUnannounced = false;
+    bool isOutsideChangeFoundByAuthor = false;
     bool wasClosed = false;
     std::optional<QString> saveFailure;
     QString publishedStatus;

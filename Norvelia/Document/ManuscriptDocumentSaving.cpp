@@ -80,7 +80,7 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
         }
         break;
     case SaveOutcome::Kind::changedOnDisk:
-        noteOutsideChange();
+        noteOutsideChange(options.operation != SaveOperation::autosaveInPlace);
         break;
     case SaveOutcome::Kind::cancelled:
         break;
@@ -88,10 +88,11 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
     publishStorageStatus();
 }
 
-void ManuscriptDocument::noteOutsideChange()
+void ManuscriptDocument::noteOutsideChange(bool isFoundByAuthor)
 {
     isOutsideChangePending = true;
     isOutsideChangeUnannounced = true;
+    isOutsideChangeFoundByAuthor = isFoundByAuthor;
     saveFailure.reset();
     // The author's text goes to the recovery copy at once rather than after the usual delay.
     recoveryCopies.writeDraftAtOnce();
@@ -103,7 +104,7 @@ void ManuscriptDocument::announceOutsideChangeOnceCopied()
     if (!isOutsideChangeUnannounced || recoveryCopies.isWritingAtOnce())
         return;
     isOutsideChangeUnannounced = false;
-    emit outsideChangeFound();
+    emit outsideChangeFound(isOutsideChangeFoundByAuthor);
 }
 
 }

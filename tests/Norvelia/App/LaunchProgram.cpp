@@ -63,7 +63,10 @@ public:
     std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
     ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
     void presentSaveError(ManuscriptDocument&, const Kestrine::Error&) override {}
-    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override { return OutsideChangeChoice::decideLater; }
+    void resolveOutsideChange(ManuscriptDocument&, bool, OutsideChangeAnswer answer) override
+    {
+        answer(OutsideChangeChoice::decideLater);
+    }
     void presentReloadError(ManuscriptDocument&, const Kestrine::Error&) override {}
 };
 

@@ -143,31 +143,39 @@ TEST_F(DocumentDialogsTest, ASaveFailureShowsItsDescription)
     EXPECT_TRUE(shownTexts.contains(u"“第一集.md”没能保存。"_s));
 }
 
-TEST_F(DocumentDialogsTest, TheOutsideChangeQuestionMapsEachButtonAndEscapeDecidesLater)
+// The question that the author's own save asks: a key gives the safe answer, which keeps both versions.
+TEST_F(DocumentDialogsTest, TheAuthorsOutsideChangeQuestionMapsEachButtonAndAKeyDecidesLater)
 {
     using OutsideChoice = DocumentPrompter::OutsideChangeChoice;
     struct Case {
+        const char* name;
         QString button;
+        std::optional<Qt::Key> key;
         OutsideChoice expected;
     };
     const std::vector<Case> cases {
-        {u"保留我的版本"_s, OutsideChoice::keepMine},
-        {u"重新载入"_s, OutsideChoice::reload},
-        {u"稍后决定"_s, OutsideChoice::decideLater},
-        {QString(), OutsideChoice::decideLater},
+        {"keep mine", u"保留我的版本"_s, std::nullopt, OutsideChoice::keepMine},
+        {"reload", u"重新载入"_s, std::nullopt, OutsideChoice::reload},
+        {"decide later", u"稍后决定"_s, std::nullopt, OutsideChoice::decideLater},
+        {"escape", QString(), Qt::Key_Escape, OutsideChoice::decideLater},
+        {"return", QString(), Qt::Key_Return, OutsideChoice::decideLater},
+        {"space", QString(), Qt::Key_Space, OutsideChoice::decideLater},
     };
     for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.button.toStdString());
+        SCOPED_TRACE(testCase.name);
         QStringList shownTexts;
         whenADialogOpens([&](QWidget& dialog) {
             shownTexts = labelTexts(dialog);
-            if (QPushButton* button = buttonLabelled(dialog, testCase.button))
-                button->click();
-            else
-                static_cast<QMessageBox&>(dialog).reject();
+            if (testCase.key) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+                QTest::keyClick(QApplication::focusWidget(), *testCase.key);
+            } else
+                buttonLabelled(dialog, testCase.button)->click();
         });
 
-        EXPECT_EQ(dialogs.resolveOutsideChange(document), testCase.expected);
+        std::optional<OutsideChoice> choice;
+        dialogs.resolveOutsideChange(document, true, [&](OutsideChoice answer) { choice = answer; });
+        EXPECT_EQ(choice, testCase.expected);
         EXPECT_TRUE(shownTexts.contains(u"“第一集.md”已被其他程序改动。"_s)) << shownTexts.join(u'|').toStdString();
     }
 }

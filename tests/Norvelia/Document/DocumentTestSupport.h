@@ -218,16 +218,19 @@ public:
         presentedErrors.append(error.description());
     }
 
-    OutsideChangeChoice resolveOutsideChange(ManuscriptDocument&) override
+    // Answers at once, as a dialog that the author answers.
+    void resolveOutsideChange(ManuscriptDocument&, bool isAskedByAuthor, OutsideChangeAnswer answer) override
     {
         ++outsideChangeQuestions;
+        outsideChangeAskers.append(isAskedByAuthor);
         if (whenAskedAboutOutsideChange)
             whenAskedAboutOutsideChange();
         if (outsideChangeChoices.isEmpty()) {
             ADD_FAILURE() << "unexpected question about a file changed by another program";
-            return OutsideChangeChoice::decideLater;
+            answer(OutsideChangeChoice::decideLater);
+            return;
         }
-        return outsideChangeChoices.takeFirst();
+        answer(outsideChangeChoices.takeFirst());
     }
 
     void presentReloadError(ManuscriptDocument&, const Error& error) override
@@ -241,6 +244,8 @@ public:
     std::function<void()> whileReviewing;
     QList<OutsideChangeChoice> outsideChangeChoices;
     int outsideChangeQuestions = 0;
+    // Whether the author's own save asked each question, in turn.
+    QList<bool> outsideChangeAskers;
     std::function<void()> whenAskedAboutOutsideChange;
     int locationRequests = 0;
     int reviews = 0;

@@ -1,13 +1,18 @@
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
+#include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/DocumentPrompter.h"
 #include "Norvelia/Document/StorageStatus.h"
 #include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Kit/ClickOnlyQuestion.h"
 #include "Norvelia/View/ScriptTextView.h"
 
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -173,6 +178,104 @@ TEST_F(EditorWindowOutsideChangeTest, AWindowWithUnsavedEditsKeepsThemAndTheSave
     prompter->outsideChangeChoices = {OutsideChoice::decideLater};
     EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
     EXPECT_EQ(contents(path), QByteArray("+ 别处。\n"));
+}
+
+// The author at the keyboard: every few milliseconds a key (Return, Space or a letter) goes to the widget
+// that has the keyboard focus, whichever window that is in. Notes the keys that went elsewhere than `into`,
+// or nowhere.
+class Typist {
+public:
+    explicit Typist(QWidget& into)
+    {
+        timer.callOnTimeout([this, &into] {
+            static constexpr std::array<Qt::Key, 3> keys = {Qt::Key_Return, Qt::Key_Space, Qt::Key_A};
+            const Qt::Key key = keys[typed % keys.size()];
+            ++typed;
+            letters += key == Qt::Key_A ? 1 : 0;
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+            astray += target == &into ? 0 : 1;
+            if (target)
+                QTest::keyClick(target, key);
+        });
+        timer.start(20);
+    }
+
+    int typed = 0;
+    int letters = 0;
+    int astray = 0;
+
+private:
+    QTimer timer;
+};
+
+// The question that autosave asks, as the program shows it, while the author goes on typing in the window
+// of the changed file or in another.
+class AutosaveOutsideChangeQuestionTest : public EditorWindowOutsideChangeTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowOutsideChangeTest::SetUp();
+        services->timings.autosaveDelay = 5s;
+        asking.makeWindowsWhenNeeded();
+    }
+
+    static ClickOnlyQuestion* questionIn(QWidget& window) { return window.findChild<ClickOnlyQuestion*>(); }
+
+    DocumentController askingController {std::make_shared<DocumentDialogs>(), services};
+    EditorTestServices asking {askingController};
+};
+
+TEST_F(AutosaveOutsideChangeQuestionTest, KeysGoOnIntoTheTextAndOnlyAClickAnswers)
+{
+    struct Row {
+        const char* name;
+        bool isTypingInAnotherWindow;
+    };
+    for (const Row& row : {Row {"its own window", false}, Row {"another window", true}}) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeFile(u"%1.md"_s.arg(QString::fromUtf8(row.name)), "+ 甲。\n");
+        const QByteArray others = "+ 别处。\n";
+        ManuscriptDocument& document = askingController.openDocument(path, true);
+        EditorWindow& window = windowOf(document);
+        ScriptTextView* view = window.textView();
+        view->selectRange({view->scriptDocument()->textLength(), 0});
+        type(view, u"+ 乙。"_s);
+        ScriptTextView* typedInto = view;
+        if (row.isTypingInAnotherWindow)
+            typedInto = windowOf(askingController.openDocument(writeFile(u"另一份.md"_s, "+ 丁。\n"), true)).textView();
+        QWidget* active = typedInto->window();
+        active->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+        typedInto->setFocus();
+        replaceFromOutside(path, others);
+
+        std::optional<Typist> typist(std::in_place, *typedInto);
+        waitPast(services->timings.autosaveDelay);
+        ASSERT_TRUE(waitUntil([&] { return questionIn(window) || contents(path) != others; }));
+        const int typedBefore = typist->typed;
+        ASSERT_TRUE(waitUntil([&] { return typist->typed >= typedBefore + 12; }));
+        const int letters = typist->letters;
+        const int astray = typist->astray;
+        typist.reset();
+
+        EXPECT_EQ(contents(path), others);
+        EXPECT_TRUE(document.hasOutsideChange());
+        EXPECT_EQ(astray, 0);
+        EXPECT_EQ(typedInto->toRawText().count(u'a'), letters);
+        EXPECT_EQ(QApplication::activeWindow(), active);
+        ClickOnlyQuestion* question = questionIn(window);
+        ASSERT_TRUE(question && question->isVisible());
+
+        QPushButton* keepMine = nullptr;
+        for (QPushButton* button : question->findChildren<QPushButton*>())
+            keepMine = button->text() == u"保留我的版本"_s ? button : keepMine;
+        ASSERT_TRUE(keepMine);
+        QTest::mouseClick(keepMine, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !document.hasOutsideChange() && !questionIn(window); }));
+        EXPECT_EQ(contents(path), view->toRawText().toUtf8());
+        for (ManuscriptDocument* open : askingController.documents())
+            open->close();
+    }
 }
 
 }
