@@ -101,7 +101,7 @@ QStringList ApplicationDialogs::chooseFilesToOpen(const QString& startFolder)
 {
     QFileDialog dialog(QApplication::activeWindow(), u"打开文稿"_s);
     dialog.setNameFilter(u"文稿 (*.md *.markdown *.txt)"_s);
-    FileDialogs::prepare(dialog, FileDialogs::Kind::OpenFiles, startFolder, u"打开"_s);
+    FileDialogs::prepare(dialog, FileDialogs::Kind::openFiles, startFolder, u"打开"_s);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -111,7 +111,7 @@ std::optional<QString> ApplicationDialogs::chooseSaveLocation(
     const QString& title, const QString& proposedName, const QString& startFolder)
 {
     QFileDialog dialog(QApplication::activeWindow(), title);
-    FileDialogs::prepare(dialog, FileDialogs::Kind::Save, startFolder, u"存储"_s);
+    FileDialogs::prepare(dialog, FileDialogs::Kind::save, startFolder, u"存储"_s);
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -115,7 +115,7 @@ Error AtomicFileWriter::incompleteWriteFailure(int code, const QString& name)
 {
     const Error reason = Error::posix(code);
     return Error(reason.domain(), reason.code(),
-        u"“%1”只写入了一部分（%2），文件现在不完整；完整的文字在恢复副本里，可用“找回本地草稿…”取回"_s.arg(
+        u"“%1”只写入了一部分（%2），文件现在不完整；完整的文字仍在窗口里，也已存为恢复副本"_s.arg(
             name, reason.description()));
 }
 

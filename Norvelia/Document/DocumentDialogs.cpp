@@ -36,7 +36,7 @@ std::optional<QString> DocumentDialogs::chooseSaveLocation(ManuscriptDocument& d
     QFileDialog dialog(dialogParent(document), u"存储文稿"_s);
     dialog.setNameFilter(u"文稿 (*.md *.markdown *.txt)"_s);
     dialog.setDefaultSuffix(u"md"_s);
-    FileDialogs::prepare(dialog, FileDialogs::Kind::Save, FileDialogs::startFolder(document.filePath()), u"存储"_s);
+    FileDialogs::prepare(dialog, FileDialogs::Kind::save, FileDialogs::startFolder(document.filePath()), u"存储"_s);
     dialog.selectFile(document.filePath().isEmpty() ? document.displayName() + u".md"_s
                                                     : QFileInfo(document.filePath()).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -14,7 +14,7 @@ namespace Norvelia {
 std::optional<QString> EditorDialogs::chooseExportPath(QWidget& window, const SaveRequest& request)
 {
     QFileDialog dialog(&window, request.title);
-    FileDialogs::prepare(dialog, FileDialogs::Kind::Save, request.folder.isEmpty() ? QDir::homePath() : request.folder,
+    FileDialogs::prepare(dialog, FileDialogs::Kind::save, request.folder.isEmpty() ? QDir::homePath() : request.folder,
         u"导出"_s);
     dialog.setDefaultSuffix(request.extension);
     dialog.setNameFilter(request.title.chopped(1) + u" (*."_s + request.extension + u")"_s);

@@ -70,23 +70,23 @@ void keepEntriesAsTheyAre(QFileDialog& dialog)
 
 void setKind(QFileDialog& dialog, Kind kind)
 {
-    dialog.setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(kind == Kind::save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     switch (kind) {
-    case Kind::OpenFile:
+    case Kind::openFile:
         dialog.setFileMode(QFileDialog::ExistingFile);
         break;
-    case Kind::OpenFiles:
+    case Kind::openFiles:
         dialog.setFileMode(QFileDialog::ExistingFiles);
         break;
-    case Kind::ChooseFolder:
+    case Kind::chooseFolder:
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
-    case Kind::Save:
+    case Kind::save:
         dialog.setFileMode(QFileDialog::AnyFile);
         break;
     }
-    if (kind == Kind::Save)
+    if (kind == Kind::save)
         keepEntriesAsTheyAre(dialog);
     else
         dialog.setOption(QFileDialog::ReadOnly);

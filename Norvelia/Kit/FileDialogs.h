@@ -18,7 +18,7 @@ QString startFolder(const QString& manuscriptPath);
 // What a dialog is for. A dialog that picks files or a folder changes nothing on disk. One that names a file
 // to write may make a new folder and name it, and changes nothing else: no entry of its list can be deleted,
 // renamed or moved.
-enum class Kind { OpenFile, OpenFiles, ChooseFolder, Save };
+enum class Kind { openFile, openFiles, chooseFolder, save };
 
 // Makes the dialog the program's: Qt's own, set up for its `kind`, starting in `folder`, its labels in
 // Chinese with `acceptText` on the button that accepts, and the sizes and dates of its file list written the

@@ -17,7 +17,7 @@ public:
     QList<QUrl> chooseFolders(QWidget* parent, const QString& startFolder) override
     {
         QFileDialog dialog(parent ? parent->window() : nullptr, u"添加文稿文件夹"_s);
-        FileDialogs::prepare(dialog, FileDialogs::Kind::ChooseFolder, startFolder, u"添加"_s);
+        FileDialogs::prepare(dialog, FileDialogs::Kind::chooseFolder, startFolder, u"添加"_s);
         if (dialog.exec() != QDialog::Accepted)
             return {};
         return dialog.selectedUrls();

@@ -41,7 +41,7 @@ void presentAvatarImagePicker(QWidget* window, std::function<void(const QByteArr
     auto* dialog = new QFileDialog(window, u"选择角色头像图片"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(u"avatarImagePicker"_s);
-    FileDialogs::prepare(*dialog, FileDialogs::Kind::OpenFile, QDir::homePath(), u"设为头像"_s);
+    FileDialogs::prepare(*dialog, FileDialogs::Kind::openFile, QDir::homePath(), u"设为头像"_s);
     dialog->setNameFilter(imageNameFilter());
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,

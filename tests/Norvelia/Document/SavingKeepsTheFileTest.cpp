@@ -389,7 +389,7 @@ TEST_F(SavingKeepsTheFileTest, AWriteInPlaceThatStopsPartWayIsTheProgramsOwnInco
 
     EXPECT_EQ(status(document),
         "原稿保存失败，恢复副本已存 · “第一集.md”只写入了一部分（磁盘空间不足），文件现在不完整；"
-        "完整的文字在恢复副本里，可用“找回本地草稿…”取回");
+        "完整的文字仍在窗口里，也已存为恢复副本");
     const std::optional<DraftRecord> copy = storedCopy(document.recoveryID());
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->text(), u"!内景 客厅 夜\n#雨停了，天亮了，林默推门出去。"_s);

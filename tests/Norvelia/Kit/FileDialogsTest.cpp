@@ -135,10 +135,10 @@ TEST(FileDialogs, NoDialogDeletesOrRenamesAnEntryOfItsList)
         const char* name;
         FileDialogs::Kind kind;
     } rows[] = {
-        {"OpenFile", FileDialogs::Kind::OpenFile},
-        {"OpenFiles", FileDialogs::Kind::OpenFiles},
-        {"ChooseFolder", FileDialogs::Kind::ChooseFolder},
-        {"Save", FileDialogs::Kind::Save},
+        {"OpenFile", FileDialogs::Kind::openFile},
+        {"OpenFiles", FileDialogs::Kind::openFiles},
+        {"ChooseFolder", FileDialogs::Kind::chooseFolder},
+        {"Save", FileDialogs::Kind::save},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -172,7 +172,7 @@ TEST(FileDialogs, TheSaveDialogMakesANewFolderUnderTheNameTyped)
     QTemporaryDir folder;
     addScenes(folder);
     QFileDialog dialog;
-    show(dialog, FileDialogs::Kind::Save, folder.path());
+    show(dialog, FileDialogs::Kind::save, folder.path());
     auto* newFolder = dialog.findChild<QToolButton*>(u"newFolderButton"_s);
     ASSERT_TRUE(newFolder && newFolder->isEnabled());
 
