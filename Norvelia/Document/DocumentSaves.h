@@ -25,7 +25,7 @@ class ManuscriptDocument;
 // counts the primary saves in flight and arms autosave in place. It keeps the worker, its tasks
 // and their timing apart from what the document believes about its text: the document says where to write,
 // and takes in each finished save itself. It asks the document for the bytes, its library access and, for
-// autosave, for its file, its change count and whether it is closed or waiting on an outside change. Each save
+// autosave, for its file, its change count and whether it is closed or waiting for the author. Each save
 // finds its SaveTarget on the worker, so no save follows a symbolic link that another program put in place.
 // After each save, and when the document reads its file, the worker removes the temporary files that saves
 // cut short by a kill left in that folder. A save that writes the file in place puts the text in the document's

@@ -52,6 +52,8 @@ ManuscriptDocument::~ManuscriptDocument()
 {
     // Their tasks use this object; nothing they queue back can arrive once it is gone.
     waitForPendingWrites();
+    // The history announces its clearing as it goes, after the rest of this object.
+    disconnect(&undoHistory, nullptr, this, nullptr);
 }
 
 QString ManuscriptDocument::absoluteFilePath(const QString& filePath)
@@ -165,6 +167,9 @@ void ManuscriptDocument::noteTextChanged(const QString& text)
     const bool isAtSavedText = isBackAtSavedText(text);
     if (isAtSavedText) {
         diskRevision = textBuffer.currentRevision();
+        // The file holds that text still: what a save found against it (redone onto the text the document
+        // took) is no question any more.
+        isOutsideChangePending = false;
         saveFailure.reset();
         recoveryCopies.discard();
     } else {
@@ -177,9 +182,8 @@ void ManuscriptDocument::noteTextChanged(const QString& text)
 
 bool ManuscriptDocument::isBackAtSavedText(const QString& text) const
 {
-    // While a save runs the file may already hold other text, so nothing counts as saved until it ends; nor
-    // while a save found that another program changed the file.
-    return !saves.isPrimarySaveRunning() && !isOutsideChangePending && diskText && text == *diskText;
+    // While a save runs the file may already hold other text, so nothing counts as saved until it ends.
+    return !saves.isPrimarySaveRunning() && diskText && text == *diskText;
 }
 
 bool ManuscriptDocument::isBehindTakenChange() const
@@ -358,20 +362,19 @@ void ManuscriptDocument::takeFileCheck(const DocumentSaves::FileCheck& check)
     if (wasClosed || saves.isPrimarySaveRunning())
         return;
     isFileGone = check.kind == DocumentSaves::FileCheck::Kind::gone;
+    if (check.kind == DocumentSaves::FileCheck::Kind::changed)
+        forgetDiskText();
     publishStorageStatus();
-    if (isEdited())
-        return;
-    if (check.file) {
+    if (!isEdited() && check.file)
         takeChangedFile(*check.file);
-        return;
-    }
-    // The file is still the one last read or written (a redo back to it, say): the text is in it again.
-    const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot();
-    if (check.kind == DocumentSaves::FileCheck::Kind::unchanged && !isTextInFile() && diskText
-        && snapshot.file.text() == *diskText) {
-        noteFileText(snapshot.revision, *diskText, saves.knownDiskFile());
-        publishStorageStatus();
-    }
+}
+
+void ManuscriptDocument::forgetDiskText()
+{
+    // Undoing back to the text last read or written then finds no saved text, and the window follows the
+    // file again.
+    diskRevision.reset();
+    diskText.reset();
 }
 
 void ManuscriptDocument::takeChangedFile(const FileOperations::RegularFile& file)

@@ -197,6 +197,8 @@ private:
     void announceOutsideChangeOnceCopied();
     void watchFile();
     void takeFileCheck(const DocumentSaves::FileCheck& check);
+    // Another program changed the file: the document no longer knows what it holds.
+    void forgetDiskText();
     void takeChangedFile(const Kestrine::FileOperations::RegularFile& file);
     // True while the text is the author's own from before a change of another program's that the document
     // took: that step was undone, or dropped from the history by an edit made after undoing it.

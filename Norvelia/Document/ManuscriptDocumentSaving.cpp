@@ -90,6 +90,9 @@ void ManuscriptDocument::noteOutsideChange()
 {
     isOutsideChangePending = true;
     isOutsideChangeUnannounced = true;
+    // Unless the check was skipped because the file holds the text the document took from it.
+    if (!isBehindTakenChange())
+        forgetDiskText();
     saveFailure.reset();
     // The author's text goes to the recovery copy at once rather than after the usual delay.
     recoveryCopies.writeDraftAtOnce();

@@ -25,11 +25,6 @@ bool SharedInotify::open()
     return true;
 }
 
-int SharedInotify::descriptor() const
-{
-    return inotify.isOpen() ? inotify.get() : -1;
-}
-
 std::optional<SharedInotify::Watch> SharedInotify::watch(const QString& path, std::uint32_t mask, EventHandler handler)
 {
     if (!open())

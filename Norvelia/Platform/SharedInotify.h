@@ -45,9 +45,6 @@ public:
     // Ends the subscription; a watch the kernel ended already is let go quietly.
     void unwatch(const Watch& watch);
 
-    // For tests: the instance's descriptor, or -1 before the first watch.
-    int descriptor() const;
-
 private:
     bool open();
     void readEvents();

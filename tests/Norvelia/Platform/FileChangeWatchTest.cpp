@@ -45,7 +45,8 @@ protected:
     {
         auto counted = std::make_unique<CountedWatch>();
         counted->watch = std::make_unique<FileChangeWatch>(inotify);
-        QObject::connect(counted->watch.get(), &FileChangeWatch::fileChanged, [reports = &counted->reports] { ++*reports; });
+        QObject::connect(counted->watch.get(), &FileChangeWatch::fileChanged,
+            [reports = &counted->reports] { ++*reports; });
         counted->watch->watchFiles({path(name)});
         watches.push_back(std::move(counted));
         return *watches.back();
