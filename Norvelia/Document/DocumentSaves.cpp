@@ -8,6 +8,11 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +28,19 @@ Error recoveryCopyFailure(const Error& error, const QString& name)
 {
     return Error(error.domain(), error.code(),
         u"没能先把文字存为恢复副本：%1。“%2”没有改动。"_s.arg(error.description(), name));
+}
+
+bool isItemGone(int folder, const QString& name)
+{
+    struct stat status {};
+    return ::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        && errno == ENOENT;
+}
+
+// The file or a folder on its way is not there.
+bool isGoneError(const Error& error)
+{
+    return error.domain() == u"POSIX"_s && (error.code() == ENOENT || error.code() == ENOTDIR);
 }
 
 }
@@ -63,7 +81,7 @@ void DocumentSaves::start(const SaveOptions& options, SaveCompletion completion)
         std::optional<Error> copyFailure;
         try {
             target = SaveTarget::find(request);
-            if (target->isChangedOnDisk)
+            if (target->isChangedOnDisk || (save.options.isCheckingOutsideChange && save.options.isOutsideChangeKnown))
                 save.outcome = SaveOutcome::changedOnDisk();
             else if (const std::optional<FileStamp> stamp
                      = writer->write(target->folder.get(), target->name, document.dataForSaving(), newFilePermissions,
@@ -143,31 +161,42 @@ SaveTarget::Request DocumentSaves::withKnownFile(SaveTarget::Request request) co
     return request;
 }
 
-void DocumentSaves::readChangedFile(std::function<void(const FileOperations::RegularFile&)> changed)
+void DocumentSaves::checkFile(bool isReadingChange, std::function<void(const FileCheck&)> checked)
 {
     if (document.filePath().isEmpty())
         return;
     const QPointer<DocumentSaves> self(this);
-    fileIO.start([this, self, request = targetRequest(document.filePath(), true), changed = std::move(changed)] {
+    fileIO.start([this, self, isReadingChange, request = targetRequest(document.filePath(), true),
+                     checked = std::move(checked)] {
         const SaveTarget::Request known = withKnownFile(request);
         if (!known.knownFile)
             return;
+        FileCheck check;
         try {
             const SaveTarget target = SaveTarget::find(known);
-            if (!target.isChangedOnDisk)
+            if (!target.isChangedOnDisk) {
+                if (isItemGone(target.folder.get(), target.name))
+                    check.kind = FileCheck::Kind::gone;
+            } else {
+                check.kind = FileCheck::Kind::changed;
+                if (isReadingChange) {
+                    check.file = FileOperations::readRegularFileIn(target.folder.get(), target.name);
+                    check.file->reached.linkedFile = target.linkedFile;
+                }
+            }
+        } catch (const Error& error) {
+            // Unreadable or no regular file: a save says why it cannot write it.
+            if (!isGoneError(error))
                 return;
-            FileOperations::RegularFile file = FileOperations::readRegularFileIn(target.folder.get(), target.name);
-            file.reached.linkedFile = target.linkedFile;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, file = std::move(file), changed] {
-                    if (self)
-                        changed(file);
-                },
-                Qt::QueuedConnection);
-        } catch (const Error&) {
-            // Gone, unreadable or no regular file: a save writes it again or says why it cannot.
+            check = {FileCheck::Kind::gone, std::nullopt};
         }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, check = std::move(check), checked] {
+                if (self)
+                    checked(check);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -205,8 +234,8 @@ void DocumentSaves::scheduleAutosave()
 
 void DocumentSaves::autosaveNow()
 {
-    // A file changed by another program waits for the author's decision.
-    if (document.isClosed() || document.filePath().isEmpty() || !document.isEdited() || document.hasOutsideChange()
+    // A file changed by another program, or gone, waits for the author's decision.
+    if (document.isClosed() || document.filePath().isEmpty() || !document.isEdited() || document.isWaitingForAuthor()
         || isAutosaveHeld)
         return;
     if (isPrimarySaveRunning()) {

@@ -25,7 +25,7 @@ class ManuscriptDocument;
 // counts the primary saves in flight and arms autosave in place. It keeps the worker, its tasks
 // and their timing apart from what the document believes about its text: the document says where to write,
 // and takes in each finished save itself. It asks the document for the bytes, its library access and, for
-// autosave, for its file, its change count and whether it is closed or waiting on an outside change. Each save
+// autosave, for its file, its change count and whether it is closed or waiting for the author. Each save
 // finds its SaveTarget on the worker, so no save follows a symbolic link that another program put in place.
 // After each save, and when the document reads its file, the worker removes the temporary files that saves
 // cut short by a kill left in that folder. A save that writes the file in place puts the text in the document's
@@ -53,6 +53,9 @@ public:
         quint64 changeToken;
         // Whether a write to the document's own file waits for the author when another program changed it.
         bool isCheckingOutsideChange;
+        // Whether the document knows already that the file holds another program's text that the author has
+        // not chosen to replace: a checked save then ends as changedOnDisk without looking.
+        bool isOutsideChangeKnown = false;
     };
     // How a save ended, with the file it wrote.
     struct FinishedSave {
@@ -68,6 +71,14 @@ public:
         bool isFileIncomplete = false;
     };
 
+    // What a look at the document's file found.
+    struct FileCheck {
+        enum class Kind { unchanged, changed, gone };
+        Kind kind = Kind::unchanged;
+        // The changed file, when it was asked for and could be read.
+        std::optional<Kestrine::FileOperations::RegularFile> file;
+    };
+
     static bool isPrimary(SaveOperation operation) { return operation != SaveOperation::saveTo; }
 
     // The document owns it and outlives it; the services are the document's.
@@ -81,10 +92,11 @@ public:
     void noteDiskFile(const std::optional<Kestrine::ReachedFile>& file);
     // The file as the document last read it or its last save wrote it.
     std::optional<Kestrine::ReachedFile> knownDiskFile() const;
-    // Reads the document's file on the worker, behind the saves already started, when another program
-    // changed it since the document last read or wrote it; `changed` then runs on the main thread with the
-    // file, unless this object is gone. Nothing happens when the file is unchanged, gone or unreadable.
-    void readChangedFile(std::function<void(const Kestrine::FileOperations::RegularFile&)> changed);
+    // Looks on the worker, behind the saves already started, whether another program changed the document's
+    // file since the document last read or wrote it, or removed it (or its folder); with `isReadingChange`
+    // a changed file is read. `checked` then runs on the main thread, unless this object is gone. Nothing
+    // comes back when the file cannot be reached for another reason, or the document knows no file.
+    void checkFile(bool isReadingChange, std::function<void(const FileCheck&)> checked);
     // Removes, on the worker, what saves cut short (the program killed during a save) left in the folder
     // that the document's file is saved in. Every save does the same in the folder it wrote to.
     void removeLeftoverTemporariesOfFile();

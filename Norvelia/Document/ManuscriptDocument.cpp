@@ -28,6 +28,7 @@ ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> service
     : QObject(parent)
     , services(std::move(services))
     , recoveryCopies(*this, this->services)
+    , fileWatch(this->services->inotify)
     , fileCheckTimer(this->services->clock->makeTimer(Timer::Kind::singleShot, [this] { checkFile(); }))
     , saves(*this, this->services)
 {
@@ -42,12 +43,17 @@ ManuscriptDocument::ManuscriptDocument(std::shared_ptr<DocumentServices> service
     undoInProgressProvider = [this] { return undoHistory.isStepRunning(); };
     connect(&undoHistory, &DocumentUndoStack::stepUndone, this, [this] { updateChangeCount(Change::undone); });
     connect(&undoHistory, &DocumentUndoStack::stepRedone, this, [this] { updateChangeCount(Change::redone); });
+    // Undoing or redoing the step that took another program's change moves the text off or back onto the
+    // file's; the history has its new place only once the step has run.
+    connect(&undoHistory, &QUndoStack::indexChanged, this, &ManuscriptDocument::publishStorageStatus);
 }
 
 ManuscriptDocument::~ManuscriptDocument()
 {
     // Their tasks use this object; nothing they queue back can arrive once it is gone.
     waitForPendingWrites();
+    // The history announces its clearing as it goes, after the rest of this object.
+    disconnect(&undoHistory, nullptr, this, nullptr);
 }
 
 QString ManuscriptDocument::absoluteFilePath(const QString& filePath)
@@ -92,11 +98,17 @@ void ManuscriptDocument::updateChangeCount(Change change)
     const bool wasEdited = isEdited();
     switch (change) {
     case Change::done:
+        // Below the file's text in the history, a new edit drops the steps that led back to it.
+        if (changeCount)
+            changeCount = *changeCount < 0 ? std::nullopt : std::optional(*changeCount + 1);
+        break;
     case Change::redone:
-        ++changeCount;
+        if (changeCount)
+            ++*changeCount;
         break;
     case Change::undone:
-        --changeCount;
+        if (changeCount)
+            --*changeCount;
         break;
     case Change::cleared:
         changeCount = 0;
@@ -106,6 +118,10 @@ void ManuscriptDocument::updateChangeCount(Change change)
         emit editedChanged(isEdited());
     if (isEdited())
         saves.scheduleAutosave();
+    // Back at no edits of their own, the author's window follows the file again, which may have changed
+    // meanwhile.
+    else if (wasEdited && !isTextInFile())
+        checkFile();
 }
 
 void ManuscriptDocument::addWindow(DocumentWindowHost& window)
@@ -149,15 +165,18 @@ bool ManuscriptDocument::applyEdits(quint64 revision, const QList<DocumentBuffer
 void ManuscriptDocument::noteTextChanged(const QString& text)
 {
     const bool isAtSavedText = isBackAtSavedText(text);
-    if (!undoInProgressProvider || !undoInProgressProvider())
-        updateChangeCount(isAtSavedText ? Change::cleared : Change::done);
     if (isAtSavedText) {
         diskRevision = textBuffer.currentRevision();
+        // The file holds that text still: what a save found against it (redone onto the text the document
+        // took) is no question any more.
+        isOutsideChangePending = false;
         saveFailure.reset();
         recoveryCopies.discard();
     } else {
         recoveryCopies.scheduleDraft();
     }
+    if (!undoInProgressProvider || !undoInProgressProvider())
+        updateChangeCount(isAtSavedText ? Change::cleared : Change::done);
     publishStorageStatus();
 }
 
@@ -165,6 +184,16 @@ bool ManuscriptDocument::isBackAtSavedText(const QString& text) const
 {
     // While a save runs the file may already hold other text, so nothing counts as saved until it ends.
     return !saves.isPrimarySaveRunning() && diskText && text == *diskText;
+}
+
+bool ManuscriptDocument::isBehindTakenChange() const
+{
+    return hasTakenStep && (undoHistory.cleanIndex() < 0 || undoHistory.index() < undoHistory.cleanIndex());
+}
+
+bool ManuscriptDocument::isWaitingForAuthor() const
+{
+    return isOutsideChangePending || isFileGone || isBehindTakenChange();
 }
 
 QString ManuscriptDocument::storageStatusText() const
@@ -179,10 +208,11 @@ StorageState ManuscriptDocument::storageState() const
         .diskRevision = diskRevision,
         .draftRevision = recoveryCopies.draftRevision(),
         .isUntitled = path.isEmpty(),
-        .isOutsideChangePending = isOutsideChangePending,
+        .isOutsideChangePending = isOutsideChangePending || isBehindTakenChange(),
         .saveFailure = saveFailure,
         .draftFailure = recoveryCopies.draftFailure(),
         .hasCleanupFailure = recoveryCopies.hasCleanupFailure(),
+        .isFileGone = isFileGone,
     };
 }
 
@@ -280,6 +310,8 @@ void ManuscriptDocument::noteFileText(quint64 revision, const QString& text, con
     saves.noteDiskFile(file);
     isOutsideChangePending = false;
     isOutsideChangeUnannounced = false;
+    isFileGone = false;
+    hasTakenStep = false;
     saveFailure.reset();
     recoveryCopies.discard();
 }
@@ -296,8 +328,12 @@ void ManuscriptDocument::takeFileText(DocumentFile fileText, const ReachedFile& 
     for (DocumentWindowHost* host : hosts)
         isUndoable = host->takeDocumentTextAsEdit() && isUndoable;
     // The recorded replacements no longer fit a text that a view loaded instead.
-    if (!isUndoable || hosts.isEmpty())
+    if (!isUndoable || hosts.isEmpty()) {
         undoHistory.clear();
+    } else {
+        undoHistory.setClean();
+        hasTakenStep = true;
+    }
     watchFile();
     publishStorageStatus();
 }
@@ -315,16 +351,34 @@ void ManuscriptDocument::watchFile()
 
 void ManuscriptDocument::checkFile()
 {
-    // With unsaved edits, the next save finds the change and asks.
-    if (wasClosed || path.isEmpty() || isEdited() || isOutsideChangePending || saves.isPrimarySaveRunning())
+    if (wasClosed || path.isEmpty() || saves.isPrimarySaveRunning())
         return;
-    saves.readChangedFile([this](const FileOperations::RegularFile& file) { takeChangedFile(file); });
+    // With unsaved edits, the next save finds the change and asks: only whether the file is there matters.
+    saves.checkFile(!isEdited(), [this](const DocumentSaves::FileCheck& check) { takeFileCheck(check); });
+}
+
+void ManuscriptDocument::takeFileCheck(const DocumentSaves::FileCheck& check)
+{
+    if (wasClosed || saves.isPrimarySaveRunning())
+        return;
+    isFileGone = check.kind == DocumentSaves::FileCheck::Kind::gone;
+    if (check.kind == DocumentSaves::FileCheck::Kind::changed)
+        forgetDiskText();
+    publishStorageStatus();
+    if (!isEdited() && check.file)
+        takeChangedFile(*check.file);
+}
+
+void ManuscriptDocument::forgetDiskText()
+{
+    // Undoing back to the text last read or written then finds no saved text, and the window follows the
+    // file again.
+    diskRevision.reset();
+    diskText.reset();
 }
 
 void ManuscriptDocument::takeChangedFile(const FileOperations::RegularFile& file)
 {
-    if (wasClosed || isEdited() || isOutsideChangePending || saves.isPrimarySaveRunning())
-        return;
     std::optional<DocumentFile> changed;
     try {
         changed.emplace(file.bytes);
@@ -332,9 +386,10 @@ void ManuscriptDocument::takeChangedFile(const FileOperations::RegularFile& file
         // Not a manuscript now: the window keeps its text, and the next save asks the author.
         return;
     }
-    const DocumentFile held = textBuffer.snapshot().file;
-    if (changed->text() == held.text() && changed->encoding() == held.encoding()) {
-        saves.noteDiskFile(file.reached);
+    const DocumentBuffer::Snapshot held = textBuffer.snapshot();
+    if (changed->text() == held.file.text() && changed->encoding() == held.file.encoding()) {
+        noteFileText(held.revision, changed->text(), file.reached);
+        publishStorageStatus();
         return;
     }
     takeFileText(std::move(*changed), file.reached);

@@ -35,8 +35,10 @@ class DocumentWindowHost;
 // footer of its windows. Before it saves in place it checks that the file is still the one it last read or
 // wrote; when another program changed it, the author's text goes to the recovery copy and nothing is
 // overwritten until the author decides. It watches its file, and while it has no unsaved edits it takes
-// another program's change to the file as one undoable step. It reports through signals and never shows a
-// dialog: the document controller and the windows do that.
+// another program's change to the file as one undoable step. Undoing that step leaves the file holding
+// another program's text that the author has not chosen to replace, and the next save asks; a file that is
+// gone is not written again by autosave. It reports through signals and never shows a dialog: the document
+// controller and the windows do that.
 //
 // Everything but the buffer, read() and dataForSaving() belongs to the main thread. Saves run on the
 // document's own worker, one at a time; their results come back to the main thread and are dropped once the
@@ -71,7 +73,8 @@ public:
     const std::shared_ptr<DocumentFolderAccess>& libraryFolderAccess() const { return folderAccess; }
     void setLibraryFolderAccess(std::shared_ptr<DocumentFolderAccess> access);
 
-    // The change count: the document is edited while it is not 0.
+    // The change count: the document is edited while it is not 0, or while no undo or redo leads back to
+    // the text of the file.
     bool isEdited() const { return changeCount != 0; }
     void updateChangeCount(Change change);
     // Answers true while an undo group is open or an undo or redo runs; the change count is then left to
@@ -96,8 +99,9 @@ public:
     // unsaved. A recovery copy of that text is set aside until the next clean save. Main thread.
     void takeFileText(Kestrine::DocumentFile fileText, const Kestrine::ReachedFile& file);
     // Looks on the worker whether another program changed the file, and takes the change when the document
-    // has no unsaved edits (with unsaved edits, the next save asks). The file's folder is watched, so this
-    // runs by itself shortly after a change; opening the file again calls it too.
+    // has no unsaved edits (with unsaved edits, the next save asks), and whether the file is gone. The file's
+    // folder is watched, so this runs by itself shortly after a change, and when the author undoes back to
+    // no edits of their own; opening the file again calls it too.
     void checkFile();
     // The bytes to write: the buffer's text in its own encoding; throws DocumentFile::ReadError when the text
     // may not be saved. Any thread.
@@ -114,7 +118,11 @@ public:
     // True from a save that found the file changed by another program until the document writes or reads
     // its file again; autosave waits meanwhile.
     bool hasOutsideChange() const { return isOutsideChangePending; }
-    // True while the buffer's text is the text of the file.
+    // True while autosave must leave the file alone until the author saves: another program's change waits
+    // for the author, the author's text does not build on another program's text that the file holds, or
+    // the file is gone.
+    bool isWaitingForAuthor() const;
+    // True while the buffer's text is the text of the file, and the file is there.
     bool isTextInFile() const;
     // True when the buffer's `revision` is the text of the file.
     bool isRevisionInFile(quint64 revision) const { return diskRevision == revision; }
@@ -189,7 +197,13 @@ private:
     void noteOutsideChange(bool isFoundByAuthor);
     void announceOutsideChangeOnceCopied();
     void watchFile();
+    void takeFileCheck(const DocumentSaves::FileCheck& check);
+    // Another program changed the file: the document no longer knows what it holds.
+    void forgetDiskText();
     void takeChangedFile(const Kestrine::FileOperations::RegularFile& file);
+    // True while the text is the author's own from before a change of another program's that the document
+    // took: that step was undone, or dropped from the history by an edit made after undoing it.
+    bool isBehindTakenChange() const;
 
     std::shared_ptr<DocumentFolderAccess> folderAccess;
     DocumentMode mode = DocumentMode::screenplay;
@@ -204,12 +218,17 @@ private:
     bool isOutsideChangePending = false;
     bool isOutsideChangeUnannounced = false;
     bool isOutsideChangeFoundByAuthor = false;
+    bool isFileGone = false;
+    // Whether the history's clean state marks the step that took another program's change; until the next
+    // save or read.
+    bool hasTakenStep = false;
     bool wasClosed = false;
     std::optional<QString> saveFailure;
     QString publishedStatus;
 
     DocumentUndoStack undoHistory;
-    int changeCount = 0;
+    // None once an edit made after undoing past the text of the file dropped the steps back to it.
+    std::optional<int> changeCount = 0;
     // Grows with every change-count update, so a save knows whether the document changed while it ran.
     quint64 changeGeneration = 0;
 

@@ -18,7 +18,7 @@ QByteArray ManuscriptDocument::dataForSaving() const
 
 bool ManuscriptDocument::isTextInFile() const
 {
-    return isRevisionInFile(textBuffer.currentRevision());
+    return !isFileGone && isRevisionInFile(textBuffer.currentRevision());
 }
 
 void ManuscriptDocument::save(const QString& filePath, SaveOperation operation, SaveCompletion completion)
@@ -39,7 +39,8 @@ void ManuscriptDocument::startSave(
                     .operation = operation,
                     .revision = textBuffer.currentRevision(),
                     .changeToken = changeGeneration,
-                    .isCheckingOutsideChange = isCheckingOutsideChange},
+                    .isCheckingOutsideChange = isCheckingOutsideChange,
+                    .isOutsideChangeKnown = isBehindTakenChange()},
         std::move(completion));
 }
 
@@ -56,6 +57,8 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
         if (options.operation == SaveOperation::saveAs)
             setFilePath(options.location);
         isOutsideChangePending = false;
+        isFileGone = false;
+        hasTakenStep = false;
         saveFailure.reset();
         services->modes->setMode(mode, options.location);
         if (const DocumentBuffer::Snapshot snapshot = textBuffer.snapshot(); snapshot.revision == options.revision) {
@@ -93,6 +96,9 @@ void ManuscriptDocument::noteOutsideChange(bool isFoundByAuthor)
     isOutsideChangePending = true;
     isOutsideChangeUnannounced = true;
     isOutsideChangeFoundByAuthor = isFoundByAuthor;
+    // Unless the check was skipped because the file holds the text the document took from it.
+    if (!isBehindTakenChange())
+        forgetDiskText();
     saveFailure.reset();
     // The author's text goes to the recovery copy at once rather than after the usual delay.
     recoveryCopies.writeDraftAtOnce();

@@ -4,6 +4,21 @@ using namespace Qt::StringLiterals;
 
 namespace Norvelia {
 
+namespace {
+
+// A trouble with the file, then where the author's text is kept instead. Without a copy the text is only in
+// the window: the author must see that the copy failed, and why.
+QString withCopyState(const QString& trouble, const StorageState& state)
+{
+    if (state.draftRevision == state.revision)
+        return trouble + u" · 恢复副本已存"_s;
+    if (state.draftFailure)
+        return trouble + u" · 恢复副本写入失败 · "_s + *state.draftFailure;
+    return trouble;
+}
+
+}
+
 QString storageStatusText(const StorageState& state)
 {
     const bool isCopied = state.draftRevision == state.revision;
@@ -13,14 +28,11 @@ QString storageStatusText(const StorageState& state)
         return u"原稿保存失败，恢复副本已存 · "_s + *state.saveFailure;
     if (state.saveFailure)
         return u"原稿保存失败 · "_s + *state.saveFailure;
-    if (state.isOutsideChangePending && state.diskRevision != state.revision) {
-        if (isCopied)
-            return u"文件已被其他程序改动，未覆盖 · 恢复副本已存"_s;
-        // The text is then only in the window: the author must see that the copy failed, and why.
-        if (state.draftFailure)
-            return u"文件已被其他程序改动，未覆盖 · 恢复副本写入失败 · "_s + *state.draftFailure;
-        return u"文件已被其他程序改动，未覆盖"_s;
-    }
+    if (state.isOutsideChangePending && state.diskRevision != state.revision)
+        return withCopyState(u"文件已被其他程序改动，未覆盖"_s, state);
+    // Autosave does not write it again; the author's own save does.
+    if (state.isFileGone)
+        return withCopyState(u"文件已被删除或移走"_s, state);
     if (state.draftFailure)
         return u"恢复副本写入失败 · "_s + *state.draftFailure;
     if (state.diskRevision == state.revision) {

@@ -17,6 +17,8 @@ struct StorageState {
     std::optional<QString> saveFailure;
     std::optional<QString> draftFailure;
     bool hasCleanupFailure = false;
+    // Nothing is at the file's path any more: it was deleted or moved away.
+    bool isFileGone = false;
 };
 
 // The one-line storage status of a document's windows: the newest trouble first, then where the text is kept.

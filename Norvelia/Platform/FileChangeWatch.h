@@ -1,46 +1,57 @@
 #pragma once
 
-#include "Kestrine/Files/FileDescriptor.h"
+#include "Norvelia/Platform/SharedInotify.h"
 
-#include <QByteArray>
-#include <QHash>
+#include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
-class QSocketNotifier;
+#include <memory>
+#include <optional>
 
 namespace Norvelia {
 
 // Tells that another program may have changed one of a few files. It watches each file's folder rather than
 // the file, since most programs save by writing a new file and renaming it over the old one, which a watch
 // on the old file never sees. An entry of a watched name that is written, created, moved in or out or
-// removed is reported; the receiver gathers a burst of reports and looks at the file itself. Main thread
-// only.
+// removed is reported; the receiver gathers a burst of reports and looks at the file itself.
+//
+// While the file's folder is gone (a checkout removes and makes it again), the nearest folder above it that
+// exists is watched instead, and the watch climbs back down as the folders on the way come back; a folder
+// that comes back, or goes, is reported as a possible change of the file. The watches go through the
+// program's one SharedInotify. Main thread only.
 class FileChangeWatch : public QObject {
     Q_OBJECT
 
 public:
-    explicit FileChangeWatch(QObject* parent = nullptr);
+    explicit FileChangeWatch(std::shared_ptr<SharedInotify> inotify, QObject* parent = nullptr);
     ~FileChangeWatch() override;
 
-    // Watches these files from now on, in place of those watched before; a folder that cannot be watched
-    // (gone, or inotify unavailable) is left out.
+    // Watches these files from now on, in place of those watched before; a file none of whose folders can
+    // be watched is left out.
     void watchFiles(const QStringList& paths);
-    const QStringList& watchedFiles() const { return files; }
 
 signals:
     void fileChanged();
 
 private:
-    void readEvents();
+    struct WatchedFile {
+        QString path;
+        // The file's folder, or while it is gone the nearest folder above it that exists; empty for none.
+        QString folder;
+        // The entry of `folder` on the way to the file, the file's own name in its folder.
+        QByteArray entry;
+        std::optional<SharedInotify::Watch> watch;
+    };
 
-    Kestrine::FileDescriptor inotify;
-    QSocketNotifier* notifier = nullptr;
-    QStringList files;
-    // The names watched in the folder of each watch.
-    QHash<int, QSet<QByteArray>> namesOfWatch;
+    void watchNearestFolder(qsizetype index);
+    void unwatch(WatchedFile& file);
+    void takeEvent(qsizetype index, const inotify_event& event);
+
+    const std::shared_ptr<SharedInotify> inotify;
+    QStringList paths;
+    QList<WatchedFile> files;
 };
 
 }

@@ -309,6 +309,84 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, TheStatusShowsWhicheverCameLastOfAFa
     EXPECT_EQ(status(document), "原稿保存失败，恢复副本已存 · 无法写入“第一集.md”：同名的文件夹已存在");
 }
 
+// A checkout removes the file's folder and makes it again: the window follows the new file, and every later
+// change of it, and meanwhile says that the file is gone. Opening the file again takes the change as well.
+TEST_F(ManuscriptDocumentOutsideChangeTest, AWindowFollowsItsFileThroughItsFolderRemovedAndMadeAgain)
+{
+    struct Row {
+        const char* name;
+        // Whether only opening the file again, and no watch, can find the new file.
+        bool isFoundByOpeningAgain;
+    };
+    for (const Row& row : {Row {"watched", false}, Row {"opened again", true}}) {
+        SCOPED_TRACE(row.name);
+        services->timings.fileCheckDelay = 10ms;
+        const QString sub = QString::fromUtf8(row.name);
+        const QString path = writeFile(sub + u"/f.md"_s, "甲");
+        ManuscriptDocument& document = controller.openDocument(path, true);
+
+        ASSERT_TRUE(QDir(folder.filePath(sub)).removeRecursively());
+        ASSERT_TRUE(waitUntil([&] { return status(document) == "文件已被删除或移走"; }));
+        EXPECT_FALSE(document.isTextInFile());
+        if (row.isFoundByOpeningAgain)
+            services->timings.fileCheckDelay = 1h;
+        writeFile(sub + u"/f.md"_s, "乙");
+        if (row.isFoundByOpeningAgain) {
+            waitPast(20ms);
+            document.waitForPendingWrites();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(document.buffer().snapshot().file.text(), u"甲"_s) << "the watch waits for its delay";
+            EXPECT_EQ(&controller.openDocument(path, true), &document);
+        }
+        ASSERT_TRUE(waitUntil([&] { return document.buffer().snapshot().file.text() == u"乙"_s; }));
+        EXPECT_EQ(status(document), "已存到文件");
+
+        services->timings.fileCheckDelay = 10ms;
+        replaceFromOutside(path, "丙");
+        ASSERT_TRUE(waitUntil([&] { return document.buffer().snapshot().file.text() == u"丙"_s; }));
+        EXPECT_EQ(status(document), "已存到文件");
+        document.close();
+    }
+}
+
+// The file is deleted or renamed away while the window has no unsaved edits: the footer says so, and the
+// author's next edit is kept in the recovery copy but not written to the old path until the author saves.
+TEST_F(ManuscriptDocumentOutsideChangeTest, AFileThatWentAwayIsWrittenAgainOnlyByTheAuthorsSave)
+{
+    const ScopedTimings shortAutosave(*services, 10ms, 10ms);
+    services->timings.fileCheckDelay = 10ms;
+    struct Row {
+        const char* name;
+        std::function<bool(const QString&)> remove;
+    };
+    const Row rows[] = {
+        {"deleted", [](const QString& path) { return QFile::remove(path); }},
+        {"renamed away", [](const QString& path) { return QFile::rename(path, path + u".old"_s); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeFile(QString::fromUtf8(row.name) + u".md"_s, "甲");
+        ManuscriptDocument& document = controller.openDocument(path, true);
+
+        ASSERT_TRUE(row.remove(path));
+        ASSERT_TRUE(waitUntil([&] { return status(document) == "文件已被删除或移走"; }));
+        document.updateText(u"甲乙"_s);
+        ASSERT_TRUE(waitUntil([&] { return status(document) == "文件已被删除或移走 · 恢复副本已存"; }));
+        waitPast(1s);
+        document.waitForPendingWrites();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(writer->started, 0);
+
+        EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
+        EXPECT_EQ(contents(path), u"甲乙"_s.toUtf8());
+        EXPECT_EQ(status(document), "已存到文件");
+        EXPECT_EQ(prompter->outsideChangeQuestions, 0);
+        document.close();
+        writer->started = 0;
+    }
+}
+
 // A "don't save" close while an autosave is finishing: the save's late result must not touch the closed
 // document's mode, status or recovery folder.
 TEST_F(ManuscriptDocumentOutsideChangeTest, ASaveThatEndsAfterTheDocumentClosedChangesNothing)

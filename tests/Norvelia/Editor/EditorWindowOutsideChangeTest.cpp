@@ -53,6 +53,10 @@ protected:
     }
 
     static void undo(ScriptTextView* view) { QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); }
+    static void redo(ScriptTextView* view)
+    {
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
 
     // Another program writes a new file beside it and renames it over the manuscript.
     void replaceFromOutside(const QString& path, const QByteArray& bytes)
@@ -109,12 +113,14 @@ TEST_F(EditorWindowOutsideChangeTest, AReloadIsOneStepThatUndoTakesBackWhileTheA
     EXPECT_EQ(view->toRawText(), authors);
     EXPECT_EQ(document.buffer().snapshot().file.text(), authors);
     EXPECT_TRUE(document.isEdited());
-    EXPECT_TRUE(waitUntil([&] { return status(document) == "原稿待存 · 恢复副本已存"; }));
+    EXPECT_TRUE(waitUntil([&] { return status(document) == "文件已被其他程序改动，未覆盖 · 恢复副本已存"; }));
 
-    // Saved, the author's version is in the file, and no copy is left over.
-    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
-    EXPECT_EQ(contents(path), authors.toUtf8());
-    EXPECT_EQ(prompter->outsideChangeQuestions, 1);
+    // The file keeps the other program's text until the author chooses their own version again.
+    prompter->outsideChangeChoices = {OutsideChoice::keepMine};
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+    ASSERT_TRUE(waitUntil([&] { return contents(path) == authors.toUtf8(); }));
+    EXPECT_EQ(prompter->outsideChangeQuestions, 2);
+    // Saved, no copy is left over.
     document.waitForPendingWrites();
     EXPECT_TRUE(waitUntil([&] { return recoveryTexts().isEmpty(); }));
 }
@@ -152,12 +158,76 @@ TEST_F(EditorWindowOutsideChangeTest, AWindowWithoutUnsavedEditsFollowsItsFileAs
         undo(view);
         EXPECT_EQ(view->toRawText(), u"+ 甲。\n"_s);
         EXPECT_TRUE(document.isEdited());
-        // The file is the one the window took: saving the undone text asks nothing.
-        EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
-        EXPECT_EQ(contents(path), QByteArray("+ 甲。\n"));
-        EXPECT_EQ(prompter->outsideChangeQuestions, 0);
         document.close();
     }
+}
+
+// Ctrl+Z after the window took another program's change brings back the text it held, but the file keeps
+// the other program's text until the author chooses their own: autosave waits, and a save asks. Redoing the
+// step follows the file again; typing on the undone text does not.
+TEST_F(EditorWindowOutsideChangeTest, AfterUndoingATakenChangeOnlyTheAuthorsChoiceReplacesTheFile)
+{
+    const ScopedTimings shortAutosave(*services, 10ms, 10ms);
+    struct Row {
+        const char* name;
+        QString typedAfterUndo;
+        bool isRedone;
+    };
+    for (const Row& row : {Row {"undone", {}, false}, Row {"typed on after the undo", u"+ 丁。"_s, false},
+             Row {"redone", {}, true}}) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeFile(u"%1.md"_s.arg(QString::fromUtf8(row.name)), "+ 甲。\n");
+        ManuscriptDocument& document = open(path);
+        ScriptTextView* view = windowOf(document).textView();
+        replaceFromOutside(path, "+ 别处。\n");
+        ASSERT_TRUE(waitUntil([&] { return view->toRawText() == u"+ 别处。\n"_s; }));
+
+        undo(view);
+        if (!row.typedAfterUndo.isEmpty()) {
+            view->selectRange({view->scriptDocument()->textLength(), 0});
+            type(view, row.typedAfterUndo);
+        }
+        if (row.isRedone)
+            redo(view);
+        waitPast(1s);
+        document.waitForPendingWrites();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contents(path), QByteArray("+ 别处。\n"));
+
+        if (row.isRedone) {
+            EXPECT_FALSE(document.isEdited());
+            EXPECT_EQ(status(document), "已存到文件");
+        } else {
+            EXPECT_TRUE(document.isEdited());
+            EXPECT_TRUE(waitUntil([&] { return status(document) == "文件已被其他程序改动，未覆盖 · 恢复副本已存"; }));
+            prompter->outsideChangeChoices = {OutsideChoice::keepMine};
+            EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+            ASSERT_TRUE(waitUntil([&] { return contents(path) == view->toRawText().toUtf8(); }));
+        }
+        document.close();
+    }
+    EXPECT_EQ(prompter->outsideChangeQuestions, 2);
+}
+
+// A save found another program's change and the author put the question off, then undid back to the text
+// the program had read: the footer does not call that text saved, and the window follows the file again.
+TEST_F(EditorWindowOutsideChangeTest, UndoingBackToTheReadTextAfterAPutOffQuestionFollowsTheFile)
+{
+    const QString path = writeFile(u"s.md"_s, "+ 甲。\n");
+    ScriptTextView* view = openAndTypeAtEnd(path, u"+ 乙。"_s);
+    ManuscriptDocument& document = *controller.documentForFile(path);
+    replaceFromOutside(path, "+ 别处。\n");
+    prompter->outsideChangeChoices = {OutsideChoice::decideLater};
+    EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
+    ASSERT_TRUE(waitUntil([&] { return prompter->outsideChangeQuestions == 1; }));
+
+    undo(view);
+    EXPECT_EQ(view->toRawText(), u"+ 甲。\n"_s);
+    EXPECT_NE(status(document), "已存到文件");
+    ASSERT_TRUE(waitUntil([&] { return view->toRawText() == u"+ 别处。\n"_s; }));
+    EXPECT_EQ(status(document), "已存到文件");
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_EQ(contents(path), QByteArray("+ 别处。\n"));
 }
 
 TEST_F(EditorWindowOutsideChangeTest, AWindowWithUnsavedEditsKeepsThemAndTheSaveAsks)
