@@ -16,11 +16,13 @@
 // run starts from the same state: a window opened anew and waited on in the same way.
 //
 // Opening against taking another program's version: the manuscript's file is opened in a new window, or
-// another program writes its version (a line added near the start and one near the end, so that nearly the
-// whole text lies between the differences) over the file of a window that shows it, clean and settled, with
-// the caret where opening leaves it (0) or in a middle line (1). The time is the longest step from the event
-// that opens the file, or from the write, until the window is settled with the new text; for the take, the
-// counters also give the longest step of the Ctrl+Z that follows, until the author's version is back.
+// another program writes its version over the file of a window that shows it, clean and settled, with the
+// caret where opening leaves it (first argument 0) or in a middle line (1). The other version (second
+// argument) has a line added near the start and one near the end, so that nearly the whole text lies
+// between the differences (0), or one line added in the middle (1). The time is the longest step from the
+// event that opens the file, or from the write, until the window is settled with the new text; for the
+// take, the counters also give the longest step of the Ctrl+Z that follows, until the author's version is
+// back.
 //
 // The counters give the key's own step, the median of the keys' longest steps and, for the find and the
 // commands, the time until the result was there and how much text still waited when it was asked for.
@@ -291,11 +293,14 @@ void navigatorJumpWhileLoading(benchmark::State& state)
                                    }});
 }
 
-// Another program's version of the text: a line added near its start and one near its end.
-QString otherVersion(const QString& text)
+// Another program's version of the text: a line added near its start and one near its end, or one in the
+// middle.
+QString otherVersion(const QString& text, bool isInTheMiddle)
 {
     const QString line = u"另一个程序写进来的一行。\n"_s;
     QString changed = text;
+    if (isInTheMiddle)
+        return changed.insert(changed.indexOf(u'\n', changed.size() / 2) + 1, line);
     changed.insert(changed.indexOf(u'\n', changed.size() * 99 / 100) + 1, line);
     changed.insert(changed.indexOf(u'\n', changed.size() / 100) + 1, line);
     return changed;
@@ -357,7 +362,7 @@ void openFile(benchmark::State& state)
 void takeChangedFile(benchmark::State& state)
 {
     LongestStep step;
-    const QString changed = otherVersion(manuscript());
+    const QString changed = otherVersion(manuscript(), state.range(1) == 1);
     double doneMs = 0;
     double undoStepMs = 0;
     double undoDoneMs = 0;
@@ -407,8 +412,8 @@ BENCHMARK(ctrlAWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(selectAllCommandWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(replaceAllWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(navigatorJumpWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(openFile)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(takeChangedFile)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(takeChangedFile)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }
 
