@@ -109,15 +109,25 @@ std::unique_ptr<DocumentController> startDocuments()
     return controller;
 }
 
-EditorWindow& showWindow(const QString& text)
+QString writeManuscript(const QString& text)
 {
     // A file of its own per window, so that a document still closing is never the one answered.
-    static int opened = 0;
-    const QString path = homeFolder().filePath(u"季%1.md"_s.arg(++opened));
+    static int written = 0;
+    const QString path = homeFolder().filePath(u"季%1.md"_s.arg(++written));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
         qFatal("The benchmark's manuscript cannot be written");
     file.close();
+    return path;
+}
+
+EditorWindow& showWindow(const QString& text)
+{
+    return showFileWindow(writeManuscript(text));
+}
+
+EditorWindow& showFileWindow(const QString& path)
+{
     ManuscriptDocument& document = sessionDocuments()->openDocument(path, false);
     auto* window = new EditorWindow(document, sessionServices());
     document.addWindow(*window);

@@ -42,8 +42,12 @@ public:
 // The size the benchmarks show the editor window at.
 inline constexpr QSize windowSize {1160, 720};
 
+// Writes the text into a new manuscript file of the temporary home folder: its path.
+QString writeManuscript(const QString& text);
 // An editor window of the text, shown at windowSize, as the program first shows it: its index not yet applied.
 Norvelia::EditorWindow& showWindow(const QString& text);
+// The same for a manuscript file already written.
+Norvelia::EditorWindow& showFileWindow(const QString& path);
 // An editor window of the text, shown at windowSize and active, the caret in its text view
 // and the index of the text applied: the state an author types in.
 Norvelia::EditorWindow& openWindow(const QString& text);

@@ -15,6 +15,15 @@
 // result is there. The time is the longest step from the first key or the command to then. Every
 // run starts from the same state: a window opened anew and waited on in the same way.
 //
+// Opening against taking another program's version: the manuscript's file is opened in a new window, or
+// another program writes its version over the file of a window that shows it, clean and settled, with the
+// caret where opening leaves it (first argument 0) or in a middle line (1). The other version (second
+// argument) has a line added near the start and one near the end, so that nearly the whole text lies
+// between the differences (0), or one line added in the middle (1). The time is the longest step from the
+// event that opens the file, or from the write, until the window is settled with the new text; for the
+// take, the counters also give the longest step of the Ctrl+Z that follows, until the author's version is
+// back.
+//
 // The counters give the key's own step, the median of the keys' longest steps and, for the find and the
 // commands, the time until the result was there and how much text still waited when it was asked for.
 
@@ -25,6 +34,7 @@
 #include "TypingSupport.h"
 
 #include "Norvelia/App/FocusedEditing.h"
+#include "Norvelia/Document/ManuscriptDocument.h"
 #include "Norvelia/Editor/EditorWindow.h"
 #include "Norvelia/Editor/SceneNavigator.h"
 #include "Norvelia/View/ScriptFindBar.h"
@@ -36,6 +46,8 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSaveFile>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -281,6 +293,117 @@ void navigatorJumpWhileLoading(benchmark::State& state)
                                    }});
 }
 
+// Another program's version of the text: a line added near its start and one near its end, or one in the
+// middle.
+QString otherVersion(const QString& text, bool isInTheMiddle)
+{
+    const QString line = u"另一个程序写进来的一行。\n"_s;
+    QString changed = text;
+    if (isInTheMiddle)
+        return changed.insert(changed.indexOf(u'\n', changed.size() / 2) + 1, line);
+    changed.insert(changed.indexOf(u'\n', changed.size() * 99 / 100) + 1, line);
+    changed.insert(changed.indexOf(u'\n', changed.size() / 100) + 1, line);
+    return changed;
+}
+
+// Writes the text over the file as another program does: a new file renamed over it.
+void writeAsAnotherProgram(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        qFatal("The other program's version cannot be written");
+}
+
+// Runs the event loop until `isDone` holds; the longest step meanwhile, and the time it took.
+struct StepsUntilDone {
+    double longestMs = 0;
+    double doneMs = 0;
+    QString longestName;
+};
+
+StepsUntilDone runUntil(LongestStep& step, const std::function<void()>& start, const std::function<bool()>& isDone)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step.restart();
+    start();
+    while (!isDone())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return {step.milliseconds(), double(clock.nsecsElapsed()) / 1e6, step.name()};
+}
+
+void openFile(benchmark::State& state)
+{
+    LongestStep step;
+    double doneMs = 0;
+    QString longestName;
+    for (auto _ : state) {
+        const QString path = EditorSession::writeManuscript(manuscript());
+        EditorWindow* window = nullptr;
+        const StepsUntilDone opened = runUntil(
+            step,
+            [&] {
+                QTimer::singleShot(0, [&] {
+                    window = &EditorSession::showFileWindow(path);
+                    window->activateWindow();
+                    window->textView()->setFocus();
+                });
+            },
+            [&] { return window && isSettled(*window); });
+        doneMs += opened.doneMs;
+        longestName = opened.longestName;
+        state.SetIterationTime(opened.longestMs / 1e3);
+        EditorSession::closeWindow(*window);
+    }
+    state.counters["settledMs"] = doneMs / double(state.iterations());
+    state.SetLabel(longestName.toStdString());
+}
+
+void takeChangedFile(benchmark::State& state)
+{
+    LongestStep step;
+    const QString changed = otherVersion(manuscript(), state.range(1) == 1);
+    double doneMs = 0;
+    double undoStepMs = 0;
+    double undoDoneMs = 0;
+    QString longestName;
+    for (auto _ : state) {
+        EditorWindow& window = EditorSession::openWindow(manuscript());
+        ScriptTextView& view = *window.textView();
+        const auto settled = [&window] { return isSettled(window); };
+        idle(idleTime, settled);
+        if (state.range(0) == 1) {
+            putCaret(view, middleLineCaret(manuscript()));
+            idle(idleTime, settled);
+        }
+        ManuscriptDocument& document = *window.manuscript();
+        bool isTaken = false;
+        const QMetaObject::Connection taken
+            = QObject::connect(&document, &ManuscriptDocument::fileTextTaken, [&isTaken] { isTaken = true; });
+        const StepsUntilDone take = runUntil(
+            step, [&] { writeAsAnotherProgram(document.filePath(), changed); },
+            [&] { return isTaken && isSettled(window); });
+        QObject::disconnect(taken);
+        if (view.toRawText() != changed)
+            qFatal("The window did not take the other program's version");
+        doneMs += take.doneMs;
+        longestName = take.longestName;
+        state.SetIterationTime(take.longestMs / 1e3);
+
+        const StepsUntilDone undo = runUntil(
+            step, [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return isSettled(window) && document.buffer().snapshot().file.text() == manuscript(); });
+        undoStepMs += undo.longestMs;
+        undoDoneMs += undo.doneMs;
+        EditorSession::closeWindow(window);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["settledMs"] = doneMs / iterations;
+    state.counters["undoStepMs"] = undoStepMs / iterations;
+    state.counters["undoSettledMs"] = undoDoneMs / iterations;
+    state.SetLabel(longestName.toStdString());
+}
+
 BENCHMARK(typeAfterLoading)->Iterations(typedCharacters)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(findWhileLoading)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ctrlEndWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -289,6 +412,8 @@ BENCHMARK(ctrlAWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(selectAllCommandWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(replaceAllWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(navigatorJumpWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(takeChangedFile)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }
 

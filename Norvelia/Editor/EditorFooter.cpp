@@ -7,6 +7,7 @@
 #include "Norvelia/Editor/EditorVoiceWritingTexts.h"
 #include "Norvelia/Kit/AdaptivePalette.h"
 #include "Norvelia/Kit/AdaptivePaletteRoles.h"
+#include "Norvelia/Kit/ElidedLabel.h"
 #include "Norvelia/Kit/HoverHint.h"
 #include "Norvelia/Kit/ViewFonts.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -23,9 +25,10 @@ namespace Norvelia {
 
 namespace {
 
-QLabel* makeFooterLabel(QWidget* parent)
+template <typename Label = QLabel>
+Label* makeFooterLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setFont(ViewFonts::systemFont(11));
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
@@ -54,10 +57,9 @@ EditorFooter::EditorFooter(Clock& clock, std::function<bool()> isNoteModeProvide
     location->setObjectName(u"footer.location"_s);
     count = makeFooterLabel(this);
     count->setObjectName(u"footer.count"_s);
-    save = makeFooterLabel(this);
+    // A narrow footer cuts the status short before anything else, at its end: what went wrong comes first.
+    save = makeFooterLabel<ElidedLabel>(this);
     save->setObjectName(u"footer.save"_s);
-    // A narrow footer cuts the status short before anything else.
-    save->setMinimumWidth(0);
     save->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     docModeButton = makeFooterButton(u"剧本模式"_s, ViewFonts::systemFont(11, QFont::Medium), this);
@@ -104,7 +106,7 @@ EditorFooter::EditorFooter(Clock& clock, std::function<bool()> isNoteModeProvide
     row->addSpacing(10);
     row->addWidget(versionButton);
 
-    for (QLabel* label : {location, count, save})
+    for (QLabel* label : std::initializer_list<QLabel*> {location, count, save})
         setChromeTextColor(label, AdaptivePalette::secondaryInkColor());
     setChromeTextColor(docModeButton, AdaptivePalette::accentColor());
     setChromeTextColor(versionButton, AdaptivePalette::tertiaryInkColor());
@@ -131,6 +133,7 @@ void EditorFooter::showStatus(const QString& status)
 void EditorFooter::showNote(const QString& note, std::chrono::milliseconds duration)
 {
     save->setText(note);
+    save->setToolTip(note);
     const auto idle = std::find_if(noteTimers.begin(), noteTimers.end(),
         [](const std::unique_ptr<Timer>& timer) { return !timer->isActive(); });
     Timer& timer = idle != noteTimers.end()

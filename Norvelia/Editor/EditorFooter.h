@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrine/Screenplay/ScriptIndex.h"
+#include "Norvelia/Kit/ElidedLabel.h"
 
 #include <QString>
 #include <QWidget>
@@ -36,14 +37,15 @@ public:
 
     QLabel* locationLabel() const { return location; }
     QLabel* countLabel() const { return count; }
-    QLabel* saveLabel() const { return save; }
+    ElidedLabel* saveLabel() const { return save; }
 
     // "第 K 行" for the number of lines that start at or before the caret.
     void showLocation(qsizetype lineCount);
     void showCounts(const Kestrine::ScriptIndex& index, bool isNoteMode);
-    // The storage status of the document, in full as the tool tip.
+    // The storage status of the document, in full as the tool tip; a status too long for its room keeps its
+    // beginning and ends in "…".
     void showStatus(const QString& status);
-    // A note in place of the status; `duration` later the footer asks for the status again (noteEnded).
+    // A note in place of the status (and as the tool tip); `duration` later the footer asks for the status again (noteEnded).
     void showNote(const QString& note, std::chrono::milliseconds duration);
     // The note of a finished export, with the destination as the tool tip.
     void showExportResult(const QString& destination, std::chrono::milliseconds duration);
@@ -63,7 +65,7 @@ private:
     Clock& clock;
     QLabel* location = nullptr;
     QLabel* count = nullptr;
-    QLabel* save = nullptr;
+    ElidedLabel* save = nullptr;
     QPushButton* docModeButton = nullptr;
     QPushButton* voiceHintButton = nullptr;
     QPushButton* versionButton = nullptr;

@@ -57,7 +57,8 @@ public:
     // first load of a text opened at its start shows the body after its front matter near the top.
     void loadDocumentText();
     // Makes the view's text the document's as one undo step (another program changed the file), without
-    // handing it back to the document; loads it instead, and answers false, when the view cannot.
+    // handing it back to the document; a change of megabytes goes in a head at a time, as opening loads a
+    // text, and the author types on meanwhile. Loads it instead, and answers false, when the view cannot.
     bool takeDocumentTextAsEdit();
     // Tags a name of the script as a character, prop or scene; none removes its tag.
     void tagEntity(const QString& name, std::optional<ScriptEntityKind> kind);

@@ -211,8 +211,9 @@ public:
     // only or the range does not lie in the text.
     void applyTextEdit(const Kestrine::TextEdit& edit) { editing.apply(edit); }
     // Makes the text `text` (any line breaks) by replacing the part that differs, as one undo step; the
-    // selection keeps its place in what stays. False, with nothing changed, when the view is read only or a
-    // long text is still being appended.
+    // selection keeps its place in what stays. A part of megabytes goes in as a load does, a head at a time
+    // from the caret's line, which stays where it stood on screen. False, with nothing changed, when the
+    // view is read only.
     bool replaceWholeTextAsEdit(const QString& text) { return editing.replaceWholeText(text); }
     // Puts dictated text in place of `range`. Partial text (not final) is shown paler on every view of the
     // document, makes no undo step and stays live: it replaces the live text there was (a range elsewhere
@@ -244,7 +245,9 @@ public:
     QMenu* makeContextMenu(QPoint position);
 
     // Applies a step of the undo history: replaces `range` by `text` and selects `selection` on the page whose
-    // undo or redo runs the step (this one when none does), recording nothing.
+    // undo or redo runs the step (this one when none does), recording nothing. A step of megabytes, or one
+    // that reaches into text still waiting, loads the text as replaceWholeTextAsEdit does, and is reported as
+    // an edit all the same (charactersEdited).
     void replaceRecordedText(Kestrine::TextRange range, const QString& text, Kestrine::TextRange selection)
     {
         editing.replaceRecorded(range, text, selection);
@@ -253,7 +256,7 @@ public:
 signals:
     // Characters of the text were edited (typed, pasted, committed by the input method or replaced by a
     // command): `removed` characters at `position` became `added` new ones. Never sent for a restyle or a
-    // load. Every view of a document reports every edit of it.
+    // load, but for the load that makes a long step of the undo history. Every view of a document reports every edit of it.
     void charactersEdited(qsizetype position, qsizetype removed, qsizetype added);
     // The live dictated text stopped being live without a dictation call: an edit touched it (what is left
     // of it stays as ordinary text, in the history with that edit), the text was loaded, or an undo or redo

@@ -12,6 +12,45 @@ using namespace Kestrine;
 
 namespace Norvelia {
 
+namespace {
+
+// A replacement longer than this (characters removed and inserted) is made by loading the whole text again,
+// a head at a time as at opening: Qt takes megabytes into a document far slower than the eye waits, in one
+// event.
+constexpr qsizetype longestReplacedInPlace = 1 << 16;
+
+// The range of `old` that differs from `lines`, never between the halves of a surrogate pair.
+TextRange differingRange(QStringView old, QStringView lines)
+{
+    const qsizetype shorter = std::min(old.size(), lines.size());
+    qsizetype head = std::mismatch(old.begin(), old.begin() + shorter, lines.begin()).first - old.begin();
+    qsizetype tail = std::mismatch(old.rbegin(), old.rbegin() + (shorter - head), lines.rbegin()).first - old.rbegin();
+    if (head > 0 && old[head - 1].isHighSurrogate())
+        --head;
+    if (tail > 0 && old[old.size() - tail].isLowSurrogate())
+        --tail;
+    return TextRange {head, old.size() - head - tail};
+}
+
+// Where a position goes when `changed` becomes `insertedLength` characters: before the change it stays, after
+// it it moves with the text, within it it stays as far in as the new text reaches.
+qsizetype followedPosition(qsizetype position, TextRange changed, qsizetype insertedLength)
+{
+    if (position <= changed.location)
+        return position;
+    if (position >= changed.end())
+        return position - changed.length + insertedLength;
+    return std::min(position, changed.location + insertedLength);
+}
+
+TextRange followedSelection(TextRange selection, TextRange changed, qsizetype insertedLength)
+{
+    const qsizetype start = followedPosition(selection.location, changed, insertedLength);
+    return {start, followedPosition(selection.end(), changed, insertedLength) - start};
+}
+
+}
+
 ScriptViewEditing::ScriptViewEditing(ScriptTextView& view)
     : view(view)
 {
@@ -35,41 +74,53 @@ void ScriptViewEditing::apply(const TextEdit& edit)
 
 bool ScriptViewEditing::replaceWholeText(const QString& text)
 {
-    ScriptTextDocument& document = *view.scriptDocument();
-    if (view.isReadOnly() || document.hasPendingText())
+    if (view.isReadOnly())
         return false;
     const QString lines = ScriptTextDocument::withPlainLineBreaks(text);
-    // Only the part that differs is replaced, so the caret and what stays around it keep their places.
-    const TextRange changed = [&] {
+    TextRange changed;
+    QString removed;
+    // The view's text is let go before the edit: held while it is made, the text would be copied whole.
+    {
         const QString old = view.toRawText();
-        const qsizetype shorter = std::min(old.size(), lines.size());
-        qsizetype head = 0;
-        while (head < shorter && old[head] == lines[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head && old[old.size() - 1 - tail] == lines[lines.size() - 1 - tail])
-            ++tail;
-        // Never between the halves of a surrogate pair.
-        if (head > 0 && old[head - 1].isHighSurrogate())
-            --head;
-        if (tail > 0 && old[old.size() - tail].isLowSurrogate())
-            --tail;
-        return TextRange {head, old.size() - head - tail};
-    }();
-    const qsizetype insertedLength = lines.size() - (document.textLength() - changed.length);
+        // Only the part that differs is replaced, so the caret and what stays around it keep their places.
+        changed = differingRange(old, lines);
+        if (isLoadDue(changed, lines.size() - (old.size() - changed.length)))
+            removed = old.mid(changed.location, changed.length);
+    }
+    const qsizetype insertedLength = lines.size() - (view.scriptDocument()->wholeTextLength() - changed.length);
     if (changed.length == 0 && insertedLength == 0)
         return true;
-    const TextRange selection = view.selectionRange();
-    const auto follow = [&](qsizetype position) {
-        if (position <= changed.location)
-            return position;
-        if (position >= changed.end())
-            return position - changed.length + insertedLength;
-        return changed.location + insertedLength;
-    };
-    const qsizetype start = follow(selection.location);
-    apply({changed, lines.mid(changed.location, insertedLength), {start, follow(selection.end()) - start}});
+    const TextRange followed = followedSelection(view.selectionRange(), changed, insertedLength);
+    if (!isLoadDue(changed, insertedLength)) {
+        apply({changed, lines.mid(changed.location, insertedLength), followed});
+        return true;
+    }
+    // A load records nothing: the step is pushed as the edit would have been.
+    view.breakUndoCoalescing();
+    if (DocumentUndoStack* history = view.undoStack()) {
+        history->push(new TextReplacementCommand(*history, view, changed.location, removed,
+                                                 lines.mid(changed.location, insertedLength), false, true));
+    }
+    loadWholeText(view, lines, followed);
+    view.breakUndoCoalescing();
     return true;
+}
+
+bool ScriptViewEditing::isLoadDue(TextRange range, qsizetype insertedLength) const
+{
+    return range.length + insertedLength > longestReplacedInPlace || range.end() > view.scriptDocument()->textLength();
+}
+
+void ScriptViewEditing::loadWholeText(ScriptTextView& target, const QString& lines, TextRange selection)
+{
+    // The caret's line stays where it stood on screen.
+    const int caretTop = target.cursorRect().top();
+    target.dismissCandidates();
+    view.setRawText(lines, selection.location);
+    target.selectRange({selection.location, 0});
+    target.holdCaretLineAt(caretTop);
+    if (selection.length > 0)
+        target.runWithTextThrough(selection.end(), [&target, selection] { target.selectRange(selection); });
 }
 
 // The edit is worked out in a statement of its own: the copy of the text read for it must be let go before
@@ -141,15 +192,24 @@ void ScriptViewEditing::replaceRecorded(TextRange range, const QString& text, Te
     // The step's positions do not count live dictated text.
     view.dictation.drop();
     ScriptTextDocument& document = *view.scriptDocument();
-    if (range.end() > document.textLength())
+    if (range.end() > document.wholeTextLength())
         return;
+    ScriptTextView* stepping = document.undoRecording().steppingView;
+    ScriptTextView& target = stepping ? *stepping : view;
+    if (isLoadDue(range, text.size())) {
+        QString whole = view.toRawText();
+        whole.replace(range.location, range.length, text);
+        // The caret stays where the author has it: the step's own selection may span megabytes.
+        loadWholeText(target, whole, followedSelection(target.selectionRange(), range, text.size()));
+        // A load is no edit of the view's text: the window still has to hand this one on.
+        emit view.charactersEdited(range.location, range.length, text.size());
+        return;
+    }
     const QScopedValueRollback recording(document.undoRecording().isEnabled, false);
     QTextCursor cursor(&document);
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     cursor.insertText(text);
-    ScriptTextView* stepping = document.undoRecording().steppingView;
-    ScriptTextView& target = stepping ? *stepping : view;
     target.selectRange(selection);
     target.ensureCursorVisible();
 }

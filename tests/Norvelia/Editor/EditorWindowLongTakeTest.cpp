@@ -1,0 +1,132 @@
+#include "../Document/DocumentTestSupport.h"
+#include "EditorWindowTestSupport.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/View/ScriptTextView.h"
+
+#include <QInputMethodEvent>
+#include <QSaveFile>
+#include <QTest>
+
+using namespace DocumentTestSupport;
+using namespace EditorWindowTestSupport;
+
+namespace {
+
+// A window takes another program's version of a long manuscript as opening loads one: a head at a time, as
+// one step of the history, while the author goes on typing.
+class EditorWindowLongTakeTest : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        services->timings.fileCheckDelay = 10ms;
+        editor.makeWindowsWhenNeeded();
+    }
+
+    // Lines enough that a change from near the start to near the end is far more than is replaced in place.
+    static QString longText(const QString& mark)
+    {
+        QString text;
+        for (int line = 0; line < 9000; ++line)
+            text += u"+ 第%1行%2。\n"_s.arg(line).arg(mark);
+        return text;
+    }
+
+    // Another program writes a new file beside it and renames it over the manuscript.
+    static void writeFromOutside(const QString& path, const QString& text)
+    {
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        ASSERT_TRUE(file.commit());
+    }
+
+    static void type(ScriptTextView* view, const QString& text)
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(view, &commit);
+    }
+
+    static void undo(ScriptTextView* view) { QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); }
+
+    static QString text(const ManuscriptDocument& document) { return document.buffer().snapshot().file.text(); }
+
+    EditorTestServices editor {controller};
+};
+
+TEST_F(EditorWindowLongTakeTest, TheTakeIsLoadedAHeadAtATimeAsOneStepWhileTypingGoesOn)
+{
+    const QString authors = longText(u"甲"_s);
+    const QString path = writeFile(u"长.md"_s, authors.toUtf8());
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    ScriptTextView* view = windowOf(document).textView();
+    view->setLoadLengths(1000, 1000);
+    const qsizetype caret = authors.size() / 2;
+    view->selectRange({caret, 0});
+
+    // Every line differs: the whole text lies between the first and the last difference.
+    const QString others = longText(u"乙"_s);
+    // The shift of the caret's place: its line's mark and those above it are as long as before.
+    bool wasPendingAtTake = false;
+    qsizetype caretAtTake = -1;
+    QObject::connect(&document, &ManuscriptDocument::fileTextTaken, view, [&] {
+        wasPendingAtTake = view->scriptDocument()->hasPendingText();
+        caretAtTake = view->caretPosition();
+        // The author types on while the rest of the text is still being appended.
+        type(view, u"丁"_s);
+    });
+    writeFromOutside(path, others);
+    ASSERT_TRUE(waitUntil([&] { return caretAtTake >= 0 && !view->scriptDocument()->hasPendingText(); }));
+
+    EXPECT_TRUE(wasPendingAtTake);
+    EXPECT_EQ(caretAtTake, caret);
+    const QString typed = QString(others).insert(caret, u"丁"_s);
+    EXPECT_EQ(view->toRawText(), typed);
+    EXPECT_EQ(text(document), typed);
+    EXPECT_EQ(view->caretPosition(), caret + 1);
+
+    // The typing, then the take: each one step.
+    undo(view);
+    EXPECT_EQ(view->toRawText(), others);
+    undo(view);
+    ASSERT_TRUE(waitUntil([&] { return !view->scriptDocument()->hasPendingText(); }));
+    EXPECT_EQ(view->toRawText(), authors);
+    EXPECT_EQ(text(document), authors);
+    EXPECT_EQ(view->caretPosition(), caret);
+    EXPECT_TRUE(document.isEdited());
+
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->toRawText(), others);
+    EXPECT_EQ(text(document), others);
+}
+
+TEST_F(EditorWindowLongTakeTest, AnEarlierEditInTextStillBeingAppendedIsUndoneWithTheTextHandedOn)
+{
+    const QString original = longText(u"甲"_s);
+    const QString path = writeFile(u"长.md"_s, original.toUtf8());
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    ScriptTextView* view = windowOf(document).textView();
+    view->setLoadLengths(1000, 1000);
+    view->selectRange({original.size(), 0});
+    type(view, u"尾"_s);
+    const QString authors = original + u"尾"_s;
+    ASSERT_EQ(text(document), authors);
+    ASSERT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::saved);
+    view->selectRange({2, 0});
+
+    writeFromOutside(path, longText(u"乙"_s));
+    ASSERT_TRUE(waitUntil([&] { return view->toRawText() == longText(u"乙"_s); }));
+    // Back to the author's version, loaded a head at a time from the caret: the end still waits.
+    undo(view);
+    ASSERT_EQ(view->toRawText(), authors);
+    ASSERT_TRUE(view->scriptDocument()->hasPendingText());
+
+    undo(view);
+    EXPECT_EQ(view->toRawText(), original);
+    EXPECT_EQ(text(document), original);
+    ASSERT_TRUE(waitUntil([&] { return !view->scriptDocument()->hasPendingText(); }));
+    EXPECT_EQ(view->toRawText(), original);
+}
+
+}
