@@ -1,6 +1,8 @@
 #include "Norvelia/App/ApplicationDialogs.h"
 
 #include "Kestrine/Foundation/Error.h"
+#include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/Kit/ClickOnlyQuestion.h"
 #include "Norvelia/Kit/FileDialogs.h"
 
 #include <QApplication>
@@ -58,6 +60,22 @@ int ApplicationDialogs::runAlert(const ApplicationAlert& alert)
     box.exec();
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
     return chosen < 0 ? int(buttons.size()) - 1 : int(chosen);
+}
+
+// Over the window the author works in; with none active, over a shown one, where it waits unseen by the keys.
+// Without any editor window it is not shown: a later check offers the release again, whereas a panel kept
+// for a window yet to come would greet the author with an old question.
+void ApplicationDialogs::offerAlert(const ApplicationAlert& alert, std::function<void(int)> answered)
+{
+    auto* window = qobject_cast<EditorWindow*>(QApplication::activeWindow());
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (!window && shown->isVisible())
+            window = qobject_cast<EditorWindow*>(shown);
+    }
+    if (!window)
+        return;
+    auto* question = new ClickOnlyQuestion(*window, alert.message, alert.informativeText, alert.buttons);
+    QObject::connect(question, &ClickOnlyQuestion::answered, question, std::move(answered));
 }
 
 std::optional<int> ApplicationDialogs::chooseRecoveryCopy(const RecoveryChoice& choice)

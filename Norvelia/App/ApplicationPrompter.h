@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace Kestrine {
@@ -43,8 +44,12 @@ public:
     virtual ~ApplicationPrompter() = default;
 
     // Runs the alert until the author answers; the index of the button chosen (the last one when the alert
-    // was closed without a choice).
+    // was closed without a choice). Only for what the author asked for: it takes the keyboard.
     virtual int runAlert(const ApplicationAlert& alert) = 0;
+    // Offers an alert the author did not ask for (a check in the background) and returns at once. It takes
+    // no key, only a click, and has no default: `answered` gets the index of the button clicked, and is
+    // never called when nothing is clicked, which is the safe answer.
+    virtual void offerAlert(const ApplicationAlert& alert, std::function<void(int)> answered) = 0;
     // The index of the chosen copy, or none when the author cancelled.
     virtual std::optional<int> chooseRecoveryCopy(const RecoveryChoice& choice) = 0;
     // The manuscript files to open; empty when the author cancelled. The dialogs start in `startFolder`.

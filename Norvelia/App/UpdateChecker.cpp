@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 using namespace Kestrine;
@@ -137,8 +138,18 @@ void UpdateChecker::present(const Outcome& outcome, bool userInitiated)
             && ReleaseVersion::isNewer(
                 release->version, release->build, currentVersion(), ReleaseVersion::parseBuild(currentBuild()));
         if (isNewer) {
-            if (prompter->runAlert(UpdateAlerts::updateAvailable(*release, runningVersion())) == 0)
-                openReleasePage(release->pageUrl);
+            const ApplicationAlert alert = UpdateAlerts::updateAvailable(*release, runningVersion());
+            const std::optional<QUrl> page = release->pageUrl;
+            if (userInitiated) {
+                if (prompter->runAlert(alert) == 0)
+                    openReleasePage(page);
+            } else {
+                // The author may be typing: the offer takes no key, and the check does not wait for its click.
+                prompter->offerAlert(alert, [checker = QPointer(this), page](int answer) {
+                    if (checker && answer == 0)
+                        checker->openReleasePage(page);
+                });
+            }
         } else if (userInitiated) {
             prompter->runAlert(UpdateAlerts::upToDate(runningVersion()));
         }

@@ -38,6 +38,10 @@ public:
             whenAlerted();
         return alertAnswers.isEmpty() ? int(alert.buttons.size()) - 1 : alertAnswers.takeFirst();
     }
+    void offerAlert(const ApplicationAlert& alert, std::function<void(int)> answered) override
+    {
+        offers.append({alert, std::move(answered)});
+    }
     std::optional<int> chooseRecoveryCopy(const RecoveryChoice& choice) override
     {
         recoveryChoices.append(choice);
@@ -61,6 +65,12 @@ public:
     QList<ApplicationAlert> alerts;
     QList<int> alertAnswers;
     std::function<void()> whenAlerted;
+    // The offered alerts, each with what a click on one of its answers does.
+    struct Offer {
+        ApplicationAlert alert;
+        std::function<void(int)> answered;
+    };
+    QList<Offer> offers;
     QList<RecoveryChoice> recoveryChoices;
     std::optional<int> recoveryAnswer;
     QStringList filesToOpen;

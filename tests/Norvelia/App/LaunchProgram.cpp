@@ -48,6 +48,10 @@ public:
         print(u"alert "_s + alert.message);
         return int(alert.buttons.size()) - 1;
     }
+    void offerAlert(const ApplicationAlert& alert, std::function<void(int)>) override
+    {
+        print(u"offer "_s + alert.message);
+    }
     std::optional<int> chooseRecoveryCopy(const RecoveryChoice&) override { return std::nullopt; }
     QStringList chooseFilesToOpen(const QString&) override { return {}; }
     std::optional<QString> chooseSaveLocation(const QString&, const QString&, const QString&) override

@@ -70,31 +70,54 @@ protected:
     UpdateChecker checker {prompter, settings};
 };
 
-TEST_F(UpdateCheckerTest, ANewerReleaseIsShownAndItsPageOpened)
+// The author who asked gets an alert; at launch the release is only offered, and no key but only a click on
+// its first answer opens the page, which the check does not wait for.
+TEST_F(UpdateCheckerTest, ANewerReleaseIsShownAndItsPageOpenedOnTheFirstAnswer)
 {
     server.body = R"({"version":"v99.0.0","title":"诺维澜笺 99","notes":"  新功能  ","url":"https://example.com/get"})";
-    prompter->alertAnswers = {0};
-    checkAndWait(false);
-    ASSERT_EQ(prompter->alerts.size(), 1);
-    EXPECT_EQ(prompter->alerts.constFirst(),
-        (ApplicationAlert {u"发现新版本：诺维澜笺 99"_s,
-            u"当前版本：v"_s + running + u" → 最新版本：v99.0.0\n\n新功能"_s, {u"前往下载更新"_s, u"稍后"_s}}));
-    EXPECT_EQ(prompter->openedUrls, QList {QUrl(u"https://example.com/get"_s)});
-    ASSERT_EQ(server.requests.size(), 1);
-    const QByteArray request = server.requests.constFirst().toLower();
-    EXPECT_TRUE(request.startsWith("get /latest.json "));
-    EXPECT_TRUE(request.contains("user-agent: norvelia-linux\r\n"));
-    EXPECT_TRUE(request.contains("accept: application/vnd.github+json\r\n"));
-    EXPECT_FALSE(checker.isChecking());
+    const ApplicationAlert expected {u"发现新版本：诺维澜笺 99"_s,
+        u"当前版本：v"_s + running + u" → 最新版本：v99.0.0\n\n新功能"_s, {u"前往下载更新"_s, u"稍后"_s}};
+    const QList<QUrl> page {QUrl(u"https://example.com/get"_s)};
+    const struct {
+        const char* name;
+        bool userInitiated;
+    } rows[] = {{"asked for from the menu", true}, {"silent at launch", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        *prompter = {};
+        prompter->alertAnswers = {0};
+        server.requests.clear();
+        checkAndWait(row.userInitiated);
+        EXPECT_FALSE(checker.isChecking());
+        if (row.userInitiated) {
+            EXPECT_EQ(prompter->alerts, QList {expected});
+            EXPECT_TRUE(prompter->offers.isEmpty());
+        } else {
+            EXPECT_TRUE(prompter->alerts.isEmpty());
+            ASSERT_EQ(prompter->offers.size(), 1);
+            EXPECT_EQ(prompter->offers.constFirst().alert, expected);
+            EXPECT_TRUE(prompter->openedUrls.isEmpty());
+            prompter->offers.constFirst().answered(1);
+            EXPECT_TRUE(prompter->openedUrls.isEmpty());
+            prompter->offers.constFirst().answered(0);
+        }
+        EXPECT_EQ(prompter->openedUrls, page);
+        ASSERT_EQ(server.requests.size(), 1);
+        const QByteArray request = server.requests.constFirst().toLower();
+        EXPECT_TRUE(request.startsWith("get /latest.json "));
+        EXPECT_TRUE(request.contains("user-agent: norvelia-linux\r\n"));
+        EXPECT_TRUE(request.contains("accept: application/vnd.github+json\r\n"));
+    }
 }
 
 TEST_F(UpdateCheckerTest, TheSameVersionWithAHigherBuildShowsBothBuilds)
 {
     server.body = QJsonDocument(QJsonObject {{u"version"_s, running}, {u"build"_s, u"999"_s}}).toJson();
     checkAndWait(false);
-    ASSERT_EQ(prompter->alerts.size(), 1);
-    EXPECT_EQ(prompter->alerts.constFirst().message, u"发现新版本：诺维澜笺 v"_s + running);
-    EXPECT_EQ(prompter->alerts.constFirst().informativeText,
+    ASSERT_EQ(prompter->offers.size(), 1);
+    const ApplicationAlert& alert = prompter->offers.constFirst().alert;
+    EXPECT_EQ(alert.message, u"发现新版本：诺维澜笺 v"_s + running);
+    EXPECT_EQ(alert.informativeText,
         u"当前版本：v"_s + running + u"（Build "_s + runningBuild + u"） → 最新版本：v"_s + running
             + u"（Build 999）\n\n请前往发布页获取最新版桌面安装包。"_s);
 }

@@ -1,4 +1,5 @@
 #include "../Document/DocumentTestSupport.h"
+#include "../Kit/Typist.h"
 #include "EditorWindowTestSupport.h"
 #include "Norvelia/Document/DocumentDialogs.h"
 #include "Norvelia/Document/DocumentPrompter.h"
@@ -12,12 +13,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdio>
 
 using namespace DocumentTestSupport;
 using namespace EditorWindowTestSupport;
+using KitTestSupport::Typist;
 using OutsideChoice = DocumentPrompter::OutsideChangeChoice;
 
 namespace {
@@ -249,34 +250,6 @@ TEST_F(EditorWindowOutsideChangeTest, AWindowWithUnsavedEditsKeepsThemAndTheSave
     EXPECT_EQ(saveInPlace(controller, document).kind, SaveOutcome::Kind::changedOnDisk);
     EXPECT_EQ(contents(path), QByteArray("+ 别处。\n"));
 }
-
-// The author at the keyboard: every few milliseconds a key (Return, Space or a letter) goes to the widget
-// that has the keyboard focus, whichever window that is in. Notes the keys that went elsewhere than `into`,
-// or nowhere.
-class Typist {
-public:
-    explicit Typist(QWidget& into)
-    {
-        timer.callOnTimeout([this, &into] {
-            static constexpr std::array<Qt::Key, 3> keys = {Qt::Key_Return, Qt::Key_Space, Qt::Key_A};
-            const Qt::Key key = keys[typed % keys.size()];
-            ++typed;
-            letters += key == Qt::Key_A ? 1 : 0;
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-            astray += target == &into ? 0 : 1;
-            if (target)
-                QTest::keyClick(target, key);
-        });
-        timer.start(20);
-    }
-
-    int typed = 0;
-    int letters = 0;
-    int astray = 0;
-
-private:
-    QTimer timer;
-};
 
 // The question that autosave asks, as the program shows it, while the author goes on typing in the window
 // of the changed file or in another.
