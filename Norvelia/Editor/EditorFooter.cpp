@@ -14,9 +14,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +27,9 @@ using namespace Qt::StringLiterals;
 namespace Norvelia {
 
 namespace {
+
+// The gaps after the location, the counts, the mode switch, the voice switch and the status.
+constexpr std::array<int, 5> gaps = {15, 12, 10, 14, 10};
 
 template <typename Label = QLabel>
 Label* makeFooterLabel(QWidget* parent)
@@ -94,16 +100,16 @@ EditorFooter::EditorFooter(Clock& clock, std::function<bool()> isNoteModeProvide
     row->setContentsMargins(15, 0, 14, 0);
     row->setSpacing(0);
     row->addWidget(location);
-    row->addSpacing(15);
+    row->addSpacing(gaps[0]);
     row->addWidget(count);
-    row->addSpacing(12);
+    row->addSpacing(gaps[1]);
     row->addWidget(docModeButton);
-    row->addSpacing(10);
+    row->addSpacing(gaps[2]);
     row->addStretch(1);
     row->addWidget(voiceHintButton);
-    row->addSpacing(14);
+    row->addSpacing(gaps[3]);
     row->addWidget(save);
-    row->addSpacing(10);
+    row->addSpacing(gaps[4]);
     row->addWidget(versionButton);
 
     for (QLabel* label : std::initializer_list<QLabel*> {location, count, save})
@@ -128,12 +134,40 @@ void EditorFooter::showStatus(const QString& status)
 {
     save->setText(status);
     save->setToolTip(status);
+    makeRoomForStatus();
+}
+
+void EditorFooter::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    makeRoomForStatus();
+}
+
+// What the status says first (the trouble, or where the text is kept) stays readable: in a footer too narrow
+// for it, the version gives way first and then the voice switch, which the toolbar also offers. Each comes
+// back once there is room.
+void EditorFooter::makeRoomForStatus()
+{
+    const QString text = save->text();
+    const qsizetype clauseEnd = text.indexOf(u" · "_s);
+    const QFontMetrics metrics = save->fontMetrics();
+    const int wanted = clauseEnd < 0 ? metrics.horizontalAdvance(text)
+                                     : metrics.horizontalAdvance(text.left(clauseEnd) + u"…"_s);
+    const QMargins margins = layout()->contentsMargins();
+    int used = margins.left() + margins.right() + std::accumulate(gaps.cbegin(), gaps.cend(), 0) + location->sizeHint().width()
+        + count->sizeHint().width() + docModeButton->sizeHint().width();
+    const int voiceWidth = isVoiceHintWanted ? voiceHintButton->sizeHint().width() : 0;
+    const bool isVersionShown = width() - used - voiceWidth - versionButton->sizeHint().width() >= wanted;
+    used += isVersionShown ? versionButton->sizeHint().width() : 0;
+    versionButton->setVisible(isVersionShown);
+    voiceHintButton->setVisible(isVoiceHintWanted && width() - used - voiceWidth >= wanted);
 }
 
 void EditorFooter::showNote(const QString& note, std::chrono::milliseconds duration)
 {
     save->setText(note);
     save->setToolTip(note);
+    makeRoomForStatus();
     const auto idle = std::find_if(noteTimers.begin(), noteTimers.end(),
         [](const std::unique_ptr<Timer>& timer) { return !timer->isActive(); });
     Timer& timer = idle != noteTimers.end()
@@ -150,8 +184,9 @@ void EditorFooter::showExportResult(const QString& destination, std::chrono::mil
 
 void EditorFooter::showDocumentMode(bool isNoteMode)
 {
-    voiceHintButton->setVisible(!isNoteMode);
+    isVoiceHintWanted = !isNoteMode;
     docModeButton->setText(isNoteMode ? u"笔记模式"_s : u"剧本模式"_s);
+    makeRoomForStatus();
 }
 
 void EditorFooter::showDictation(bool isShownOn)

@@ -61,7 +61,12 @@ signals:
     // A note's time is up: the status goes back in its place.
     void noteEnded();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void makeRoomForStatus();
+
     Clock& clock;
     QLabel* location = nullptr;
     QLabel* count = nullptr;
@@ -69,6 +74,8 @@ private:
     QPushButton* docModeButton = nullptr;
     QPushButton* voiceHintButton = nullptr;
     QPushButton* versionButton = nullptr;
+    // The voice switch belongs to script mode; whether it fits is another matter.
+    bool isVoiceHintWanted = true;
     // One pause per note shown: each note, even one replaced by a later one, ends in its own time.
     std::vector<std::unique_ptr<Timer>> noteTimers;
 };

@@ -74,3 +74,30 @@ TEST(EditorFooter, ANoteTooLongForItsRoomIsCutAtItsEndAndWholeInItsToolTip)
     EXPECT_TRUE(footer.saveLabel()->shownText().endsWith(u"…"_s));
     EXPECT_EQ(footer.saveLabel()->toolTip(), note);
 }
+
+// A window with both side panels leaves the footer about 410 px: the status's first words still show, the
+// version and then the voice switch making way, and both come back when the footer is wide again.
+TEST(EditorFooter, TheStatusFirstWordsTakeTheRoomOfTheVersionAndTheVoiceSwitch)
+{
+    ManualClock clock;
+    EditorFooter footer(clock, [] { return false; }, [] { return false; });
+    footer.showDocumentMode(false);
+    const QString status = storageStatusText(longStatuses[0].state);
+    const QString firstWords = status.left(status.indexOf(u" · "_s));
+    footer.showStatus(status);
+    const auto* version = footer.findChild<QWidget*>(u"footer.versionUpdate"_s);
+    const auto* voice = footer.findChild<QWidget*>(u"footer.voiceToggle"_s);
+    ASSERT_TRUE(version && voice);
+
+    footer.resize(410, EditorFooter::footerHeight);
+    footer.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(footer.saveLabel()->shownText().startsWith(firstWords)) << footer.saveLabel()->shownText().toStdString();
+    EXPECT_FALSE(version->isVisible());
+
+    footer.resize(1600, EditorFooter::footerHeight);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(footer.saveLabel()->shownText(), status);
+    EXPECT_TRUE(version->isVisible());
+    EXPECT_TRUE(voice->isVisible());
+}
