@@ -307,6 +307,7 @@ void ManuscriptDocument::noteFileText(quint64 revision, const QString& text, con
 {
     diskRevision = revision;
     diskText = text;
+    ++fileNoteGeneration;
     saves.noteDiskFile(file);
     isOutsideChangePending = false;
     isOutsideChangeUnannounced = false;
@@ -354,12 +355,15 @@ void ManuscriptDocument::checkFile()
     if (wasClosed || path.isEmpty() || saves.isPrimarySaveRunning())
         return;
     // With unsaved edits, the next save finds the change and asks: only whether the file is there matters.
-    saves.checkFile(!isEdited(), [this](const DocumentSaves::FileCheck& check) { takeFileCheck(check); });
+    saves.checkFile(!isEdited(), [this, generation = fileNoteGeneration](const DocumentSaves::FileCheck& check) {
+        takeFileCheck(check, generation);
+    });
 }
 
-void ManuscriptDocument::takeFileCheck(const DocumentSaves::FileCheck& check)
+void ManuscriptDocument::takeFileCheck(const DocumentSaves::FileCheck& check, quint64 generation)
 {
-    if (wasClosed || saves.isPrimarySaveRunning())
+    // A check that began before the document read or took its file again looked at a file it now knows.
+    if (wasClosed || saves.isPrimarySaveRunning() || generation != fileNoteGeneration)
         return;
     isFileGone = check.kind == DocumentSaves::FileCheck::Kind::gone;
     if (check.kind == DocumentSaves::FileCheck::Kind::changed)

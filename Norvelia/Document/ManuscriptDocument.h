@@ -197,7 +197,7 @@ private:
     void noteOutsideChange(bool isFoundByAuthor);
     void announceOutsideChangeOnceCopied();
     void watchFile();
-    void takeFileCheck(const DocumentSaves::FileCheck& check);
+    void takeFileCheck(const DocumentSaves::FileCheck& check, quint64 generation);
     // Another program changed the file: the document no longer knows what it holds.
     void forgetDiskText();
     void takeChangedFile(const Kestrine::FileOperations::RegularFile& file);
@@ -231,6 +231,9 @@ private:
     std::optional<int> changeCount = 0;
     // Grows with every change-count update, so a save knows whether the document changed while it ran.
     quint64 changeGeneration = 0;
+    // Grows each time the document notes what its file holds (a read, a taken change), so that a check of
+    // the file begun before then is dropped.
+    quint64 fileNoteGeneration = 0;
 
     RecoveryCopies recoveryCopies;
     FileChangeWatch fileWatch;

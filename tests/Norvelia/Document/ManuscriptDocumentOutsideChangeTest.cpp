@@ -166,6 +166,25 @@ TEST_F(ManuscriptDocumentOutsideChangeTest, ReloadingTakesTheFileFromDisk)
     EXPECT_EQ(writer->started, 0);
 }
 
+// The watch's check of the file, begun while the author had edits, ends after the author reloaded the file:
+// it looked at a file the document now holds, and changes nothing.
+TEST_F(ManuscriptDocumentOutsideChangeTest, ACheckBegunBeforeAReloadChangesNothingAfterIt)
+{
+    const QString path = writeFile(u"第一集.md"_s, "甲");
+    ManuscriptDocument& document = controller.openDocument(path, true);
+    document.updateText(u"甲乙"_s);
+    replaceFromOutside(path, "别处改好的");
+    document.checkFile();
+    document.waitForPendingWrites();
+
+    controller.reloadDocument(document);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(document.buffer().snapshot().file.text(), u"别处改好的"_s);
+    EXPECT_FALSE(document.isEdited());
+    EXPECT_EQ(status(document), "已存到文件");
+}
+
 TEST_F(ManuscriptDocumentOutsideChangeTest, AReloadThatCannotReadTheFileKeepsTheAuthorsText)
 {
     const QString path = writeFile(u"第一集.md"_s, "甲");
