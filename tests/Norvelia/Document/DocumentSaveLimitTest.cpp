@@ -46,6 +46,22 @@ SaveReport reportOf(const QByteArray& output)
     return report;
 }
 
+// Runs the program on the file under a file-size limit of `limit` bytes: it saves `newText` over the file
+// and prints how the save ended.
+void saveUnderLimit(const QString& path, qsizetype limit, const QByteArray& newText, SaveReport& report)
+{
+    QProcess editor;
+    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    editor.start(program, {path, QString::number(limit)});
+    ASSERT_TRUE(editor.waitForStarted(30000));
+    editor.write(newText);
+    editor.closeWriteChannel();
+    ASSERT_TRUE(editor.waitForFinished(60000));
+    ASSERT_EQ(editor.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(editor.exitCode(), 0);
+    report = reportOf(editor.readAllStandardOutput());
+}
+
 struct LimitCase {
     const char* name;
     qsizetype characters;
@@ -72,16 +88,8 @@ TEST_P(DocumentSaveLimitTest, ARefusedSaveKeepsTheFileTheEditsAndTheRecoveryCopy
     const QString path = writeFile(folder, u"第一集.md"_s, original);
     const QString newText = u"!内景 客厅 夜\n@林默\n#"_s + QString(GetParam().characters, u'字');
 
-    QProcess editor;
-    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    editor.start(program, {path, u"1024"_s});
-    ASSERT_TRUE(editor.waitForStarted(30000));
-    editor.write(newText.toUtf8());
-    editor.closeWriteChannel();
-    ASSERT_TRUE(editor.waitForFinished(60000));
-    ASSERT_EQ(editor.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(editor.exitCode(), 0);
-    const SaveReport report = reportOf(editor.readAllStandardOutput());
+    SaveReport report;
+    ASSERT_NO_FATAL_FAILURE(saveUnderLimit(path, 1024, newText.toUtf8(), report));
 
     const QString reason = u"无法写入“第一集.md”：文件超出大小限制"_s;
     EXPECT_EQ(report.outcome, u"failed"_s);
@@ -109,16 +117,8 @@ TEST(DocumentSaveCopyLimitTest, ARefusedCopyIsNamedAndTheFileIsLeftAsItWas)
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder.filePath(u"另一个名字.md"_s)).constData()), 0);
     const QByteArray newText = (u"!内景 客厅 夜\n@林默\n#"_s + QString(20000, u'字')).toUtf8();
 
-    QProcess editor;
-    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    editor.start(program, {path, QString::number(newText.size() + 16)});
-    ASSERT_TRUE(editor.waitForStarted(30000));
-    editor.write(newText);
-    editor.closeWriteChannel();
-    ASSERT_TRUE(editor.waitForFinished(60000));
-    ASSERT_EQ(editor.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(editor.exitCode(), 0);
-    const SaveReport report = reportOf(editor.readAllStandardOutput());
+    SaveReport report;
+    ASSERT_NO_FATAL_FAILURE(saveUnderLimit(path, newText.size() + 16, newText, report));
 
     const QString reason = u"没能先把文字存为恢复副本：文件超出大小限制。“第一集.md”没有改动。"_s;
     EXPECT_EQ(report.outcome, u"failed"_s);

@@ -48,6 +48,15 @@ protected:
         QCoreApplication::sendEvent(view, &commit);
     }
 
+    // The document's view, loading long texts a small head at a time, so that a test's text is still being
+    // appended when it looks.
+    ScriptTextView* viewLoadingInSmallHeads(ManuscriptDocument& document)
+    {
+        ScriptTextView* view = windowOf(document).textView();
+        view->setLoadLengths(1000, 1000);
+        return view;
+    }
+
     static void undo(ScriptTextView* view) { QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); }
 
     static QString text(const ManuscriptDocument& document) { return document.buffer().snapshot().file.text(); }
@@ -60,8 +69,7 @@ TEST_F(EditorWindowLongTakeTest, TheTakeIsLoadedAHeadAtATimeAsOneStepWhileTyping
     const QString authors = longText(u"甲"_s);
     const QString path = writeFile(u"长.md"_s, authors.toUtf8());
     ManuscriptDocument& document = controller.openDocument(path, true);
-    ScriptTextView* view = windowOf(document).textView();
-    view->setLoadLengths(1000, 1000);
+    ScriptTextView* view = viewLoadingInSmallHeads(document);
     const qsizetype caret = authors.size() / 2;
     view->selectRange({caret, 0});
 
@@ -106,8 +114,7 @@ TEST_F(EditorWindowLongTakeTest, AnEarlierEditInTextStillBeingAppendedIsUndoneWi
     const QString original = longText(u"甲"_s);
     const QString path = writeFile(u"长.md"_s, original.toUtf8());
     ManuscriptDocument& document = controller.openDocument(path, true);
-    ScriptTextView* view = windowOf(document).textView();
-    view->setLoadLengths(1000, 1000);
+    ScriptTextView* view = viewLoadingInSmallHeads(document);
     view->selectRange({original.size(), 0});
     type(view, u"尾"_s);
     const QString authors = original + u"尾"_s;
