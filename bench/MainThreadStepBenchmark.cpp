@@ -19,10 +19,10 @@
 // another program writes its version over the file of a window that shows it, clean and settled, with the
 // caret where opening leaves it (first argument 0) or in a middle line (1). The other version (second
 // argument) has a line added near the start and one near the end, so that nearly the whole text lies
-// between the differences (0), or one line added in the middle (1). The time is the longest step from the
-// event that opens the file, or from the write, until the window is settled with the new text; for the
-// take, the counters also give the longest step of the Ctrl+Z that follows, until the author's version is
-// back.
+// between the differences (0), one line added in the middle (1), or nearly every line changed (2). The time
+// is the longest step from the event that opens the file, or from the write, until the window is settled
+// with the new text; for the take, the counters also give the longest step of the Ctrl+Z that follows, until
+// the author's version is back.
 //
 // The counters give the key's own step, the median of the keys' longest steps and, for the find and the
 // commands, the time until the result was there and how much text still waited when it was asked for.
@@ -293,14 +293,23 @@ void navigatorJumpWhileLoading(benchmark::State& state)
                                    }});
 }
 
-// Another program's version of the text: a line added near its start and one near its end, or one in the
-// middle.
-QString otherVersion(const QString& text, bool isInTheMiddle)
+// How another program's version differs from the text.
+enum class OtherVersion { twoLinesFarApart, oneLineInTheMiddle, everyFullStop };
+
+// Another program's version of the text: a line added near its start and one near its end, one in the
+// middle, or every full stop written in its full-width Latin form (nearly every line changed).
+QString otherVersion(const QString& text, OtherVersion kind)
 {
     const QString line = u"另一个程序写进来的一行。\n"_s;
     QString changed = text;
-    if (isInTheMiddle)
+    switch (kind) {
+    case OtherVersion::oneLineInTheMiddle:
         return changed.insert(changed.indexOf(u'\n', changed.size() / 2) + 1, line);
+    case OtherVersion::everyFullStop:
+        return changed.replace(u'。', u'．');
+    case OtherVersion::twoLinesFarApart:
+        break;
+    }
     changed.insert(changed.indexOf(u'\n', changed.size() * 99 / 100) + 1, line);
     changed.insert(changed.indexOf(u'\n', changed.size() / 100) + 1, line);
     return changed;
@@ -362,7 +371,7 @@ void openFile(benchmark::State& state)
 void takeChangedFile(benchmark::State& state)
 {
     LongestStep step;
-    const QString changed = otherVersion(manuscript(), state.range(1) == 1);
+    const QString changed = otherVersion(manuscript(), OtherVersion(state.range(1)));
     double doneMs = 0;
     double undoStepMs = 0;
     double undoDoneMs = 0;
@@ -413,7 +422,7 @@ BENCHMARK(selectAllCommandWhileLoading)->Iterations(1)->UseManualTime()->Unit(be
 BENCHMARK(replaceAllWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(navigatorJumpWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(takeChangedFile)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(takeChangedFile)->ArgsProduct({{0, 1}, {0, 1, 2}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }
 

@@ -128,6 +128,12 @@ public:
     // goes in a head at a time: the lines up to a head's length past `shownFrom` at once, the rest in idle
     // steps.
     void loadLines(const QString& lines, const QTextCharFormat& format, qsizetype shownFrom = 0);
+    // A load of a text `length` characters long, shown from `position`, puts the text through there in at
+    // once: it is short enough to load whole, or the position lies near enough to its top.
+    bool isLoadedAtOnceThrough(qsizetype position, qsizetype length) const
+    {
+        return length <= longestLoadedAtOnce || position <= longestLoadedAtOnce;
+    }
     // A text longer than `longestAtOnce` characters loads a head of about `headLength` at a time.
     void setLoadLengths(qsizetype longestAtOnce, qsizetype headLength)
     {

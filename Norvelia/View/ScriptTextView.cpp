@@ -144,7 +144,8 @@ void ScriptTextView::noteCharactersEdited(qsizetype position, qsizetype removed,
     editedRange = RestyleSpan::widenedEditedRange(editedRange, TextRange{position, added}, added - removed, length);
     styling.backlog().noteEdit(position, removed, added);
     dismissCandidates();
-    emit charactersEdited(position, removed, added);
+    if (!isEditReportHeld)
+        emit charactersEdited(position, removed, added);
     // The placeholder comes and goes with the whole text.
     if (length == 0 || length == added)
         viewport()->update();

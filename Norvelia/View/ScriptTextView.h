@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrine/Editing/TextEdit.h"
+#include "Kestrine/Editing/TextReplacements.h"
 #include "Kestrine/Foundation/TextRange.h"
 #include "Kestrine/Screenplay/ScriptIndex.h"
 #include "Norvelia/Document/DocumentUndoStack.h"
@@ -210,10 +211,12 @@ public:
     // Replaces the edit's range and selects its selection, as one undo step; nothing when the view is read
     // only or the range does not lie in the text.
     void applyTextEdit(const Kestrine::TextEdit& edit) { editing.apply(edit); }
-    // Makes the text `text` (any line breaks) by replacing the part that differs, as one undo step; the
-    // selection keeps its place in what stays. A part of megabytes goes in as a load does, a head at a time
-    // from the caret's line, which stays where it stood on screen. False, with nothing changed, when the
-    // view is read only.
+    // Makes the text `text` (any line breaks) by replacing the lines that differ, as one undo step; the
+    // selection keeps its place in what stays. Differences of megabytes go in as a load does, a head at a
+    // time: from the caret's line, which stays where it stood on screen, when that lies near enough to the
+    // top to be loaded at once; else from the first difference, and the caret goes back to its place once the
+    // text through it is in, unless the author acts first. False, with nothing changed, when the view is
+    // read only.
     bool replaceWholeTextAsEdit(const QString& text) { return editing.replaceWholeText(text); }
     // Puts dictated text in place of `range`. Partial text (not final) is shown paler on every view of the
     // document, makes no undo step and stays live: it replaces the live text there was (a range elsewhere
@@ -251,6 +254,12 @@ public:
     void replaceRecordedText(Kestrine::TextRange range, const QString& text, Kestrine::TextRange selection)
     {
         editing.replaceRecorded(range, text, selection);
+    }
+    // The same for a step of several replacements made together: the caret and the selection on that page
+    // follow the text, staying where the author has them.
+    void replaceRecordedTexts(const Kestrine::TextReplacements& replacements)
+    {
+        editing.replaceRecorded(replacements);
     }
 
 signals:
@@ -318,6 +327,9 @@ private:
     // While the text is loaded, the caret stands at its end for a moment and the margins are not yet set:
     // nothing is laid out for it.
     bool isLoadingText = false;
+    // Replacements made together are reported as one edit once all are made: each report has the window
+    // read the whole text.
+    bool isEditReportHeld = false;
     bool dualPagePane = false;
     bool secondaryMirror = false;
     QStringList characterNames;

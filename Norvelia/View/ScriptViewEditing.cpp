@@ -1,6 +1,7 @@
 #include "Norvelia/View/ScriptViewEditing.h"
 
 #include "Kestrine/Editing/ScriptEditing.h"
+#include "Kestrine/Editing/TextDifferences.h"
 #include "Norvelia/View/ScriptTextView.h"
 #include "Norvelia/View/TextReplacementCommand.h"
 
@@ -14,40 +15,10 @@ namespace Norvelia {
 
 namespace {
 
-// A replacement longer than this (characters removed and inserted) is made by loading the whole text again,
+// Replacements longer than this (characters removed and inserted) are made by loading the whole text again,
 // a head at a time as at opening: Qt takes megabytes into a document far slower than the eye waits, in one
 // event.
 constexpr qsizetype longestReplacedInPlace = 1 << 16;
-
-// The range of `old` that differs from `lines`, never between the halves of a surrogate pair.
-TextRange differingRange(QStringView old, QStringView lines)
-{
-    const qsizetype shorter = std::min(old.size(), lines.size());
-    qsizetype head = std::mismatch(old.begin(), old.begin() + shorter, lines.begin()).first - old.begin();
-    qsizetype tail = std::mismatch(old.rbegin(), old.rbegin() + (shorter - head), lines.rbegin()).first - old.rbegin();
-    if (head > 0 && old[head - 1].isHighSurrogate())
-        --head;
-    if (tail > 0 && old[old.size() - tail].isLowSurrogate())
-        --tail;
-    return TextRange {head, old.size() - head - tail};
-}
-
-// Where a position goes when `changed` becomes `insertedLength` characters: before the change it stays, after
-// it it moves with the text, within it it stays as far in as the new text reaches.
-qsizetype followedPosition(qsizetype position, TextRange changed, qsizetype insertedLength)
-{
-    if (position <= changed.location)
-        return position;
-    if (position >= changed.end())
-        return position - changed.length + insertedLength;
-    return std::min(position, changed.location + insertedLength);
-}
-
-TextRange followedSelection(TextRange selection, TextRange changed, qsizetype insertedLength)
-{
-    const qsizetype start = followedPosition(selection.location, changed, insertedLength);
-    return {start, followedPosition(selection.end(), changed, insertedLength) - start};
-}
 
 }
 
@@ -77,50 +48,84 @@ bool ScriptViewEditing::replaceWholeText(const QString& text)
     if (view.isReadOnly())
         return false;
     const QString lines = ScriptTextDocument::withPlainLineBreaks(text);
-    TextRange changed;
-    QString removed;
-    // The view's text is let go before the edit: held while it is made, the text would be copied whole.
-    {
-        const QString old = view.toRawText();
-        // Only the part that differs is replaced, so the caret and what stays around it keep their places.
-        changed = differingRange(old, lines);
-        if (isLoadDue(changed, lines.size() - (old.size() - changed.length)))
-            removed = old.mid(changed.location, changed.length);
-    }
-    const qsizetype insertedLength = lines.size() - (view.scriptDocument()->wholeTextLength() - changed.length);
-    if (changed.length == 0 && insertedLength == 0)
+    // Only the lines that differ are replaced, so the caret and what stays around it keep their places.
+    const TextReplacements replacements = textDifferences(view.toRawText(), lines);
+    if (replacements.isEmpty())
         return true;
-    const TextRange followed = followedSelection(view.selectionRange(), changed, insertedLength);
-    if (!isLoadDue(changed, insertedLength)) {
-        apply({changed, lines.mid(changed.location, insertedLength), followed});
-        return true;
-    }
-    // A load records nothing: the step is pushed as the edit would have been.
+    const TextRange followed = followedSelection(view.selectionRange(), replacements);
+    view.dismissCandidates();
     view.breakUndoCoalescing();
-    if (DocumentUndoStack* history = view.undoStack()) {
-        history->push(new TextReplacementCommand(*history, view, changed.location, removed,
-                                                 lines.mid(changed.location, insertedLength), false, true));
-    }
-    loadWholeText(view, lines, followed);
+    // The replacements record nothing: the step is pushed as the edits they stand for.
+    if (DocumentUndoStack* history = view.undoStack())
+        history->push(new TextReplacementCommand(*history, view, replacements));
+    if (isLoadDue(replacements))
+        loadWholeText(view, lines, followed, replacements.front().position);
+    else
+        replaceInPlace(view, replacements, followed);
     view.breakUndoCoalescing();
     return true;
 }
 
-bool ScriptViewEditing::isLoadDue(TextRange range, qsizetype insertedLength) const
+bool ScriptViewEditing::isLoadDue(const TextReplacements& replacements) const
 {
-    return range.length + insertedLength > longestReplacedInPlace || range.end() > view.scriptDocument()->textLength();
+    return replacedLength(replacements) > longestReplacedInPlace
+        || replacements.back().removedRange().end() > view.scriptDocument()->textLength();
 }
 
-void ScriptViewEditing::loadWholeText(ScriptTextView& target, const QString& lines, TextRange selection)
+void ScriptViewEditing::replaceInPlace(ScriptTextView& target, const TextReplacements& replacements,
+                                       TextRange selection)
+{
+    ScriptTextDocument& document = *view.scriptDocument();
+    {
+        const QScopedValueRollback recording(document.undoRecording().isEnabled, false);
+        const QScopedValueRollback held(view.isEditReportHeld, replacements.size() > 1);
+        QTextCursor cursor(&document);
+        // From the last: the ranges before it are still where they were.
+        for (auto replacement = replacements.crbegin(); replacement != replacements.crend(); ++replacement) {
+            cursor.setPosition(int(replacement->position));
+            cursor.setPosition(int(replacement->removedRange().end()), QTextCursor::KeepAnchor);
+            cursor.insertText(replacement->inserted);
+        }
+    }
+    if (replacements.size() > 1)
+        reportAsOneEdit(replacements);
+    target.selectRange(selection);
+    target.ensureCursorVisible();
+}
+
+void ScriptViewEditing::reportAsOneEdit(const TextReplacements& replacements)
+{
+    const qsizetype from = replacements.front().position;
+    const qsizetype removed = replacements.back().removedRange().end() - from;
+    qsizetype added = removed;
+    for (const TextReplacement& replacement : replacements)
+        added += replacement.inserted.size() - replacement.removed.size();
+    emit view.charactersEdited(from, removed, added);
+}
+
+void ScriptViewEditing::loadWholeText(ScriptTextView& target, const QString& lines, TextRange selection,
+                                      qsizetype firstChange)
 {
     // The caret's line stays where it stood on screen.
     const int caretTop = target.cursorRect().top();
     target.dismissCandidates();
-    view.setRawText(lines, selection.location);
-    target.selectRange({selection.location, 0});
+    const ScriptTextDocument& document = *view.scriptDocument();
+    // Far down in a long text, the caret's line would take seconds to load at once: the text is shown from
+    // its first change, and the caret waits for its line.
+    const bool isCaretShown = document.isLoadedAtOnceThrough(selection.location, lines.size());
+    const qsizetype shownFrom = isCaretShown ? selection.location
+        : document.isLoadedAtOnceThrough(firstChange, lines.size()) ? firstChange
+                                                                     : 0;
+    view.setRawText(lines, shownFrom);
+    target.selectRange({shownFrom, 0});
     target.holdCaretLineAt(caretTop);
-    if (selection.length > 0)
-        target.runWithTextThrough(selection.end(), [&target, selection] { target.selectRange(selection); });
+    if (isCaretShown && selection.length == 0)
+        return;
+    target.runWithTextThrough(selection.end(), [&target, selection, caretTop, isCaretShown] {
+        target.selectRange(selection);
+        if (!isCaretShown)
+            target.holdCaretLineAt(caretTop);
+    });
 }
 
 // The edit is worked out in a statement of its own: the copy of the text read for it must be let go before
@@ -194,24 +199,32 @@ void ScriptViewEditing::replaceRecorded(TextRange range, const QString& text, Te
     ScriptTextDocument& document = *view.scriptDocument();
     if (range.end() > document.wholeTextLength())
         return;
-    ScriptTextView* stepping = document.undoRecording().steppingView;
-    ScriptTextView& target = stepping ? *stepping : view;
-    if (isLoadDue(range, text.size())) {
-        QString whole = view.toRawText();
-        whole.replace(range.location, range.length, text);
+    const TextReplacements replacements {{range.location, view.toRawText().mid(range.location, range.length), text}};
+    if (isLoadDue(replacements)) {
         // The caret stays where the author has it: the step's own selection may span megabytes.
-        loadWholeText(target, whole, followedSelection(target.selectionRange(), range, text.size()));
-        // A load is no edit of the view's text: the window still has to hand this one on.
-        emit view.charactersEdited(range.location, range.length, text.size());
+        replaceRecorded(replacements);
         return;
     }
-    const QScopedValueRollback recording(document.undoRecording().isEnabled, false);
-    QTextCursor cursor(&document);
-    cursor.setPosition(int(range.location));
-    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-    target.selectRange(selection);
-    target.ensureCursorVisible();
+    ScriptTextView* stepping = document.undoRecording().steppingView;
+    replaceInPlace(stepping ? *stepping : view, replacements, selection);
+}
+
+void ScriptViewEditing::replaceRecorded(const TextReplacements& replacements)
+{
+    view.dictation.drop();
+    ScriptTextDocument& document = *view.scriptDocument();
+    if (replacements.isEmpty() || replacements.back().removedRange().end() > document.wholeTextLength())
+        return;
+    ScriptTextView* stepping = document.undoRecording().steppingView;
+    ScriptTextView& target = stepping ? *stepping : view;
+    const TextRange selection = followedSelection(target.selectionRange(), replacements);
+    if (!isLoadDue(replacements)) {
+        replaceInPlace(target, replacements, selection);
+        return;
+    }
+    loadWholeText(target, replacedText(view.toRawText(), replacements), selection, replacements.front().position);
+    // A load is no edit of the view's text: the window still has to hand this one on.
+    reportAsOneEdit(replacements);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kestrine/Editing/TextEdit.h"
+#include "Kestrine/Editing/TextReplacements.h"
 #include "Kestrine/Foundation/TextRange.h"
 #include "Kestrine/Screenplay/LineRole.h"
 
@@ -16,9 +17,10 @@ class ScriptTextView;
 // The character edits of a script view: edits and the commands on the selected lines go in as single steps
 // of the undo history. Every character edit of the document, from either page, goes into the history as a
 // text replacement (the first page records them all), typing coalesced into runs; undo and redo put the steps
-// back into the text on the page that asked for them. QTextDocument's own history is off. A replacement of
-// megabytes, such as another program's version of the file or the undo of one, is made by loading the whole
-// text again a head at a time, as at opening, and recorded as the edit it stands for.
+// back into the text on the page that asked for them. QTextDocument's own history is off. Another program's
+// version of the file goes in where it differs, the replacements made in place as one step. Replacements of
+// megabytes, or undoing them, are made by loading the whole text again a head at a time, as at opening, and
+// recorded as the edit they stand for.
 class ScriptViewEditing {
 public:
     explicit ScriptViewEditing(ScriptTextView& view);
@@ -38,14 +40,24 @@ public:
     void runStep(void (QUndoStack::*step)());
     // Puts a step of the history into the text (see ScriptTextView::replaceRecordedText).
     void replaceRecorded(Kestrine::TextRange range, const QString& text, Kestrine::TextRange selection);
+    // Puts a step of replacements made together into the text (see ScriptTextView::replaceRecordedTexts).
+    void replaceRecorded(const Kestrine::TextReplacements& replacements);
 
 private:
-    // A replacement of `range` by `insertedLength` characters is too long to make in place, or reaches into
-    // text still waiting to be appended: it is made by a load.
-    bool isLoadDue(Kestrine::TextRange range, qsizetype insertedLength) const;
-    // Loads `lines` into the document as opening does, the head through the selection at once, and selects
-    // `selection` on `target`, its caret's line where it stood on screen.
-    void loadWholeText(ScriptTextView& target, const QString& lines, Kestrine::TextRange selection);
+    // The replacements are too long to make in place, or reach into text still waiting to be appended: they
+    // are made by a load.
+    bool isLoadDue(const Kestrine::TextReplacements& replacements) const;
+    // Makes `replacements` in the document's text, recording nothing, and selects `selection` on `target`.
+    void replaceInPlace(ScriptTextView& target, const Kestrine::TextReplacements& replacements,
+                        Kestrine::TextRange selection);
+    // Reports the replacements to the view's listeners as one edit, from the first change to the end of the
+    // last.
+    void reportAsOneEdit(const Kestrine::TextReplacements& replacements);
+    // Loads `lines` into the document as opening does and selects `selection` on `target`, its caret's line
+    // where it stood on screen. The caret's line goes in at once when a load reaches it at once; else the
+    // text is shown from `firstChange` and the selection waits for its text.
+    void loadWholeText(ScriptTextView& target, const QString& lines, Kestrine::TextRange selection,
+                       qsizetype firstChange);
     void applyIfAny(const std::optional<Kestrine::TextEdit>& edit);
 
     ScriptTextView& view;

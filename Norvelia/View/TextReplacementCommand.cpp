@@ -24,6 +24,20 @@ TextReplacementCommand::TextReplacementCommand(DocumentUndoStack& stack, ScriptT
 {
 }
 
+TextReplacementCommand::TextReplacementCommand(DocumentUndoStack& stack, ScriptTextView& view,
+                                               TextReplacements replacements)
+    : DocumentUndoCommand(stack)
+    , view(&view)
+{
+    if (replacements.size() == 1) {
+        position = replacements.front().position;
+        removed = std::move(replacements.front().removed);
+        inserted = std::move(replacements.front().inserted);
+    } else {
+        together = std::move(replacements);
+    }
+}
+
 int TextReplacementCommand::id() const
 {
     return isTyping ? typingId : -1;
@@ -57,13 +71,17 @@ bool TextReplacementCommand::mergeWith(const QUndoCommand* other)
 
 void TextReplacementCommand::undoChange()
 {
-    if (view)
+    if (view && !together.isEmpty())
+        view->replaceRecordedTexts(undoneReplacements(together));
+    else if (view)
         view->replaceRecordedText(TextRange{position, inserted.size()}, removed, TextRange{position, removed.size()});
 }
 
 void TextReplacementCommand::redoChange()
 {
-    if (view)
+    if (view && !together.isEmpty())
+        view->replaceRecordedTexts(together);
+    else if (view)
         view->replaceRecordedText(TextRange{position, removed.size()}, inserted,
                                   TextRange{position + inserted.size(), 0});
 }

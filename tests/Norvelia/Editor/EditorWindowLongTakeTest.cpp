@@ -1,10 +1,12 @@
 #include "../Document/DocumentTestSupport.h"
 #include "EditorWindowTestSupport.h"
 #include "Norvelia/Editor/EditorWindow.h"
+#include "Norvelia/View/ScriptTextDocument.h"
 #include "Norvelia/View/ScriptTextView.h"
 
 #include <QInputMethodEvent>
 #include <QSaveFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace DocumentTestSupport;
@@ -12,8 +14,9 @@ using namespace EditorWindowTestSupport;
 
 namespace {
 
-// A window takes another program's version of a long manuscript as opening loads one: a head at a time, as
-// one step of the history, while the author goes on typing.
+// A window takes another program's version of a long manuscript as one step of the history: the lines that
+// differ in place, differences of megabytes as opening loads a text, a head at a time, while the author goes
+// on typing.
 class EditorWindowLongTakeTest : public ControllerFixture {
 protected:
     void SetUp() override
@@ -64,49 +67,99 @@ protected:
     EditorTestServices editor {controller};
 };
 
-TEST_F(EditorWindowLongTakeTest, TheTakeIsLoadedAHeadAtATimeAsOneStepWhileTypingGoesOn)
+TEST_F(EditorWindowLongTakeTest, LinesChangedFarApartAreTakenInPlaceWhereverTheCaretIs)
 {
     const QString authors = longText(u"甲"_s);
     const QString path = writeFile(u"长.md"_s, authors.toUtf8());
     ManuscriptDocument& document = controller.openDocument(path, true);
     ScriptTextView* view = viewLoadingInSmallHeads(document);
-    const qsizetype caret = authors.size() / 2;
+    const qsizetype caret = authors.indexOf(u"第4500行"_s);
     view->selectRange({caret, 0});
+    const QSignalSpy loads(view->scriptDocument(), &ScriptTextDocument::textLoaded);
 
-    // Every line differs: the whole text lies between the first and the last difference.
-    const QString others = longText(u"乙"_s);
-    // The shift of the caret's place: its line's mark and those above it are as long as before.
-    bool wasPendingAtTake = false;
-    qsizetype caretAtTake = -1;
-    QObject::connect(&document, &ManuscriptDocument::fileTextTaken, view, [&] {
-        wasPendingAtTake = view->scriptDocument()->hasPendingText();
-        caretAtTake = view->caretPosition();
-        // The author types on while the rest of the text is still being appended.
-        type(view, u"丁"_s);
-    });
+    // A line near the start and one near the end: far more text lies between them than is replaced in place.
+    QString others = authors;
+    others.replace(u"第8990行"_s, u"第八九九〇行"_s);
+    others.insert(others.indexOf(u"+ 第10行"_s), u"+ 插进来的一行。\n"_s);
+    const qsizetype shift = u"+ 插进来的一行。\n"_s.size();
     writeFromOutside(path, others);
-    ASSERT_TRUE(waitUntil([&] { return caretAtTake >= 0 && !view->scriptDocument()->hasPendingText(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->toRawText() == others; }));
 
-    EXPECT_TRUE(wasPendingAtTake);
-    EXPECT_EQ(caretAtTake, caret);
-    const QString typed = QString(others).insert(caret, u"丁"_s);
-    EXPECT_EQ(view->toRawText(), typed);
-    EXPECT_EQ(text(document), typed);
-    EXPECT_EQ(view->caretPosition(), caret + 1);
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_FALSE(view->scriptDocument()->hasPendingText());
+    EXPECT_EQ(view->caretPosition(), caret + shift);
+    EXPECT_EQ(text(document), others);
 
-    // The typing, then the take: each one step.
+    // One step takes both back; the caret keeps its line.
     undo(view);
-    EXPECT_EQ(view->toRawText(), others);
-    undo(view);
-    ASSERT_TRUE(waitUntil([&] { return !view->scriptDocument()->hasPendingText(); }));
     EXPECT_EQ(view->toRawText(), authors);
     EXPECT_EQ(text(document), authors);
     EXPECT_EQ(view->caretPosition(), caret);
-    EXPECT_TRUE(document.isEdited());
-
+    EXPECT_EQ(loads.count(), 0);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(view->toRawText(), others);
     EXPECT_EQ(text(document), others);
+    EXPECT_EQ(view->caretPosition(), caret + shift);
+}
+
+// Every line differs: the whole text lies between the first and the last difference, too far down for the
+// caret's line to be loaded at once. Meanwhile the caret stands at the first difference; it comes back to its
+// line once that is in, unless the author typed where it stood.
+TEST_F(EditorWindowLongTakeTest, TheTakeIsLoadedAHeadAtATimeAsOneStepAndTheCaretWaitsForItsLine)
+{
+    for (const bool isTypingMeanwhile : {false, true}) {
+        SCOPED_TRACE(isTypingMeanwhile ? "typing meanwhile" : "waiting");
+        const QString authors = longText(u"甲"_s);
+        const QString path = writeFile(isTypingMeanwhile ? u"长乙.md"_s : u"长甲.md"_s, authors.toUtf8());
+        ManuscriptDocument& document = controller.openDocument(path, true);
+        ScriptTextView* view = viewLoadingInSmallHeads(document);
+        const qsizetype caret = authors.size() / 2;
+        view->selectRange({caret, 0});
+        // Shown on screen once the view has placed its text.
+        QCoreApplication::processEvents();
+        view->ensureCursorVisible();
+        const int caretTop = view->cursorRect().top();
+        ASSERT_GE(caretTop, 0);
+
+        const QString others = longText(u"乙"_s);
+        const qsizetype firstDifference = others.indexOf(u"乙"_s);
+        bool wasPendingAtTake = false;
+        qsizetype caretAtTake = -1;
+        const QMetaObject::Connection taken
+            = QObject::connect(&document, &ManuscriptDocument::fileTextTaken, view, [&] {
+                  wasPendingAtTake = view->scriptDocument()->hasPendingText();
+                  caretAtTake = view->caretPosition();
+                  if (isTypingMeanwhile)
+                      type(view, u"丁"_s);
+              });
+        writeFromOutside(path, others);
+        ASSERT_TRUE(waitUntil([&] { return caretAtTake >= 0 && !view->scriptDocument()->hasPendingText(); }));
+        QObject::disconnect(taken);
+
+        EXPECT_TRUE(wasPendingAtTake);
+        EXPECT_EQ(caretAtTake, firstDifference);
+        if (isTypingMeanwhile) {
+            const QString typed = QString(others).insert(firstDifference, u"丁"_s);
+            EXPECT_EQ(view->toRawText(), typed);
+            EXPECT_EQ(text(document), typed);
+            EXPECT_EQ(view->caretPosition(), firstDifference + 1);
+            undo(view);
+        } else {
+            EXPECT_EQ(view->caretPosition(), caret);
+            EXPECT_EQ(view->cursorRect().top(), caretTop);
+        }
+        EXPECT_EQ(view->toRawText(), others);
+        EXPECT_EQ(text(document), others);
+
+        undo(view);
+        ASSERT_TRUE(waitUntil([&] { return !view->scriptDocument()->hasPendingText(); }));
+        EXPECT_EQ(view->toRawText(), authors);
+        EXPECT_EQ(text(document), authors);
+        EXPECT_TRUE(document.isEdited());
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(view->toRawText(), others);
+        EXPECT_EQ(text(document), others);
+    }
 }
 
 TEST_F(EditorWindowLongTakeTest, AnEarlierEditInTextStillBeingAppendedIsUndoneWithTheTextHandedOn)
