@@ -19,6 +19,9 @@ namespace {
 // a head at a time as at opening: Qt takes megabytes into a document far slower than the eye waits, in one
 // event.
 constexpr qsizetype longestReplacedInPlace = 1 << 16;
+// Past this many replacements made together, they too are made by a load: each one moves the text after it,
+// which in a manuscript of megabytes costs what a key does.
+constexpr qsizetype mostReplacedInPlace = 32;
 
 }
 
@@ -68,7 +71,7 @@ bool ScriptViewEditing::replaceWholeText(const QString& text)
 
 bool ScriptViewEditing::isLoadDue(const TextReplacements& replacements) const
 {
-    return replacedLength(replacements) > longestReplacedInPlace
+    return replacedLength(replacements) > longestReplacedInPlace || replacements.size() > mostReplacedInPlace
         || replacements.back().removedRange().end() > view.scriptDocument()->textLength();
 }
 

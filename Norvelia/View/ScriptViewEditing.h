@@ -44,8 +44,8 @@ public:
     void replaceRecorded(const Kestrine::TextReplacements& replacements);
 
 private:
-    // The replacements are too long to make in place, or reach into text still waiting to be appended: they
-    // are made by a load.
+    // The replacements are too long or too many to make in place, or reach into text still waiting to be
+    // appended: they are made by a load.
     bool isLoadDue(const Kestrine::TextReplacements& replacements) const;
     // Makes `replacements` in the document's text, recording nothing, and selects `selection` on `target`.
     void replaceInPlace(ScriptTextView& target, const Kestrine::TextReplacements& replacements,

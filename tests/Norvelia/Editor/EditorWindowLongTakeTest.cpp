@@ -67,39 +67,52 @@ protected:
     EditorTestServices editor {controller};
 };
 
-TEST_F(EditorWindowLongTakeTest, LinesChangedFarApartAreTakenInPlaceWhereverTheCaretIs)
+// A line added near the start and lines changed further down: far more text lies between the first and the
+// last difference than is replaced in place. A few changed lines go in where they are; many go in by a load
+// of the whole text. Either way the take and its undo are one step each, and the caret keeps its line.
+TEST_F(EditorWindowLongTakeTest, LinesChangedFarApartAreTakenWhereverTheCaretIs)
 {
-    const QString authors = longText(u"甲"_s);
-    const QString path = writeFile(u"长.md"_s, authors.toUtf8());
-    ManuscriptDocument& document = controller.openDocument(path, true);
-    ScriptTextView* view = viewLoadingInSmallHeads(document);
-    const qsizetype caret = authors.indexOf(u"第4500行"_s);
-    view->selectRange({caret, 0});
-    const QSignalSpy loads(view->scriptDocument(), &ScriptTextDocument::textLoaded);
+    struct Row {
+        const char* name;
+        int changedLines;
+        bool isLoaded;
+    };
+    for (const Row& row : {Row {"a few, in place", 1, false}, Row {"many, by a load", 40, true}}) {
+        SCOPED_TRACE(row.name);
+        const QString authors = longText(u"甲"_s);
+        const QString path = writeFile(QString::number(row.changedLines) + u"长.md"_s, authors.toUtf8());
+        ManuscriptDocument& document = controller.openDocument(path, true);
+        ScriptTextView* view = viewLoadingInSmallHeads(document);
+        const qsizetype caret = authors.indexOf(u"第4500行"_s);
+        view->selectRange({caret, 0});
+        const QSignalSpy loads(view->scriptDocument(), &ScriptTextDocument::textLoaded);
 
-    // A line near the start and one near the end: far more text lies between them than is replaced in place.
-    QString others = authors;
-    others.replace(u"第8990行"_s, u"第八九九〇行"_s);
-    others.insert(others.indexOf(u"+ 第10行"_s), u"+ 插进来的一行。\n"_s);
-    const qsizetype shift = u"+ 插进来的一行。\n"_s.size();
-    writeFromOutside(path, others);
-    ASSERT_TRUE(waitUntil([&] { return view->toRawText() == others; }));
+        QString others = authors;
+        for (int changed = 0; changed < row.changedLines; ++changed) {
+            const QString line = u"第%1行"_s.arg(8990 - changed * 100);
+            others.replace(line, line + u"改"_s);
+        }
+        others.insert(others.indexOf(u"+ 第10行"_s), u"+ 插进来的一行。\n"_s);
+        const qsizetype shift = u"+ 插进来的一行。\n"_s.size();
+        const auto isSettledWith = [&](const QString& text) {
+            return view->toRawText() == text && !view->scriptDocument()->hasPendingText() && !view->isCommandWaiting();
+        };
+        writeFromOutside(path, others);
+        ASSERT_TRUE(waitUntil([&] { return isSettledWith(others); }));
+        EXPECT_EQ(loads.count() > 0, row.isLoaded);
+        EXPECT_EQ(view->caretPosition(), caret + shift);
+        EXPECT_EQ(text(document), others);
 
-    EXPECT_EQ(loads.count(), 0);
-    EXPECT_FALSE(view->scriptDocument()->hasPendingText());
-    EXPECT_EQ(view->caretPosition(), caret + shift);
-    EXPECT_EQ(text(document), others);
-
-    // One step takes both back; the caret keeps its line.
-    undo(view);
-    EXPECT_EQ(view->toRawText(), authors);
-    EXPECT_EQ(text(document), authors);
-    EXPECT_EQ(view->caretPosition(), caret);
-    EXPECT_EQ(loads.count(), 0);
-    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(view->toRawText(), others);
-    EXPECT_EQ(text(document), others);
-    EXPECT_EQ(view->caretPosition(), caret + shift);
+        undo(view);
+        ASSERT_TRUE(waitUntil([&] { return isSettledWith(authors); }));
+        EXPECT_EQ(text(document), authors);
+        EXPECT_EQ(view->caretPosition(), caret);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return isSettledWith(others); }));
+        EXPECT_EQ(text(document), others);
+        EXPECT_EQ(view->caretPosition(), caret + shift);
+        EXPECT_EQ(loads.count() > 0, row.isLoaded);
+    }
 }
 
 // Every line differs: the whole text lies between the first and the last difference, too far down for the
