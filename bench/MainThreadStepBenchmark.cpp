@@ -422,7 +422,11 @@ BENCHMARK(selectAllCommandWhileLoading)->Iterations(1)->UseManualTime()->Unit(be
 BENCHMARK(replaceAllWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(navigatorJumpWhileLoading)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(openFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(takeChangedFile)->ArgsProduct({{0, 1}, {0, 1, 2}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(takeChangedFile)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }
 

@@ -61,8 +61,10 @@ std::optional<std::vector<LineChange>> lineChanges(const Lines& before, const Li
     qsizetype steps = -1;
     for (qsizetype d = 0; d <= mostSteps && steps < 0; ++d) {
         for (qsizetype k = -d; k <= d; k += 2) {
-            const bool isInsertion = k == -d || (k != d && furthest[size_t(offset + k - 1)] < furthest[size_t(offset + k + 1)]);
-            qsizetype x = isInsertion ? furthest[size_t(offset + k + 1)] : furthest[size_t(offset + k - 1)] + 1;
+            const qsizetype below = furthest[size_t(offset + k - 1)];
+            const qsizetype above = furthest[size_t(offset + k + 1)];
+            const bool isInsertion = k == -d || (k != d && below < above);
+            qsizetype x = isInsertion ? above : below + 1;
             qsizetype y = x - k;
             while (x < n && y < m && before.line(x) == after.line(y)) {
                 ++x;
@@ -123,7 +125,8 @@ TextRange differingRange(QStringView before, QStringView after)
 {
     const qsizetype shorter = std::min(before.size(), after.size());
     qsizetype head = std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin();
-    qsizetype tail = std::mismatch(before.rbegin(), before.rbegin() + (shorter - head), after.rbegin()).first - before.rbegin();
+    qsizetype tail
+        = std::mismatch(before.rbegin(), before.rbegin() + (shorter - head), after.rbegin()).first - before.rbegin();
     if (head > 0 && before[head - 1].isHighSurrogate())
         --head;
     if (tail > 0 && before[before.size() - tail].isLowSurrogate())

@@ -25,8 +25,9 @@ class ApplicationPrompter;
 // the author. A silent check (at launch) speaks only of a newer release, and only offers it: no key answers
 // the offer, a click on its first answer opens the page, and the check ends without waiting for the click.
 // A check the author asked for ends in an alert whatever happens. One check at a time: a request while one
-// is in flight (or while its alert is open) is dropped. The feed is outside input: only an http or https feed is asked, the body is read up
-// to 1 MB, the HTTP status counts before the network error, and the alerts show its texts as plain text.
+// is in flight (or while its alert is open) is dropped. The feed is outside input: only an http or https
+// feed is asked, the body is read up to 1 MB, the HTTP status counts before the network error, and the
+// alerts show its texts as plain text.
 // The alerts open only after the reply has been handled, never from inside the network's own signal.
 // Main thread only.
 class UpdateChecker : public QObject {

@@ -6,10 +6,10 @@
 namespace Norvelia {
 
 // The writer of the program. Where the new file keeps what the old one was (the author owns the file, it has
-// one name and the new file can be given its group, ACL and attributes), the bytes go to a hidden temporary file beside the
-// manuscript, which is synchronised to disk and then renamed over it, and the folder is synchronised after the
-// rename: a failed or interrupted save never leaves half a manuscript behind, and a save reported as done
-// survives a power cut. The file keeps its group and permissions (a new one, or one that replaces a symbolic
+// one name and the new file can be given its group, ACL and attributes), the bytes go to a hidden temporary
+// file beside the manuscript, which is synchronised to disk and then renamed over it, and the folder is
+// synchronised after the rename: a failed or interrupted save never leaves half a manuscript behind, and a
+// save reported as done survives a power cut. The file keeps its group and permissions (a new one, or one that replaces a symbolic
 // link, gets the permissions asked for, else 0666 less the umask). A save holds a lock on its temporary file,
 // so that a clean-up, in this process or another, removes only the temporaries of saves that died.
 //

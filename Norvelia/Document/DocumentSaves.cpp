@@ -6,9 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QPointer>
-
 #include <QFile>
+#include <QPointer>
 
 #include <cerrno>
 #include <fcntl.h>

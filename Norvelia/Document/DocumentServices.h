@@ -13,8 +13,8 @@ namespace Norvelia {
 
 // What the documents of one controller use beyond themselves: the recovery folder, the remembered modes,
 // the delays and the clock they run on, the writer of their files and the one inotify instance that
-// watches them all. The controller owns it and hands it to every document it
-// makes; the defaults are the program's own, and tests put their own pieces in.
+// watches them all. The controller owns it and hands it to every document it makes; the defaults are the
+// program's own, and tests put their own pieces in.
 struct DocumentServices {
     Kestrine::DraftStore drafts = Kestrine::DraftStore::local();
     std::shared_ptr<DocumentModeStore> modes = std::make_shared<DocumentModeStore>();

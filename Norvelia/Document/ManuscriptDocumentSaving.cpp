@@ -77,10 +77,8 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
     case SaveOutcome::Kind::failed:
         saveFailure = save.outcome.error->description();
         // No text is the file's now: going back to the old text must not count as saved.
-        if (save.isFileIncomplete) {
-            diskRevision.reset();
-            diskText.reset();
-        }
+        if (save.isFileIncomplete)
+            forgetDiskText();
         break;
     case SaveOutcome::Kind::changedOnDisk:
         noteOutsideChange(options.operation != SaveOperation::autosaveInPlace);

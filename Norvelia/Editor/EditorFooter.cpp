@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <initializer_list>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -154,8 +154,8 @@ void EditorFooter::makeRoomForStatus()
     const int wanted = clauseEnd < 0 ? metrics.horizontalAdvance(text)
                                      : metrics.horizontalAdvance(text.left(clauseEnd) + u"…"_s);
     const QMargins margins = layout()->contentsMargins();
-    int used = margins.left() + margins.right() + std::accumulate(gaps.cbegin(), gaps.cend(), 0) + location->sizeHint().width()
-        + count->sizeHint().width() + docModeButton->sizeHint().width();
+    int used = margins.left() + margins.right() + std::accumulate(gaps.cbegin(), gaps.cend(), 0)
+        + location->sizeHint().width() + count->sizeHint().width() + docModeButton->sizeHint().width();
     const int voiceWidth = isVoiceHintWanted ? voiceHintButton->sizeHint().width() : 0;
     const bool isVersionShown = width() - used - voiceWidth - versionButton->sizeHint().width() >= wanted;
     used += isVersionShown ? versionButton->sizeHint().width() : 0;

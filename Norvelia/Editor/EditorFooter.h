@@ -45,7 +45,8 @@ public:
     // The storage status of the document, in full as the tool tip; a status too long for its room keeps its
     // beginning and ends in "…".
     void showStatus(const QString& status);
-    // A note in place of the status (and as the tool tip); `duration` later the footer asks for the status again (noteEnded).
+    // A note in place of the status (and as the tool tip); `duration` later the footer asks for the status
+    // again (noteEnded).
     void showNote(const QString& note, std::chrono::milliseconds duration);
     // The note of a finished export, with the destination as the tool tip.
     void showExportResult(const QString& destination, std::chrono::milliseconds duration);

@@ -35,7 +35,7 @@ std::optional<SharedInotify::Watch> SharedInotify::watch(const QString& path, st
     if (descriptor < 0)
         return std::nullopt;
     const Watch added {descriptor, ++lastId};
-    handlers.emplace(added.id, std::pair(descriptor, std::move(handler)));
+    handlers.emplace(added.id, std::move(handler));
     subscribersOfWatch[descriptor].append(added.id);
     return added;
 }
@@ -72,7 +72,7 @@ void SharedInotify::readEvents()
             const auto found = handlers.find(id);
             if (found == handlers.end())
                 continue;
-            const EventHandler handler = found->second.second;
+            const EventHandler handler = found->second;
             if (event.mask & IN_IGNORED)
                 handlers.erase(found);
             handler(event);

@@ -52,7 +52,7 @@ private:
     Kestrine::FileDescriptor inotify;
     std::unique_ptr<QSocketNotifier> notifier;
     quint64 lastId = 0;
-    std::map<quint64, std::pair<int, EventHandler>> handlers;
+    std::map<quint64, EventHandler> handlers;
     QHash<int, QList<quint64>> subscribersOfWatch;
 };
 

@@ -265,7 +265,9 @@ public:
 signals:
     // Characters of the text were edited (typed, pasted, committed by the input method or replaced by a
     // command): `removed` characters at `position` became `added` new ones. Never sent for a restyle or a
-    // load, but for the load that makes a long step of the undo history. Every view of a document reports every edit of it.
+    // load, but for the load that makes a long step of the undo history. Every view of a document reports
+    // every edit of it; replacements made together, as one step, the page that makes them reports as one
+    // edit from the first change to the end of the last.
     void charactersEdited(qsizetype position, qsizetype removed, qsizetype added);
     // The live dictated text stopped being live without a dictation call: an edit touched it (what is left
     // of it stays as ordinary text, in the history with that edit), the text was loaded, or an undo or redo
