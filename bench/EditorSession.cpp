@@ -36,7 +36,7 @@ public:
     std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { return std::nullopt; }
     ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { return ReviewChoice::dontSave; }
     void presentSaveError(ManuscriptDocument&, const Error&) override { }
-    void resolveOutsideChange(ManuscriptDocument&, bool, OutsideChangeAnswer answer) override
+    void resolveOutsideChange(ManuscriptDocument&, OutsideChangeAnswer answer) override
     {
         answer(OutsideChangeChoice::decideLater);
     }

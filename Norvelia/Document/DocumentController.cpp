@@ -142,8 +142,7 @@ ManuscriptDocument& DocumentController::adopt(std::unique_ptr<ManuscriptDocument
     });
     // Queued, so a save's own completion has run before the author is asked.
     connect(
-        adopted, &ManuscriptDocument::outsideChangeFound, this,
-        [this, adopted](bool isFoundByAuthor) { resolveOutsideChange(*adopted, isFoundByAuthor); },
+        adopted, &ManuscriptDocument::outsideChangeFound, this, [this, adopted] { resolveOutsideChange(*adopted); },
         Qt::QueuedConnection);
     return *adopted;
 }
@@ -289,12 +288,12 @@ bool DocumentController::hasEditedDocuments() const
 
 // Outside changes and recovery copies
 
-void DocumentController::resolveOutsideChange(ManuscriptDocument& document, bool isAskedByAuthor)
+void DocumentController::resolveOutsideChange(ManuscriptDocument& document)
 {
     // Answered already (a reload, or a save over the file) by the time this queued question runs.
     if (document.isClosed() || !document.hasOutsideChange())
         return;
-    prompter->resolveOutsideChange(document, isAskedByAuthor,
+    prompter->resolveOutsideChange(document,
         [self = QPointer(this), weakDocument = QPointer(&document)](DocumentPrompter::OutsideChangeChoice choice) {
             // An answer that comes late counts only while the change it was about is still unsettled.
             if (self && weakDocument && !weakDocument->isClosed() && weakDocument->hasOutsideChange())

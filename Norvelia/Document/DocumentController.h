@@ -105,7 +105,7 @@ private:
         ManuscriptDocument& document, ManuscriptDocument::SaveCompletion completion);
     void saveAndClose(ManuscriptDocument& document, CloseCompletion completion);
     void closeNext(QList<QPointer<ManuscriptDocument>> remaining, CloseCompletion completion);
-    void resolveOutsideChange(ManuscriptDocument& document, bool isAskedByAuthor);
+    void resolveOutsideChange(ManuscriptDocument& document);
     void takeOutsideChangeAnswer(ManuscriptDocument& document, DocumentPrompter::OutsideChangeChoice choice);
 
     const std::shared_ptr<DocumentPrompter> prompter;

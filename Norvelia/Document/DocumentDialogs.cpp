@@ -46,10 +46,10 @@ std::optional<QString> DocumentDialogs::chooseSaveLocation(ManuscriptDocument& d
 
 namespace {
 
-// A warning over the document's window with three answers: the last is what Escape gives. Answers the
-// index of the button clicked.
+// A warning over the document's window with three answers: the first is the default, the last is what
+// Escape gives. Answers the index of the button clicked.
 int askWithThreeAnswers(ManuscriptDocument& document, const QString& text, const QString& detail,
-    const std::array<QString, 3>& answers, int defaultAnswer)
+    const std::array<QString, 3>& answers)
 {
     QMessageBox box(dialogParent(document));
     box.setIcon(QMessageBox::Warning);
@@ -61,7 +61,7 @@ int askWithThreeAnswers(ManuscriptDocument& document, const QString& text, const
         box.addButton(answers[1], QMessageBox::DestructiveRole),
         box.addButton(answers[2], QMessageBox::RejectRole),
     };
-    box.setDefaultButton(buttons[defaultAnswer]);
+    box.setDefaultButton(buttons[0]);
     box.setEscapeButton(buttons[2]);
     box.exec();
     const auto clicked = std::find(buttons.cbegin(), buttons.cend(), box.clickedButton());
@@ -86,7 +86,7 @@ DocumentPrompter::ReviewChoice DocumentDialogs::reviewUnsavedChanges(ManuscriptD
     static constexpr std::array<ReviewChoice, 3> choices = {
         ReviewChoice::save, ReviewChoice::dontSave, ReviewChoice::cancel};
     return choices[askWithThreeAnswers(document, u"要保存对“%1”的修改吗？"_s.arg(document.displayName()),
-        u"不保存的话，这次的修改会丢失。"_s, {u"保存"_s, u"不保存"_s, u"取消"_s}, 0)];
+        u"不保存的话，这次的修改会丢失。"_s, {u"保存"_s, u"不保存"_s, u"取消"_s})];
 }
 
 void DocumentDialogs::presentSaveError(ManuscriptDocument& document, const Error& error)
@@ -99,8 +99,7 @@ void DocumentDialogs::presentReloadError(ManuscriptDocument& document, const Err
     presentWarning(document, u"“%1”没能重新载入，你的文字仍在窗口里。"_s.arg(document.displayName()), error);
 }
 
-void DocumentDialogs::resolveOutsideChange(
-    ManuscriptDocument& document, bool isAskedByAuthor, OutsideChangeAnswer answer)
+void DocumentDialogs::resolveOutsideChange(ManuscriptDocument& document, OutsideChangeAnswer answer)
 {
     static constexpr std::array<OutsideChangeChoice, 3> choices = {
         OutsideChangeChoice::keepMine, OutsideChangeChoice::reload, OutsideChangeChoice::decideLater};
@@ -111,11 +110,7 @@ void DocumentDialogs::resolveOutsideChange(
         shown->withdraw();
     unaskedQuestions.removeIf([](const auto& entry) { return entry.value().isNull(); });
 
-    // The author's own save waits for this answer; a key then decides later, which keeps both versions.
-    if (isAskedByAuthor) {
-        answer(choices[askWithThreeAnswers(document, text, detail, answers, 2)]);
-        return;
-    }
+    // Even after the author's own Ctrl+S the keys that follow may be text typed on: no key answers.
     QWidget* window = dialogParent(document);
     if (!window)
         return;

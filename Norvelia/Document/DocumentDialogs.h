@@ -12,14 +12,15 @@ class ClickOnlyQuestion;
 // The program's answers to the document layer's questions: a save dialog where a document needs a location,
 // the unsaved-changes alert before a document closes, the question about a file that another program
 // changed, and the alerts for a failed save or reload. Each is shown over the document's first window, or on
-// its own when the document has none. The question that autosave asks is no dialog: it sits in the
-// document's window, one at a time, takes no key, and goes by itself once the change is settled another way.
+// its own when the document has none. The question about another program's change is no dialog: it sits in
+// the document's window, one at a time, takes no key, and goes by itself once the change is settled another
+// way.
 class DocumentDialogs final : public DocumentPrompter {
 public:
     std::optional<QString> chooseSaveLocation(ManuscriptDocument& document) override;
     ReviewChoice reviewUnsavedChanges(ManuscriptDocument& document) override;
     void presentSaveError(ManuscriptDocument& document, const Kestrine::Error& error) override;
-    void resolveOutsideChange(ManuscriptDocument& document, bool isAskedByAuthor, OutsideChangeAnswer answer) override;
+    void resolveOutsideChange(ManuscriptDocument& document, OutsideChangeAnswer answer) override;
     void presentReloadError(ManuscriptDocument& document, const Kestrine::Error& error) override;
 
 private:

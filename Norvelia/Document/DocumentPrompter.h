@@ -35,11 +35,9 @@ public:
     virtual void presentSaveError(ManuscriptDocument& document, const Kestrine::Error& error) = 0;
 
     // What to do with the document's file, which another program changed while it was open; the answer comes
-    // now or later, or never when the question goes unanswered. `isAskedByAuthor` says whether the author's
-    // own save (Save, or saving before a close) found the change; autosave's question never takes the keys
-    // the author types, and only a click answers it. Deciding later is the answer any key gives.
-    virtual void resolveOutsideChange(
-        ManuscriptDocument& document, bool isAskedByAuthor, OutsideChangeAnswer answer) = 0;
+    // now or later, or never when the question goes unanswered. Whether autosave or the author's own save
+    // found the change, the question never takes the keys the author types: only a click answers it.
+    virtual void resolveOutsideChange(ManuscriptDocument& document, OutsideChangeAnswer answer) = 0;
 
     // Shows why the document's file could not be read again.
     virtual void presentReloadError(ManuscriptDocument& document, const Kestrine::Error& error) = 0;

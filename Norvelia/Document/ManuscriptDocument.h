@@ -170,9 +170,8 @@ signals:
     void editedChanged(bool isEdited);
     // A save in place found the file changed by another program and wrote nothing. Announced once the
     // recovery copy of the author's text is written or has failed, so the question can say which. The
-    // controller asks the author what to do; `isFoundByAuthor` says whether the author's save found it, or
-    // autosave.
-    void outsideChangeFound(bool isFoundByAuthor);
+    // controller asks the author what to do.
+    void outsideChangeFound();
     // The document, which had no unsaved edits, took another program's change to its file.
     void fileTextTaken();
     // The document has closed; its controller forgets it.
@@ -194,7 +193,7 @@ private:
     void startSave(const QString& location, SaveOperation operation, bool isCheckingOutsideChange,
         SaveCompletion completion);
     void finishSave(const DocumentSaves::FinishedSave& save);
-    void noteOutsideChange(bool isFoundByAuthor);
+    void noteOutsideChange();
     void announceOutsideChangeOnceCopied();
     void watchFile();
     void takeFileCheck(const DocumentSaves::FileCheck& check, quint64 generation);
@@ -217,7 +216,6 @@ private:
     std::optional<QString> diskText = QString();
     bool isOutsideChangePending = false;
     bool isOutsideChangeUnannounced = false;
-    bool isOutsideChangeFoundByAuthor = false;
     bool isFileGone = false;
     // Whether the history's clean state marks the step that took another program's change; until the next
     // save or read.

@@ -81,7 +81,7 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
             forgetDiskText();
         break;
     case SaveOutcome::Kind::changedOnDisk:
-        noteOutsideChange(options.operation != SaveOperation::autosaveInPlace);
+        noteOutsideChange();
         break;
     case SaveOutcome::Kind::cancelled:
         break;
@@ -89,11 +89,10 @@ void ManuscriptDocument::finishSave(const DocumentSaves::FinishedSave& save)
     publishStorageStatus();
 }
 
-void ManuscriptDocument::noteOutsideChange(bool isFoundByAuthor)
+void ManuscriptDocument::noteOutsideChange()
 {
     isOutsideChangePending = true;
     isOutsideChangeUnannounced = true;
-    isOutsideChangeFoundByAuthor = isFoundByAuthor;
     // Unless the check was skipped because the file holds the text the document took from it.
     if (!isBehindTakenChange())
         forgetDiskText();
@@ -108,7 +107,7 @@ void ManuscriptDocument::announceOutsideChangeOnceCopied()
     if (!isOutsideChangeUnannounced || recoveryCopies.isWritingAtOnce())
         return;
     isOutsideChangeUnannounced = false;
-    emit outsideChangeFound(isOutsideChangeFoundByAuthor);
+    emit outsideChangeFound();
 }
 
 }

@@ -36,7 +36,7 @@ public:
     std::optional<QString> chooseSaveLocation(ManuscriptDocument&) override { fail(); }
     ReviewChoice reviewUnsavedChanges(ManuscriptDocument&) override { fail(); }
     void presentSaveError(ManuscriptDocument&, const Error&) override { fail(); }
-    void resolveOutsideChange(ManuscriptDocument&, bool, OutsideChangeAnswer) override { fail(); }
+    void resolveOutsideChange(ManuscriptDocument&, OutsideChangeAnswer) override { fail(); }
     void presentReloadError(ManuscriptDocument&, const Error&) override { fail(); }
 
 private:

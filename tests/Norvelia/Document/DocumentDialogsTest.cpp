@@ -143,43 +143,6 @@ TEST_F(DocumentDialogsTest, ASaveFailureShowsItsDescription)
     EXPECT_TRUE(shownTexts.contains(u"“第一集.md”没能保存。"_s));
 }
 
-// The question that the author's own save asks: a key gives the safe answer, which keeps both versions.
-TEST_F(DocumentDialogsTest, TheAuthorsOutsideChangeQuestionMapsEachButtonAndAKeyDecidesLater)
-{
-    using OutsideChoice = DocumentPrompter::OutsideChangeChoice;
-    struct Case {
-        const char* name;
-        QString button;
-        std::optional<Qt::Key> key;
-        OutsideChoice expected;
-    };
-    const std::vector<Case> cases {
-        {"keep mine", u"保留我的版本"_s, std::nullopt, OutsideChoice::keepMine},
-        {"reload", u"重新载入"_s, std::nullopt, OutsideChoice::reload},
-        {"decide later", u"稍后决定"_s, std::nullopt, OutsideChoice::decideLater},
-        {"escape", QString(), Qt::Key_Escape, OutsideChoice::decideLater},
-        {"return", QString(), Qt::Key_Return, OutsideChoice::decideLater},
-        {"space", QString(), Qt::Key_Space, OutsideChoice::decideLater},
-    };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        QStringList shownTexts;
-        whenADialogOpens([&](QWidget& dialog) {
-            shownTexts = labelTexts(dialog);
-            if (testCase.key) {
-                EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-                QTest::keyClick(QApplication::focusWidget(), *testCase.key);
-            } else
-                buttonLabelled(dialog, testCase.button)->click();
-        });
-
-        std::optional<OutsideChoice> choice;
-        dialogs.resolveOutsideChange(document, true, [&](OutsideChoice answer) { choice = answer; });
-        EXPECT_EQ(choice, testCase.expected);
-        EXPECT_TRUE(shownTexts.contains(u"“第一集.md”已被其他程序改动。"_s)) << shownTexts.join(u'|').toStdString();
-    }
-}
-
 TEST_F(DocumentDialogsTest, TheSaveDialogAnswersTheChosenFileWithAManuscriptExtension)
 {
     ManuscriptDocument untitled;

@@ -39,7 +39,7 @@ public:
     {
         presentedErrors.append(error.description());
     }
-    void resolveOutsideChange(ManuscriptDocument&, bool, OutsideChangeAnswer) override { fail(); }
+    void resolveOutsideChange(ManuscriptDocument&, OutsideChangeAnswer) override { fail(); }
     void presentReloadError(ManuscriptDocument&, const Error& error) override
     {
         presentedErrors.append(error.description());

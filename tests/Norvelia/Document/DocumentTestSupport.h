@@ -219,10 +219,9 @@ public:
     }
 
     // Answers at once, as a dialog that the author answers.
-    void resolveOutsideChange(ManuscriptDocument&, bool isAskedByAuthor, OutsideChangeAnswer answer) override
+    void resolveOutsideChange(ManuscriptDocument&, OutsideChangeAnswer answer) override
     {
         ++outsideChangeQuestions;
-        outsideChangeAskers.append(isAskedByAuthor);
         if (whenAskedAboutOutsideChange)
             whenAskedAboutOutsideChange();
         if (outsideChangeChoices.isEmpty()) {
@@ -244,8 +243,6 @@ public:
     std::function<void()> whileReviewing;
     QList<OutsideChangeChoice> outsideChangeChoices;
     int outsideChangeQuestions = 0;
-    // Whether the author's own save asked each question, in turn.
-    QList<bool> outsideChangeAskers;
     std::function<void()> whenAskedAboutOutsideChange;
     int locationRequests = 0;
     int reviews = 0;

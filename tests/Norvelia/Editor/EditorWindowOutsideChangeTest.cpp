@@ -251,9 +251,9 @@ TEST_F(EditorWindowOutsideChangeTest, AWindowWithUnsavedEditsKeepsThemAndTheSave
     EXPECT_EQ(contents(path), QByteArray("+ 别处。\n"));
 }
 
-// The question that autosave asks, as the program shows it, while the author goes on typing in the window
-// of the changed file or in another.
-class AutosaveOutsideChangeQuestionTest : public EditorWindowOutsideChangeTest {
+// The question about another program's change, as the program shows it, while the author goes on typing in
+// the window of the changed file or in another.
+class OutsideChangeQuestionTest : public EditorWindowOutsideChangeTest {
 protected:
     void SetUp() override
     {
@@ -264,25 +264,44 @@ protected:
 
     static ClickOnlyQuestion* questionIn(QWidget& window) { return window.findChild<ClickOnlyQuestion*>(); }
 
+    // Opens the file and types a line at its end: the document has unsaved edits.
+    ManuscriptDocument& openAndType(const QString& path)
+    {
+        ManuscriptDocument& document = askingController.openDocument(path, true);
+        ScriptTextView* view = windowOf(document).textView();
+        view->selectRange({view->scriptDocument()->textLength(), 0});
+        type(view, u"+ 乙。"_s);
+        return document;
+    }
+
+    static void click(ClickOnlyQuestion& question, const QString& answer)
+    {
+        for (QPushButton* button : question.findChildren<QPushButton*>()) {
+            if (button->text() == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
     DocumentController askingController {std::make_shared<DocumentDialogs>(), services};
     EditorTestServices asking {askingController};
 };
 
-TEST_F(AutosaveOutsideChangeQuestionTest, KeysGoOnIntoTheTextAndOnlyAClickAnswers)
+TEST_F(OutsideChangeQuestionTest, KeysGoOnIntoTheTextAndOnlyAClickAnswers)
 {
     struct Row {
         const char* name;
         bool isTypingInAnotherWindow;
+        // The author's own save finds the change, rather than autosave; the author types on after it.
+        bool isSavedByAuthor;
     };
-    for (const Row& row : {Row {"its own window", false}, Row {"another window", true}}) {
+    for (const Row& row : {Row {"its own window", false, false}, Row {"another window", true, false},
+                           Row {"after the author's save", false, true}}) {
         SCOPED_TRACE(row.name);
         const QString path = writeFile(u"%1.md"_s.arg(QString::fromUtf8(row.name)), "+ 甲。\n");
         const QByteArray others = "+ 别处。\n";
-        ManuscriptDocument& document = askingController.openDocument(path, true);
+        ManuscriptDocument& document = openAndType(path);
         EditorWindow& window = windowOf(document);
         ScriptTextView* view = window.textView();
-        view->selectRange({view->scriptDocument()->textLength(), 0});
-        type(view, u"+ 乙。"_s);
         ScriptTextView* typedInto = view;
         if (row.isTypingInAnotherWindow)
             typedInto = windowOf(askingController.openDocument(writeFile(u"另一份.md"_s, "+ 丁。\n"), true)).textView();
@@ -292,8 +311,11 @@ TEST_F(AutosaveOutsideChangeQuestionTest, KeysGoOnIntoTheTextAndOnlyAClickAnswer
         typedInto->setFocus();
         replaceFromOutside(path, others);
 
+        if (row.isSavedByAuthor)
+            askingController.saveDocument(document);
         std::optional<Typist> typist(std::in_place, *typedInto);
-        waitPast(services->timings.autosaveDelay);
+        if (!row.isSavedByAuthor)
+            waitPast(services->timings.autosaveDelay);
         ASSERT_TRUE(waitUntil([&] { return questionIn(window) || contents(path) != others; }));
         const int typedBefore = typist->typed;
         ASSERT_TRUE(waitUntil([&] { return typist->typed >= typedBefore + 12; }));
@@ -309,15 +331,42 @@ TEST_F(AutosaveOutsideChangeQuestionTest, KeysGoOnIntoTheTextAndOnlyAClickAnswer
         ClickOnlyQuestion* question = questionIn(window);
         ASSERT_TRUE(question && question->isVisible());
 
-        QPushButton* keepMine = nullptr;
-        for (QPushButton* button : question->findChildren<QPushButton*>())
-            keepMine = button->text() == u"保留我的版本"_s ? button : keepMine;
-        ASSERT_TRUE(keepMine);
-        QTest::mouseClick(keepMine, Qt::LeftButton);
+        click(*question, u"保留我的版本"_s);
         EXPECT_TRUE(waitUntil([&] { return !document.hasOutsideChange() && !questionIn(window); }));
         EXPECT_EQ(contents(path), view->toRawText().toUtf8());
         for (ManuscriptDocument* open : askingController.documents())
             open->close();
+    }
+}
+
+TEST_F(OutsideChangeQuestionTest, EachAnswerIsTakenAndTheQuestionGoes)
+{
+    struct Row {
+        const char* name;
+        QString answer;
+        bool isOverwritten;
+        bool isReloaded;
+    };
+    for (const Row& row : {Row {"keep mine", u"保留我的版本"_s, true, false},
+                           Row {"reload", u"重新载入"_s, false, true},
+                           Row {"decide later", u"稍后决定"_s, false, false}}) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeFile(u"%1.md"_s.arg(QString::fromUtf8(row.name)), "+ 甲。\n");
+        const QByteArray others = "+ 别处。\n";
+        ManuscriptDocument& document = openAndType(path);
+        EditorWindow& window = windowOf(document);
+        ScriptTextView* view = window.textView();
+        const QString authors = view->toRawText();
+        replaceFromOutside(path, others);
+        askingController.saveDocument(document);
+        ASSERT_TRUE(waitUntil([&] { return questionIn(window) != nullptr; }));
+
+        click(*questionIn(window), row.answer);
+        ASSERT_TRUE(waitUntil([&] { return !questionIn(window); }));
+        ASSERT_TRUE(waitUntil([&] { return document.hasOutsideChange() == (!row.isOverwritten && !row.isReloaded); }));
+        EXPECT_EQ(contents(path), row.isOverwritten ? authors.toUtf8() : others);
+        EXPECT_EQ(view->toRawText(), row.isReloaded ? QString::fromUtf8(others) : authors);
+        document.close();
     }
 }
 
